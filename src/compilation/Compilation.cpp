@@ -1,0 +1,96 @@
+#include "compilation/Compilation.h"
+
+#include <unistd.h>
+
+#include "platform/MessageBox.h"
+
+namespace compilation {
+namespace {
+
+// Frees one group's records: each WAV file is deleted first; a file that is already gone or
+// cannot be deleted is ignored, the record goes all the same.
+void FreeGroup(std::vector<TrackFile>& group) {
+  for (const TrackFile& track : group) {
+    if (!track.path.empty()) ::unlink(track.path.c_str());
+  }
+  group.clear();
+}
+
+}  // namespace
+
+const char* RefusalMessage(AppendRefusal refusal) {
+  switch (refusal) {
+    case AppendRefusal::GroupLimit:
+      return kGroupLimitMessage;
+    case AppendRefusal::TrackCount:
+      return kTrackCountMessage;
+    case AppendRefusal::None:
+      break;
+  }
+  return nullptr;
+}
+
+Compilation::~Compilation() { Clear(); }
+
+std::uint32_t Compilation::trackCount(std::uint32_t g) const {
+  return g < groups_.size() ? static_cast<std::uint32_t>(groups_[g].size()) : 0;
+}
+
+std::span<const TrackFile> Compilation::tracks(std::uint32_t g) const {
+  if (g >= groups_.size()) return {};
+  return groups_[g];
+}
+
+std::uint32_t Compilation::TotalMegabytes() const {
+  std::uint32_t total = 0;
+  for (const auto& group : groups_) {
+    for (const TrackFile& track : group) total += track.size / 1'000'000u;
+  }
+  return total;
+}
+
+AppendRefusal Compilation::CheckAppendGroup(std::size_t trackCount) const {
+  if (groups_.size() >= kMaxGroups) return AppendRefusal::GroupLimit;
+  if (trackCount < 1 || trackCount > kMaxTracksPerGroup) return AppendRefusal::TrackCount;
+  return AppendRefusal::None;
+}
+
+bool Compilation::AppendGroup(std::span<const TrackFile> records) {
+  if (CheckAppendGroup(records.size()) != AppendRefusal::None) return false;
+  groups_.emplace_back(records.begin(), records.end());
+  return true;
+}
+
+bool Compilation::OfferGroup(std::span<const TrackFile> records, void* owner) {
+  if (const char* message = RefusalMessage(CheckAppendGroup(records.size()))) {
+    platform::ShowError(message, owner);
+    return false;
+  }
+  return AppendGroup(records);
+}
+
+bool Compilation::ClearCompilation(void* owner) {
+  if (!platform::AskYesNo(kClearQuestion, owner)) return false;
+  Clear();
+  return true;
+}
+
+bool Compilation::DeleteGroup(std::uint32_t selectedGroup, void* owner) {
+  if (selectedGroup >= groups_.size()) return false;
+  if (!platform::AskYesNo(kDeleteGroupQuestion, owner)) return false;
+  return RemoveGroup(selectedGroup);
+}
+
+void Compilation::Clear() {
+  for (auto& group : groups_) FreeGroup(group);
+  groups_.clear();
+}
+
+bool Compilation::RemoveGroup(std::uint32_t g) {
+  if (g >= groups_.size()) return false;
+  FreeGroup(groups_[g]);
+  groups_.erase(groups_.begin() + g);
+  return true;
+}
+
+}  // namespace compilation
