@@ -1,0 +1,154 @@
+#pragma once
+// One run of the DVD-Audio authoring engine: groups of WAV files in, a file set out.
+//
+//   AuthoringJob job(44100, 16);
+//   job.SetNotify(&OnNotify, this);
+//   job.AddTrack(1, "/tmp/a.wav");  ...  job.AddTrack(2, "/tmp/b.wav");
+//   if (job.CreateDVDAudio(dir) != 0) ... job.FailureText() ...
+//
+// CreateDVDAudio writes DIR/AUDIO_TS (per group ATS_nn_k.AOB, ATS_nn_0.IFO and .BUP, then
+// AUDIO_TS.IFO and .BUP and AUDIO_PP.IFO) and an empty DIR/VIDEO_TS. It runs on the caller's
+// thread and calls the notification function there; another thread may set abortRequested
+// at any time to stop it (it then fails, and no notification follows).
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dvda/File.h"
+#include "dvda/TrackPlacement.h"
+#include "dvda/WavSource.h"
+
+namespace dvda {
+
+// Notification codes.
+inline constexpr int32_t GroupStarted = 1;   // data: const uint32_t* (the group, 1..9)
+inline constexpr int32_t TrackStarted = 2;   // data: const char* (the track's path)
+inline constexpr int32_t TrackProgress = 3;  // data: const TrackProgressInfo*
+
+struct TrackProgressInfo {
+  uint32_t trackSize = 0;  // the track's data size from its WAV header, bytes
+  uint32_t trackDone = 0;  // bytes of the track placed into packs so far
+};
+
+using NotifyFunction = void (*)(int32_t code, void* context, const void* data);
+
+// Why AddTrack refused a track.
+enum class TrackRefusal {
+  kNone,
+  kBadGroup,         // not 1..9
+  kGroupNotNext,     // neither the last group nor the one right after it
+  kGroupFull,        // already 99 tracks
+  kCannotOpen,       // the file cannot be opened
+  kNotWav,           // not a RIFF WAVE file
+  kBadFormat,        // a sample frame of 0 bytes or a sample rate of 0
+  kWrongSampleRate,  // differs from the job's
+  kWrongBitsPerSample,
+  kNotStereo,
+};
+// A short text for the user ("not 44.1 kHz"), given the job's format.
+std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t jobBits);
+
+// Why CreateDVDAudio failed.
+enum class AuthoringFailure {
+  kNone,
+  kNoTracks,            // no group, or group 1 empty
+  kBadOutputDirectory,  // empty, or ending in '/'
+  kTooManyTracks,       // more than the play pointer file can list
+  kCreateDirectory,
+  kCreateFile,
+  kWriteFile,
+  kAborted,
+  kInternal,
+};
+
+class AuthoringJob {
+ public:
+  static constexpr uint32_t kMaxGroups = 9;
+  static constexpr uint32_t kMaxTracksPerGroup = 99;
+
+  // A rate other than 44100, 48000, 88200, 96000, 176400 or 192000 falls back to 44100, a
+  // width other than 20 or 24 to 16.
+  explicit AuthoringJob(uint32_t sampleRate = 44100, uint32_t bitsPerSample = 16);
+  virtual ~AuthoringJob();
+  AuthoringJob(const AuthoringJob&) = delete;
+  AuthoringJob& operator=(const AuthoringJob&) = delete;
+
+  void SetNotify(NotifyFunction function, void* context);
+
+  // Appends a WAV file to group g (1..9): 0 = added, 1 = refused (see LastRefusal).
+  int AddTrack(uint32_t g, const std::string& path);
+  TrackRefusal LastRefusal() const { return lastRefusal_; }
+
+  // Writes the whole file set into `outputDirectory`: 0 = success, 1 = failure (see Failure,
+  // FailureText). Files written before a failure are left in place.
+  int CreateDVDAudio(const std::string& outputDirectory);
+  AuthoringFailure Failure() const { return failure_; }
+  std::string FailureText() const;
+
+  // Set by another thread to stop CreateDVDAudio at its next check.
+  std::atomic<bool> abortRequested{false};
+
+  uint32_t SampleRate() const { return sampleRate; }
+  uint32_t BitsPerSample() const { return bitsPerSample; }
+  uint32_t FrameBytes() const { return frameBytes; }
+  uint32_t BytesPerSecond() const { return bytesPerSecond; }
+  uint32_t GroupCount() const { return groupCount; }
+  uint32_t TrackCount(uint32_t g) const { return g >= 1 && g <= kMaxGroups ? trackCount[g - 1] : 0; }
+  // Track `index` (from 0) of group g, or null.
+  const WavSource* Source(uint32_t g, uint32_t index) const;
+  // Audio bytes of all tracks as their headers give them (for progress over the whole job).
+  uint64_t TotalDataBytes() const;
+
+ private:
+  int Fail(AuthoringFailure failure, const std::string& path = {}, int error = 0);
+  void Notify(int32_t code, const void* data);
+  int WriteAudioObjects(const std::string& outputDirectory);
+  void BuildPack(uint8_t* d, bool& isFirstPack, bool& endOfGroup);
+  void FillAudio(uint8_t* e, uint32_t p, bool& endOfGroup);
+  int WriteAtsIfo(const std::string& outputDirectory);
+  int WriteAmgIfo(const std::string& outputDirectory);
+  int WriteSappFile(const std::string& outputDirectory);
+  int WriteInfoFile(const std::string& path, const uint8_t* bytes, size_t size, int copies);
+  TitleSetTracks Placements(uint32_t g) const;
+  FormatCodes Codes() const;
+  WavSource& Current() { return *sources[currentGroup - 1][currentTrack]; }
+  bool IsLastTrack() const { return currentTrack + 1 >= trackCount[currentGroup - 1]; }
+
+  NotifyFunction notify = nullptr;
+  void* notifyContext = nullptr;
+  uint32_t sampleRate = 44100;
+  uint32_t bitsPerSample = 16;
+  uint32_t frameBytes = 160;          // bytes of one two-channel LPCM audio frame
+  uint32_t bytesPerSecond = 176400;
+  uint32_t groupCount = 0;
+  std::array<uint32_t, kMaxGroups> trackCount{};
+  // The tracks of each group in order; the job owns them.
+  std::array<std::vector<std::unique_ptr<WavSource>>, kMaxGroups> sources;
+
+  std::unique_ptr<uint8_t[]> readBuffer;  // audio read, not yet packed
+  uint32_t readAvail = 0;
+  uint32_t readPos = 0;
+  std::unique_ptr<uint8_t[]> packBuffer;  // finished packs, not yet written
+  uint32_t packFill = 0;
+
+  uint32_t currentGroup = 1;
+  uint32_t currentTrack = 0;
+  uint64_t packPTS = 0;  // 90 kHz ticks
+  uint64_t packSCR = 0;  // 27 MHz ticks
+  uint8_t continuityCounter = 0;
+  uint32_t packCount = 0;
+  uint64_t groupAudioBytes = 0;
+  uint32_t trackBytesDone = 0;
+  bool firstTrackStarted_ = false;
+
+  TrackRefusal lastRefusal_ = TrackRefusal::kNone;
+  AuthoringFailure failure_ = AuthoringFailure::kNone;
+  std::string failurePath_;
+  int failureErrno_ = 0;
+};
+
+}  // namespace dvda

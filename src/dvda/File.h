@@ -1,0 +1,39 @@
+#pragma once
+// A POSIX file descriptor owned by one object: closed exactly once, on every path.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dvda {
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Both return a closed File on failure.
+  static File OpenForReading(const std::string& path);
+  // Creates or truncates for binary writing.
+  static File CreateForWriting(const std::string& path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Seek(uint64_t offset);
+  // Reads until `bytes` have come or the file ends (or fails); returns what was read.
+  size_t Read(void* into, size_t bytes);
+  // Writes until all is written or a write fails; returns what was written.
+  size_t Write(const void* from, size_t bytes);
+  // Closes the descriptor; false when it was not open or close reported an error (for written
+  // files, a late write error).
+  bool Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace dvda

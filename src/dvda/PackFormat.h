@@ -1,0 +1,78 @@
+#pragma once
+// Constants of the audio object (.AOB) pack stream: MPEG-2 program stream packs
+// (ISO/IEC 13818-1, 2.5.3) of 2048 bytes, each carrying one private stream 1 packet with a
+// linear PCM private header and audio.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dvda::pack {
+
+inline constexpr size_t kPackBytes = 2048;
+
+// A title set's audio is split into .AOB files of at most this many packs (0x7FFF0), so that
+// no file exceeds 1,073,709,056 bytes.
+inline constexpr uint32_t kPacksPerAobFile = 524272;
+
+// Packs are collected and written this many at a time (2 MiB per write).
+inline constexpr uint32_t kPacksPerWrite = 1024;
+inline constexpr size_t kPackBufferBytes = kPacksPerWrite * kPackBytes;
+// WAV audio is read into a buffer of the same size.
+inline constexpr size_t kReadBufferBytes = 2097152;
+
+// Time stamp (90 kHz) of the first audio frame of a title set.
+inline constexpr uint64_t kFirstPts_90kHz = 585;
+inline constexpr uint64_t kPtsTicksPerSecond = 90000;
+
+// Start codes (ISO/IEC 13818-1, table 2-18 and 2-33).
+inline constexpr uint8_t kPackStartCode[4] = {0x00, 0x00, 0x01, 0xBA};
+inline constexpr uint8_t kStreamPrivate1 = 0xBD;
+inline constexpr uint8_t kStreamPadding = 0xBE;
+
+// Pack header bytes 10..13: program mux rate 25200 units of 50 bytes/s (1,260,000 bytes per
+// second) with its marker bits, then reserved bits and no pack stuffing.
+inline constexpr uint8_t kMuxRateAndStuffing[4] = {0x01, 0x89, 0xC3, 0xF8};
+
+// The system header of the first pack of a title set (ISO/IEC 13818-1, 2.5.3.5): header length
+// 12, rate bound 25200, audio bound 1, system audio lock, stream 0xB8 (all audio streams) with a
+// buffer bound of 64 × 128 bytes and private stream 1 with 10 × 1024 bytes.
+inline constexpr uint8_t kSystemHeader[18] = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x0C, 0x80, 0xC4, 0xE1,
+                                              0x04, 0xA0, 0x7F, 0xB8, 0xC0, 0x40, 0xBD, 0xE0, 0x0A};
+
+inline constexpr size_t kPackHeaderBytes = 14;
+inline constexpr size_t kSystemHeaderBytes = sizeof(kSystemHeader);
+inline constexpr size_t kFirstPesHeaderBytes = 17;     // with the P-STD buffer extension
+inline constexpr size_t kOrdinaryPesHeaderBytes = 14;  // PTS only
+inline constexpr size_t kLpcmHeaderBytes = 12;         // before its stuffing
+inline constexpr size_t kOrdinaryLpcmStuffing = 8;
+
+// LPCM private header constants.
+inline constexpr uint8_t kLpcmSubStream = 0xA0;
+inline constexpr uint8_t kContinuityCounterLimit = 32;
+
+// Codes of the audio format, shared by the LPCM header and the information files: the value's
+// code in the high nibble, 0xF in the low one.
+inline constexpr uint8_t WordLengthCode(uint32_t bitsPerSample) {
+  return bitsPerSample == 24 ? 0x2F : bitsPerSample == 20 ? 0x1F : 0x0F;
+}
+inline constexpr uint8_t SamplingFrequencyCode(uint32_t sampleRate) {
+  switch (sampleRate) {
+    case 48000: return 0x0F;
+    case 88200: return 0x9F;
+    case 96000: return 0x1F;
+    case 176400: return 0xAF;
+    case 192000: return 0x2F;
+    default: return 0x8F;  // 44100
+  }
+}
+
+// Clock constants (27 MHz × payload bytes) of the pack clock from pack 4 on.
+inline constexpr double kScrPerMuxPack_27MHz = 43885.71428571428;  // 2048 bytes at mux rate
+inline constexpr double kScrAtPack4Base_27MHz = 175542.85714285713;
+inline constexpr double kScrFirstPayload16 = 53568000000.0;
+inline constexpr double kScrPayload16 = 54000000000.0;
+inline constexpr double kScrFirstPayloadWide = 53460000000.0;
+inline constexpr double kScrPayloadWide = 54108000000.0;
+inline constexpr double kScrPack4Adjust = 42.85;
+
+}  // namespace dvda::pack

@@ -1,0 +1,17 @@
+#pragma once
+// The simple audio play pointer file (AUDIO_PP.IFO): every track of every title set with its
+// times, format and absolute disc sectors, for players that read nothing else.
+
+#include <cstdint>
+#include <vector>
+
+#include "dvda/TrackPlacement.h"
+
+namespace dvda {
+
+// The 16,384-byte block (the file holds it eight times); empty when the tracks of all title
+// sets together do not fit into it.
+std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets,
+                                    FormatCodes codes);
+
+}  // namespace dvda

@@ -1,0 +1,110 @@
+#include "dvda/WavSource.h"
+
+#include <cstring>
+
+#include "dvda/ByteOrder.h"
+#include "dvda/WavFormat.h"
+
+namespace dvda {
+
+namespace {
+// Other rippers write a handful of chunks (LIST, fact, cue ...); a header that needs more
+// than this many steps to reach "data" is not walked to the end.
+constexpr int kMaxChunksWalked = 1024;
+}  // namespace
+
+WavSource::~WavSource() = default;
+
+int WavSource::Open(const char* newPath) {
+  openError = WavOpenError::kNone;
+  if (newPath == nullptr) {
+    openError = WavOpenError::kNoPath;
+    return 1;
+  }
+  path = newPath;
+  if (file.IsOpen()) {
+    file.Seek(0);
+  } else {
+    file = File::OpenForReading(path);
+    if (!file.IsOpen()) {
+      openError = WavOpenError::kCannotOpen;
+      return 1;
+    }
+  }
+  uint8_t header[wav::kCanonicalHeaderBytes] = {};
+  const size_t got = file.Read(header, sizeof header);
+  if (got < sizeof header || std::memcmp(header + wav::kRiffTag, "RIFF", 4) != 0 ||
+      std::memcmp(header + wav::kWaveFmtTag, "WAVEfmt", wav::kWaveFmtTagBytes) != 0) {
+    file.Close();
+    openError = WavOpenError::kNotWav;
+    return 1;
+  }
+  channels = GetLE16(header + wav::kChannels);
+  sampleRate = GetLE32(header + wav::kSampleRate);
+  blockAlign = GetLE16(header + wav::kBlockAlign);
+  bitsPerSample = GetLE16(header + wav::kBitsPerSample);
+  dataSize = GetLE32(header + wav::kDataSize);
+
+  audioOffset_bytes = wav::kCanonicalHeaderBytes;
+  audioToEndOfFile = true;
+  audioLength_bytes = 0;
+  const bool canonical =
+      GetLE32(header + wav::kFmtChunkLength) == wav::kCanonicalFmtChunkLength &&
+      std::memcmp(header + wav::kDataTag, "data", 4) == 0;
+  // Any other layout (a longer format chunk, LIST or other chunks around the audio) is walked
+  // chunk by chunk, so that no chunk bytes are packed as audio. A header without a findable
+  // "data" chunk is read at the fixed offsets, as a canonical one is.
+  if (!canonical) LocateDataChunk();
+  file.Close();
+
+  const uint32_t frameBytes = uint32_t{bitsPerSample} * 2 / 8;
+  if (frameBytes == 0 || sampleRate == 0) {
+    openError = WavOpenError::kBadFormat;
+    return 1;
+  }
+  const uint64_t frames = dataSize / frameBytes;
+  duration = frames * 90000 / sampleRate;
+  return 0;
+}
+
+bool WavSource::LocateDataChunk() {
+  uint64_t at = wav::kFirstChunk;
+  for (int i = 0; i < kMaxChunksWalked; ++i) {
+    uint8_t chunk[wav::kChunkHeaderBytes];
+    if (!file.Seek(at) || file.Read(chunk, sizeof chunk) < sizeof chunk) return false;
+    const uint32_t length = GetLE32(chunk + 4);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      audioOffset_bytes = at + wav::kChunkHeaderBytes;
+      audioToEndOfFile = false;
+      audioLength_bytes = length;
+      dataSize = length;
+      return true;
+    }
+    at += wav::kChunkHeaderBytes + uint64_t{length} + (length & 1);
+  }
+  return false;
+}
+
+bool WavSource::OpenAudio() {
+  file = File::OpenForReading(path);
+  audioRead_bytes_ = 0;
+  if (!file.IsOpen()) return false;
+  if (!file.Seek(audioOffset_bytes)) {
+    file.Close();
+    return false;
+  }
+  return true;
+}
+
+size_t WavSource::ReadAudio(uint8_t* into, size_t bytes) {
+  if (!file.IsOpen()) return 0;
+  if (!audioToEndOfFile) {
+    const uint64_t left = audioLength_bytes - audioRead_bytes_;
+    if (bytes > left) bytes = static_cast<size_t>(left);
+  }
+  const size_t got = file.Read(into, bytes);
+  audioRead_bytes_ += got;
+  return got;
+}
+
+}  // namespace dvda
