@@ -176,8 +176,8 @@ void SweepStaleDirectories(const std::string& basePath) {
       if (!dir) continue;
       // Opening creates a missing flag and never truncates one. A flag that cannot be opened
       // (a link, a directory) proves nothing, and the directory stays.
-      UniqueFd probe(::openat(dir.get(), kFlagName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                              0600));
+      UniqueFd probe(
+          ::openat(dir.get(), kFlagName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!probe) continue;
       if (::flock(probe.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running instance holds it
       stale.push_back({name, std::move(probe)});

@@ -1,5 +1,3 @@
-#include "compilation/Compilation.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compilation/Compilation.h"
 #include "support/ScriptedMessageBoxes.h"
 
 namespace fs = std::filesystem;
@@ -84,9 +83,9 @@ TEST(Compilation, RefusalsComeInOrderAndLeaveEverythingAsItWas) {
     std::size_t tracks;
     AppendRefusal expected;
   } cases[] = {
-      {0, 0, AppendRefusal::TrackCount},  {0, 1, AppendRefusal::None},
-      {0, 99, AppendRefusal::None},       {0, 100, AppendRefusal::TrackCount},
-      {8, 99, AppendRefusal::None},       {9, 1, AppendRefusal::GroupLimit},
+      {0, 0, AppendRefusal::TrackCount}, {0, 1, AppendRefusal::None},
+      {0, 99, AppendRefusal::None},      {0, 100, AppendRefusal::TrackCount},
+      {8, 99, AppendRefusal::None},      {9, 1, AppendRefusal::GroupLimit},
       {9, 0, AppendRefusal::GroupLimit},  // the group limit is checked first
   };
   for (const Case& k : cases) {
@@ -182,10 +181,10 @@ TEST(Compilation, NoAnswerAndEmptyCompilationChangeNothing) {
   EXPECT_FALSE(c.ClearCompilation());
   EXPECT_FALSE(c.ClearCompilation());  // script exhausted: anything but Yes is a refusal
   EXPECT_FALSE(c.DeleteGroup(7));      // a slot not in use: nothing asked
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
-                               "Are you sure that you want to remove the selected group?",
-                               "Create the new compilation and destroy old?",
-                               "Create the new compilation and destroy old?"}));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{"Are you sure that you want to remove the selected group?",
+                                      "Create the new compilation and destroy old?",
+                                      "Create the new compilation and destroy old?"}));
   EXPECT_EQ(c.groupCount(), 2u);
   EXPECT_EQ(Slot(c, 0), first);
   EXPECT_EQ(Slot(c, 1), second);
