@@ -1,0 +1,172 @@
+#include "platform/CdAudioMedium.h"
+
+#include <cdio/cdio.h>
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+namespace {
+
+struct CdioCloser {
+  void operator()(CdIo_t* p) const { cdio_destroy(p); }
+};
+using CdioPtr = std::unique_ptr<CdIo_t, CdioCloser>;
+
+std::vector<CdAudioTrack> ReadTracks(CdIo_t* cdio) {
+  std::vector<CdAudioTrack> tracks;
+  track_t first = cdio_get_first_track_num(cdio);
+  track_t count = cdio_get_num_tracks(cdio);
+  if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK) return tracks;
+  for (track_t t = first; t < first + count; ++t) {
+    lsn_t start = cdio_get_track_lsn(cdio, t);
+    lsn_t last = cdio_get_track_last_lsn(cdio, t);
+    if (start == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN) return {};
+    tracks.push_back({start, last, cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO});
+  }
+  return tracks;
+}
+
+driver_id_t ImageDriver(const std::string& path) {
+  auto ends = [&](const char* ext) {
+    std::string e = ext;
+    if (path.size() < e.size()) return false;
+    std::string tail = path.substr(path.size() - e.size());
+    for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == e;
+  };
+  if (ends(".cue")) return DRIVER_BINCUE;
+  if (ends(".toc")) return DRIVER_CDRDAO;
+  if (ends(".nrg")) return DRIVER_NRG;
+  return DRIVER_UNKNOWN;
+}
+
+// An audio-CD image: the tray is simulated; with it open the disc is out.
+class ImageMedium final : public CdAudioMedium {
+ public:
+  ImageMedium(CdioPtr cdio, int trayCloseMs) : cdio_(std::move(cdio)), trayCloseMs_(trayCloseMs) {
+    tracks_ = ReadTracks(cdio_.get());
+  }
+  bool TrayOpen() override {
+    std::lock_guard lock(mutex_);
+    return trayOpen_;
+  }
+  bool HasDisc() override {
+    std::lock_guard lock(mutex_);
+    return !trayOpen_ && !tracks_.empty();
+  }
+  std::vector<CdAudioTrack> Tracks() override {
+    std::lock_guard lock(mutex_);
+    return trayOpen_ ? std::vector<CdAudioTrack>{} : tracks_;
+  }
+  bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) override {
+    std::lock_guard lock(mutex_);
+    if (trayOpen_) return false;
+    return cdio_read_audio_sectors(cdio_.get(), out, sector, count) == DRIVER_OP_SUCCESS;
+  }
+  bool OpenTray() override {
+    std::lock_guard lock(mutex_);
+    trayOpen_ = true;
+    return true;
+  }
+  bool CloseTray() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!trayOpen_) return true;  // nothing moves
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(trayCloseMs_));
+    std::lock_guard lock(mutex_);
+    trayOpen_ = false;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  CdioPtr cdio_;
+  std::vector<CdAudioTrack> tracks_;
+  bool trayOpen_ = false;
+  int trayCloseMs_;
+};
+
+// A real drive: tray and disc state from the CD-ROM ioctls, the disc through libcdio, opened
+// again whenever the disc may have changed.
+class DriveMedium final : public CdAudioMedium {
+ public:
+  explicit DriveMedium(std::string node) : node_(std::move(node)) {}
+  bool TrayOpen() override { return Status() == CDS_TRAY_OPEN; }
+  bool HasDisc() override { return Status() == CDS_DISC_OK && !Tracks().empty(); }
+  std::vector<CdAudioTrack> Tracks() override {
+    std::lock_guard lock(mutex_);
+    if (!Disc()) return {};
+    return tracks_;
+  }
+  bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) override {
+    std::lock_guard lock(mutex_);
+    if (!Disc()) return false;
+    return cdio_read_audio_sectors(cdio_.get(), out, sector, count) == DRIVER_OP_SUCCESS;
+  }
+  bool OpenTray() override {
+    std::lock_guard lock(mutex_);
+    cdio_.reset();
+    return Ioctl(CDROMEJECT);
+  }
+  bool CloseTray() override {
+    std::lock_guard lock(mutex_);
+    cdio_.reset();
+    return Ioctl(CDROMCLOSETRAY);
+  }
+
+ private:
+  int Status() {
+    int fd = ::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return CDS_NO_INFO;
+    int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+    ::close(fd);
+    return status;
+  }
+  bool Ioctl(unsigned long request) {
+    int fd = ::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::ioctl(fd, request, 0) == 0;
+    ::close(fd);
+    return ok;
+  }
+  // The caller holds the mutex. Opens the disc when there is one and none is open.
+  bool Disc() {
+    if (Status() != CDS_DISC_OK) {
+      cdio_.reset();
+      return false;
+    }
+    if (!cdio_) {
+      cdio_.reset(cdio_open(node_.c_str(), DRIVER_LINUX));
+      if (!cdio_) return false;
+      tracks_ = ReadTracks(cdio_.get());
+    }
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::string node_;
+  CdioPtr cdio_;
+  std::vector<CdAudioTrack> tracks_;
+};
+
+}  // namespace
+
+std::shared_ptr<CdAudioMedium> CdAudioMedium::Open(const std::string& name, int imageTrayCloseMs) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return nullptr;
+  if (S_ISBLK(st.st_mode)) return std::make_shared<DriveMedium>(name);
+  if (!S_ISREG(st.st_mode)) return nullptr;
+  CdioPtr cdio(cdio_open(name.c_str(), ImageDriver(name)));
+  if (!cdio) return nullptr;
+  return std::make_shared<ImageMedium>(std::move(cdio), imageTrayCloseMs);
+}
+
+}  // namespace platform
