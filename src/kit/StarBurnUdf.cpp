@@ -1,0 +1,163 @@
+#include "kit/StarBurnUdf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "kit/udf/UdfFormat.h"
+
+namespace kit {
+
+UdfTreeItem::~UdfTreeItem() {
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace kit
+
+namespace {
+
+// Upper-cases `name` and checks that it is an identifier both views can carry: ISO 9660 level 2
+// d-characters, with one '.' for a file.
+bool NormaliseName(const char* name, bool file, std::string* out) {
+  if (name == nullptr) return false;
+  std::string s(name);
+  if (s.empty() || s.size() > kit::udf::kMaxNameChars) return false;
+  int dots = 0;
+  for (char& c : s) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c == '.') {
+      ++dots;
+    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+      return false;
+    }
+  }
+  if (dots > (file ? 1 : 0) || s.front() == '.') return false;
+  *out = std::move(s);
+  return true;
+}
+
+void ResetNode(kit::UdfTreeItem* node) {
+  if (node->fd >= 0) ::close(node->fd);
+  node->fd = -1;
+  node->identifier = 0;
+  node->name.clear();
+  node->isDirectory = false;
+  node->formatted = false;
+  node->parent = nullptr;
+  node->children.clear();
+  node->path.clear();
+  node->sizeBytes = 0;
+}
+
+void Unlink(kit::UdfTreeItem* node) {
+  if (node->parent == nullptr) return;
+  auto& siblings = node->parent->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+}
+
+bool Attachable(const kit::UdfTreeItem* node, const kit::UdfTreeItem* parent) {
+  return node != nullptr && !node->formatted && parent != nullptr && parent != node &&
+         parent->formatted && parent->isDirectory;
+}
+
+}  // namespace
+
+int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
+                                         kit::UdfTreeItem* parent) {
+  if (node == nullptr || node->formatted) return 1;
+  std::string upper;
+  if (parent == nullptr) {
+    if (name != nullptr && name[0] != '\0') return 1;  // only the root has no parent, and no name
+  } else if (!Attachable(node, parent) || !NormaliseName(name, false, &upper)) {
+    return 1;
+  }
+  ResetNode(node);
+  node->identifier = identifier;
+  node->name = upper;
+  node->isDirectory = true;
+  node->formatted = true;
+  node->parent = parent;
+  if (parent != nullptr) parent->children.push_back(node);
+  return 0;
+}
+
+int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
+                                    const char* fullPath, kit::UdfTreeItem* parent) {
+  std::string upper;
+  if (!Attachable(node, parent) || !NormaliseName(name, true, &upper) || fullPath == nullptr) return 1;
+  const int fd = ::open(fullPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return 1;
+  }
+  ResetNode(node);
+  node->identifier = identifier;
+  node->name = upper;
+  node->formatted = true;
+  node->parent = parent;
+  node->path = fullPath;
+  node->fd = fd;
+  node->sizeBytes = static_cast<uint64_t>(st.st_size);
+  parent->children.push_back(node);
+  return 0;
+}
+
+int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs, kit::UdfTreeItem* audioTs,
+                            kit::UdfImage** image, char* exceptionText, uint32_t exceptionTextBytes,
+                            const char* volumeLabel) {
+  std::string error;
+  if (image != nullptr) *image = nullptr;
+  if (root == nullptr || videoTs == nullptr || audioTs == nullptr || image == nullptr || volumeLabel == nullptr) {
+    error = "missing argument";
+  } else {
+    kit::udf::ImageOptions options;
+    options.volumeLabel = volumeLabel;
+    *image = kit::udf::UdfImage::Build(*root, *videoTs, *audioTs, options, &error).release();
+  }
+  if (image != nullptr && *image != nullptr) return 0;
+  if (exceptionText != nullptr && exceptionTextBytes > 0) {
+    const size_t n = std::min<size_t>(error.size(), exceptionTextBytes - 1);
+    std::memcpy(exceptionText, error.data(), n);
+    exceptionText[n] = '\0';
+  }
+  return 1;
+}
+
+void StarBurn_UdfTree_ReleaseFileNodes(kit::UdfTreeItem* nodes, uint32_t count) {
+  if (nodes == nullptr) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    kit::UdfTreeItem* node = &nodes[i];
+    if (!node->formatted || node->isDirectory) continue;
+    Unlink(node);
+    ResetNode(node);
+  }
+}
+
+void StarBurn_UdfImage_Release(kit::UdfTreeItem* root, kit::UdfImage* image) {
+  delete image;
+  if (root == nullptr || !root->formatted) return;
+  // Unformat the directories depth first; file nodes still linked are only unlinked, since their
+  // storage and release belong to the caller's file-node array.
+  std::vector<kit::UdfTreeItem*> stack{root};
+  std::vector<kit::UdfTreeItem*> dirs;
+  while (!stack.empty()) {
+    kit::UdfTreeItem* dir = stack.back();
+    stack.pop_back();
+    dirs.push_back(dir);
+    for (kit::UdfTreeItem* child : dir->children) {
+      if (child->isDirectory) {
+        stack.push_back(child);
+      } else {
+        child->parent = nullptr;
+      }
+    }
+  }
+  for (kit::UdfTreeItem* dir : dirs) ResetNode(dir);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A node of the directory tree of a disc image: a directory, or a file that refers to a file on
+// disk. The caller owns the nodes' storage (the burn thread keeps them in fixed arrays); the
+// kit's node operations fill them in and link them to their parents, and the file-node release
+// closes the files they hold open.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct UdfTreeItem {
+  UdfTreeItem() = default;
+  UdfTreeItem(const UdfTreeItem&) = delete;  // parents and children point at each other
+  UdfTreeItem& operator=(const UdfTreeItem&) = delete;
+  ~UdfTreeItem();
+
+  uint32_t identifier = 0;
+  std::string name;  // upper-cased; empty for the root
+  bool isDirectory = false;
+  bool formatted = false;
+  UdfTreeItem* parent = nullptr;
+  std::vector<UdfTreeItem*> children;  // in the order of their creation
+
+  // File nodes only: the file on disk, held open from node creation until release.
+  std::string path;
+  int fd = -1;
+  uint64_t sizeBytes = 0;
+};
+
+}  // namespace kit

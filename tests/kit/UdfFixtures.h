@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers of the image tests: a scratch directory, files of a recognisable pattern, the
+// image streamed to a file, and the external readers run on it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/udf/UdfImage.h"
+
+namespace kit::test {
+
+// A directory below $TMPDIR (or /tmp) removed with everything in it at destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Bytes whose value depends on the position and the seed, so that a misplaced extent shows.
+std::vector<uint8_t> PatternBytes(uint64_t bytes, uint32_t seed);
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
+
+// Streams the whole image into `path` in chunks of `chunkBytes`; false when the image failed.
+bool WriteImage(const udf::UdfImage& image, const std::filesystem::path& path, size_t chunkBytes = 1 << 20);
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr
+};
+CommandResult RunCommand(const std::string& command);
+std::string Quote(const std::filesystem::path& path);
+
+}  // namespace kit::test
