@@ -118,6 +118,46 @@ class BaseLock {
   int fd_;
 };
 
+// A new run directory in the base, with its flag created and locked.
+struct RunDirectory {
+  enum class Failed { Nothing, Directory, Flag };
+  Failed failed = Failed::Directory;
+  std::string name;
+  UniqueFd flag;
+};
+
+RunDirectory MakeRunDirectory(const std::string& basePath) {
+  RunDirectory run;
+  for (int attempt = 0; attempt < kBaseAttempts; ++attempt) {
+    ::mkdir(basePath.c_str(), 0700);  // normally it exists already
+    UniqueFd base = OpenBase(basePath);
+    if (!base) return run;
+
+    BaseLock lock(base.get());
+    // A run directory takes the tick's value as its name, or the next free value: another
+    // instance may have started in the same millisecond.
+    int error = EEXIST;
+    const std::uint64_t tick = MillisecondTick();
+    for (int k = 0; k < kNameAttempts && error == EEXIST; ++k) {
+      run.name = std::to_string(tick + static_cast<std::uint64_t>(k));
+      error = ::mkdirat(base.get(), run.name.c_str(), 0700) == 0 ? 0 : errno;
+    }
+    if (error == ENOENT) continue;  // a sweep removed the base meanwhile: make it again
+    if (error != 0) return run;
+
+    run.failed = RunDirectory::Failed::Flag;
+    UniqueFd dir(::openat(base.get(), run.name.c_str(), kOpenDirectory));
+    if (!dir) return run;
+    UniqueFd flag(::openat(dir.get(), kFlagName,
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!flag || ::flock(flag.get(), LOCK_EX | LOCK_NB) != 0) return run;
+    run.flag = std::move(flag);
+    run.failed = RunDirectory::Failed::Nothing;
+    return run;
+  }
+  return run;
+}
+
 }  // namespace
 
 std::string TemporaryPath() {
@@ -198,6 +238,18 @@ WorkingDirectory::~WorkingDirectory() {
 bool WorkingDirectory::CreateWorkingDirectory() {
   if (flagHandle_ >= 0) return true;
 
+  const std::string basePath = BaseDirectoryPath();
+  RunDirectory run = MakeRunDirectory(basePath);
+  if (run.failed == RunDirectory::Failed::Nothing) {
+    basePath_ = basePath;
+    dirPath_ = basePath + "/" + run.name;
+    flagHandle_ = run.flag.release();
+    return true;
+  }
+
+  // The boxes come after the base lock is dropped: a box waits for the user, and other
+  // instances must not wait with it. Without a run directory there can be no lock file
+  // either: the user sees both messages, one after the other, and the program closes.
   const auto show = [this](const char* text) {
     platform::ShowMessageBox({.text = text,
                               .caption = platform::kAppTitle,
@@ -205,46 +257,11 @@ bool WorkingDirectory::CreateWorkingDirectory() {
                               .icon = platform::Icon::None,
                               .owner = owner_});
   };
-  // Without a run directory there can be no lock file either: the user sees both messages, one
-  // after the other, and the program closes.
-  const auto fail = [&](bool directoryMade) {
-    dirPath_.clear();
-    if (!directoryMade) show(kCreateDirectoryError);
-    show(kCreateFlagError);
-    if (requestClose_) requestClose_();
-    return false;
-  };
-
-  const std::string basePath = BaseDirectoryPath();
-  for (int attempt = 0; attempt < kBaseAttempts; ++attempt) {
-    ::mkdir(basePath.c_str(), 0700);  // normally it exists already
-    UniqueFd base = OpenBase(basePath);
-    if (!base) return fail(false);
-
-    BaseLock lock(base.get());
-    // A run directory takes the tick's value as its name, or the next free value: another
-    // instance may have started in the same millisecond.
-    std::string name;
-    int error = EEXIST;
-    const std::uint64_t tick = MillisecondTick();
-    for (int k = 0; k < kNameAttempts && error == EEXIST; ++k) {
-      name = std::to_string(tick + static_cast<std::uint64_t>(k));
-      error = ::mkdirat(base.get(), name.c_str(), 0700) == 0 ? 0 : errno;
-    }
-    if (error == ENOENT) continue;  // a sweep removed the base meanwhile: make it again
-    if (error != 0) return fail(false);
-    dirPath_ = basePath + "/" + name;
-
-    UniqueFd run(::openat(base.get(), name.c_str(), kOpenDirectory));
-    if (!run) return fail(true);
-    UniqueFd flag(::openat(run.get(), kFlagName,
-                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!flag || ::flock(flag.get(), LOCK_EX | LOCK_NB) != 0) return fail(true);
-    basePath_ = basePath;
-    flagHandle_ = flag.release();
-    return true;
-  }
-  return fail(false);
+  dirPath_.clear();
+  if (run.failed == RunDirectory::Failed::Directory) show(kCreateDirectoryError);
+  show(kCreateFlagError);
+  if (requestClose_) requestClose_();
+  return false;
 }
 
 void WorkingDirectory::ReleaseWorkingDirectory() {
