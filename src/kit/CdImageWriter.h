@@ -1,0 +1,28 @@
+#pragma once
+// Writes an audio-CD image as a CUE sheet and one BIN data file of raw 2352-byte sectors (the
+// form CD image drives read): for the demo disc and for the tests' disc fixtures.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/Status.h"
+
+namespace kit {
+
+struct CdImageTrack {
+  bool audio = true;               // AUDIO, or a MODE1/2352 data track
+  std::uint32_t sectors = 0;       // length in 2352-byte sectors
+  // Fills sector `index` (from 0) of the track; null: silence (zero bytes).
+  std::function<void(std::uint32_t index, std::uint8_t* sector)> fill;
+};
+
+// Writes cuePath and, beside it, the BIN named like it with ".bin" for ".cue" (or ".bin"
+// appended). Tracks follow each other without gaps, the first at sector 0.
+Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks);
+
+// The BIN file's path for a CUE sheet's path, as WriteCdImage names it.
+std::string BinPathFor(const std::string& cuePath);
+
+}  // namespace kit

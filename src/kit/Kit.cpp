@@ -1,0 +1,154 @@
+#include "kit/Kit.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "kit/CdioDrive.h"
+#include "kit/Sysfs.h"
+
+namespace kit {
+
+namespace {
+
+struct KitState {
+  std::mutex mutex;
+  bool started = false;
+  std::vector<DriveDescriptor> drives;
+  bool fastToc = false;
+  BackendFactory factory;
+};
+
+KitState& State() {
+  static KitState state;
+  return state;
+}
+
+// A DVD image drive has nothing to read: it is an empty, always-ready writable disc.
+class DvdImageReadSide final : public DriveBackend {
+ public:
+  Status TestUnitReady() override { return Status::Ok(); }
+  Status SetSpeeds(std::uint32_t, std::uint32_t) override { return Status::Ok(); }
+  Status ReadToc(bool, TocInformation*) override {
+    return Status::Fail(kErrorNotSupported, "a DVD image drive holds no CD to read");
+  }
+  Status OpenAudioReader(std::uint32_t, std::uint32_t, const AudioReadOptions&,
+                         std::unique_ptr<AudioReader>*) override {
+    return Status::Fail(kErrorNotSupported, "a DVD image drive holds no CD to read");
+  }
+};
+
+// Ports for the image drives that no optical drive uses, preferring 0xF0 and 0xF1.
+std::pair<std::uint8_t, std::uint8_t> ImagePorts(const std::vector<DriveDescriptor>& optical) {
+  std::set<unsigned> used;
+  for (const auto& d : optical) used.insert(d.address.port);
+  std::vector<std::uint8_t> free;
+  for (unsigned p = 0xF0; free.size() < 2 && p < 0xF0 + 256; ++p) {
+    if (!used.count(p & 0xFF)) free.push_back(static_cast<std::uint8_t>(p & 0xFF));
+  }
+  return {free[0], free[1]};
+}
+
+}  // namespace
+
+std::string InquiryField(const std::string& text, std::size_t width) {
+  std::string field = text.substr(0, std::min(text.size(), width));
+  field.resize(width, ' ');
+  return field;
+}
+
+Status CreateDefaultBackend(const DriveDescriptor& drive, std::unique_ptr<DriveBackend>* backend) {
+  if (drive.kind == DriveKind::DvdImage) {
+    *backend = std::make_unique<DvdImageReadSide>();
+    return Status::Ok();
+  }
+  return OpenCdioDrive(drive, backend);
+}
+
+void SetBackendFactory(BackendFactory factory) {
+  std::lock_guard lock(State().mutex);
+  State().factory = std::move(factory);
+}
+
+Status CreateBackend(const DriveDescriptor& drive, std::unique_ptr<DriveBackend>* backend) {
+  BackendFactory factory;
+  {
+    std::lock_guard lock(State().mutex);
+    factory = State().factory;
+  }
+  return factory ? factory(drive, backend) : CreateDefaultBackend(drive, backend);
+}
+
+Status BuildDriveList(const StartOptions& options, std::vector<DriveDescriptor>* drives) {
+  InstallCdioLogHandler();
+  std::vector<DriveDescriptor> list = FindOpticalDrives(options.sysfsRoot);
+  if (options.cdImages.size() > 256 || options.dvdImages.size() > 256)
+    return Status::Fail(kErrorInvalidArgument, "at most 256 image drives of each kind");
+  const auto [cdPort, dvdPort] = ImagePorts(list);
+  for (std::size_t i = 0; i < options.cdImages.size(); ++i) {
+    Status probe = ProbeCdImage(options.cdImages[i]);
+    if (!probe) return probe;
+    DriveDescriptor d;
+    d.kind = DriveKind::CdImage;
+    d.address = {cdPort, 0, static_cast<std::uint8_t>(i), 0};
+    d.path = options.cdImages[i];
+    d.vendor = InquiryField("MERIVOX", 8);
+    d.product = InquiryField("CD IMAGE", 16);
+    d.revision = InquiryField("1.0", 4);
+    list.push_back(std::move(d));
+  }
+  for (std::size_t i = 0; i < options.dvdImages.size(); ++i) {
+    DriveDescriptor d;
+    d.kind = DriveKind::DvdImage;
+    d.address = {dvdPort, 0, static_cast<std::uint8_t>(i), 0};
+    d.path = options.dvdImages[i];
+    d.vendor = InquiryField("MERIVOX", 8);
+    d.product = InquiryField("DVD IMAGE", 16);
+    d.revision = InquiryField("1.0", 4);
+    list.push_back(std::move(d));
+  }
+  *drives = std::move(list);
+  return Status::Ok();
+}
+
+void StartWithDrives(std::vector<DriveDescriptor> drives) {
+  std::lock_guard lock(State().mutex);
+  State().drives = std::move(drives);
+  State().started = true;
+}
+
+void Stop() {
+  std::lock_guard lock(State().mutex);
+  State().drives.clear();
+  State().started = false;
+}
+
+bool IsStarted() {
+  std::lock_guard lock(State().mutex);
+  return State().started;
+}
+
+std::vector<DriveDescriptor> Drives() {
+  std::lock_guard lock(State().mutex);
+  return State().drives;
+}
+
+std::optional<DriveDescriptor> FindDrive(const DriveAddress& address) {
+  std::lock_guard lock(State().mutex);
+  for (const auto& d : State().drives) {
+    if (d.address == address) return d;
+  }
+  return std::nullopt;
+}
+
+bool FastToc() {
+  std::lock_guard lock(State().mutex);
+  return State().fastToc;
+}
+
+void SetFastToc(bool on) {
+  std::lock_guard lock(State().mutex);
+  State().fastToc = on;
+}
+
+}  // namespace kit

@@ -1,0 +1,213 @@
+// Extraction of audio tracks from a CD image drive into WAV files.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "kit/Device.h"
+#include "kit/StarBurn.h"
+#include "kit/WavHeader.h"
+#include "support/CdImageFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BinBytes;
+using testing_support::FixtureTrack;
+using testing_support::MakeCdImage;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+struct Progress {
+  std::vector<std::pair<std::int64_t, std::int64_t>> reports;  // total, done
+  std::vector<std::uint32_t> reasons;
+  kit::Device* cancelAt = nullptr;  // cancels the grab at the first report
+};
+
+void OnProgress(std::uint32_t reason, void* context, void* data1, void* data2) {
+  auto* p = static_cast<Progress*>(context);
+  p->reasons.push_back(reason);
+  p->reports.emplace_back(*static_cast<std::int64_t*>(data1), *static_cast<std::int64_t*>(data2));
+  if (p->cancelAt) StarBurn_CdvdBurnerGrabber_Cancel(p->cancelAt);
+}
+
+class GrabTrackTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    StarBurn_CdvdBurnerGrabber_Destroy(&device);
+    StarBurn_DownShut();
+  }
+
+  void Open(const std::string& cue) {
+    kit::StartOptions options;
+    options.cdImages = {cue};
+    options.sysfsRoot = "";
+    char text[256] = "";
+    ASSERT_EQ(StarBurn_UpStartEx(options, text, sizeof text), kit::kOk) << text;
+    std::uint8_t record[5] = {};
+    StarBurn_FindDevice(
+        kit::kDeviceTypeCdDvd, true,
+        [](std::uint32_t, void* ctx, void* data, void*) {
+          std::memcpy(ctx, data, 5);
+        },
+        record);
+    ASSERT_EQ(StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, OnProgress,
+                                                &progress, record[1], record[2], record[3],
+                                                record[4], 1),
+              kit::kOk);
+    StarBurn_SetFastReadTOC(true);
+  }
+
+  std::uint32_t Grab(std::uint8_t track, const fs::path& path, std::uint32_t interval = 1,
+                     std::string* text = nullptr) {
+    char buffer[512] = "";
+    std::uint32_t system = 0;
+    kit::CdbFailure cdb;
+    const std::uint32_t rc = StarBurn_CdvdBurnerGrabber_GrabTrack(
+        device, buffer, sizeof buffer, &system, &cdb, track, path.c_str(), 6, true, false,
+        interval);
+    if (text) *text = buffer;
+    return rc;
+  }
+
+  // The WAV must be the canonical header and exactly the image's sectors first..last.
+  void ExpectWavOf(const fs::path& wav, const std::string& cue, std::uint32_t first,
+                   std::uint32_t sectors) {
+    const auto bytes = ReadFileBytes(wav);
+    ASSERT_EQ(bytes.size(), 44u + sectors * 2352u);
+    const auto header = kit::MakeWavHeader(sectors * 2352u);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
+    const auto expected = BinBytes(cue, first, sectors);
+    ASSERT_EQ(expected.size(), sectors * 2352u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 44))
+        << wav << " differs from the image's sectors";
+  }
+
+  TempDir dir;
+  kit::Device* device = nullptr;
+  Progress progress;
+};
+
+TEST(WavHeader, IsTheCanonicalPcmHeader) {
+  const auto h = kit::MakeWavHeader(2352 * 3);
+  const std::vector<std::uint8_t> b(h.begin(), h.end());
+  EXPECT_EQ(std::memcmp(&b[0], "RIFF", 4), 0);
+  EXPECT_EQ(U32(b, 4), 2352u * 3 + 36);
+  EXPECT_EQ(std::memcmp(&b[8], "WAVEfmt ", 8), 0);
+  EXPECT_EQ(U32(b, 16), 16u);
+  EXPECT_EQ(b[20] | b[21] << 8, 1);  // PCM
+  EXPECT_EQ(b[22] | b[23] << 8, 2);
+  EXPECT_EQ(U32(b, 24), 44100u);
+  EXPECT_EQ(U32(b, 28), 176400u);
+  EXPECT_EQ(b[32] | b[33] << 8, 4);
+  EXPECT_EQ(b[34] | b[35] << 8, 16);
+  EXPECT_EQ(std::memcmp(&b[36], "data", 4), 0);
+  EXPECT_EQ(U32(b, 40), 2352u * 3);
+}
+
+TEST_F(GrabTrackTest, EveryAudioTrackIsByteIdenticalToTheImageSectors) {
+  // A data track first and last; a one-second track; tracks longer than one read chunk.
+  const std::vector<FixtureTrack> tracks = {
+      {false, 100}, {true, 75}, {true, 400}, {true, 1}, {true, 151}, {false, 50}};
+  const std::string cue = MakeCdImage(dir.path(), tracks);
+  Open(cue);
+  std::uint32_t at = 0;
+  for (std::uint8_t n = 1; n <= tracks.size(); ++n) {
+    SCOPED_TRACE(static_cast<int>(n));
+    const fs::path wav = dir.path() / ("t" + std::to_string(n) + ".wav");
+    if (tracks[n - 1].audio) {
+      ASSERT_EQ(Grab(n, wav), kit::kOk);
+      ExpectWavOf(wav, cue, at, tracks[n - 1].sectors);
+    } else {
+      EXPECT_EQ(Grab(n, wav), kit::kErrorNotAudio);
+      EXPECT_FALSE(fs::exists(wav));
+    }
+    at += tracks[n - 1].sectors;
+  }
+}
+
+TEST_F(GrabTrackTest, UnreadableSectorsOfAShortBinBecomeSilenceAtFullLength) {
+  const std::string cue = MakeCdImage(dir.path(), {{true, 100}, {true, 200}, {true, 100}});
+  // The data file ends 120 sectors into track 2, which the sheet says runs to sector 299.
+  fs::resize_file(kit::BinPathFor(cue), (100 + 120) * 2352);
+  Open(cue);
+  const fs::path wav = dir.path() / "short.wav";
+  ASSERT_EQ(Grab(2, wav), kit::kOk);
+  const auto bytes = ReadFileBytes(wav);
+  ASSERT_EQ(bytes.size(), 44u + 200u * 2352u);
+  const auto readable = BinBytes(cue, 100, 120);
+  EXPECT_TRUE(std::equal(readable.begin(), readable.end(), bytes.begin() + 44));
+  EXPECT_TRUE(std::all_of(bytes.begin() + 44 + 120 * 2352, bytes.end(),
+                          [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(GrabTrackTest, ReportsProgressInSectorsOfTheTrack) {
+  Open(MakeCdImage(dir.path(), {{true, 300}}));
+  ASSERT_EQ(Grab(1, dir.path() / "a.wav", /*interval=*/0), kit::kOk);
+  ASSERT_FALSE(progress.reports.empty());
+  std::int64_t last = 0;
+  for (std::size_t i = 0; i < progress.reports.size(); ++i) {
+    EXPECT_EQ(progress.reasons[i], kit::kReasonGrabProgress);
+    EXPECT_EQ(progress.reports[i].first, 300);
+    EXPECT_GT(progress.reports[i].second, last);
+    last = progress.reports[i].second;
+  }
+  EXPECT_EQ(last, 300);
+
+  // With a one-second interval a grab this short reports nothing.
+  progress.reports.clear();
+  ASSERT_EQ(Grab(1, dir.path() / "b.wav", 1), kit::kOk);
+  EXPECT_TRUE(progress.reports.empty());
+}
+
+TEST_F(GrabTrackTest, CancelRemovesTheFileAndTheNextGrabClearsTheMark) {
+  Open(MakeCdImage(dir.path(), {{true, 400}}));
+  progress.cancelAt = device;
+  const fs::path wav = dir.path() / "cancelled.wav";
+  EXPECT_EQ(Grab(1, wav, 0), kit::kErrorCancelled);
+  EXPECT_FALSE(fs::exists(wav));
+  EXPECT_EQ(progress.reports.size(), 1u);  // noticed after the chunk that reported
+
+  // A mark set between grabs is cleared when the next grab starts.
+  progress.cancelAt = nullptr;
+  StarBurn_CdvdBurnerGrabber_Cancel(device);
+  EXPECT_EQ(Grab(1, wav, 0), kit::kOk);
+  EXPECT_TRUE(fs::exists(wav));
+}
+
+TEST_F(GrabTrackTest, FailuresLeaveNoFile) {
+  Open(MakeCdImage(dir.path(), {{false, 20}, {true, 20}}));
+  struct Case {
+    std::uint8_t track;
+    fs::path path;
+    std::uint32_t error;
+  } cases[] = {
+      {0, dir.path() / "zero.wav", kit::kErrorInvalidArgument},
+      {3, dir.path() / "three.wav", kit::kErrorInvalidArgument},
+      {1, dir.path() / "data.wav", kit::kErrorNotAudio},
+      {2, dir.path() / "no-such-dir" / "x.wav", kit::kErrorFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text;
+    EXPECT_EQ(Grab(c.track, c.path, 1, &text), c.error);
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(fs::exists(c.path));
+  }
+  // An existing file is overwritten by a good grab.
+  const fs::path wav = dir.path() / "again.wav";
+  std::ofstream(wav) << std::string(100000, 'x');
+  ASSERT_EQ(Grab(2, wav), kit::kOk);
+  EXPECT_EQ(fs::file_size(wav), 44u + 20u * 2352u);
+  EXPECT_EQ(StarBurn_CdvdBurnerGrabber_GrabTrack(nullptr, nullptr, 0, nullptr, nullptr, 2,
+                                                 wav.c_str(), 6, true, false, 1),
+            kit::kErrorInvalidArgument);
+}
+
+}  // namespace
