@@ -1,0 +1,34 @@
+#pragma once
+// The grab page's record of one listed audio track. The page keeps one per row of its track
+// list, in row order; the rip works on copies and fills in their WAV paths.
+
+#include <cstdint>
+#include <string>
+
+namespace rip {
+
+struct TrackInfo {
+  // The track's position in the disc's table of contents, from 1 (data tracks count too).
+  uint32_t trackNumber = 0;
+  // The WAV file written for the track; empty in the page's own records.
+  std::string wavPath;
+  // Start and end as the table of contents gives them (minute, second, frame 0..74).
+  uint8_t startMinute = 0, startSecond = 0, startFrame = 0;
+  uint8_t endMinute = 0, endSecond = 0, endFrame = 0;
+  // End minus start as a page time value, split into its three parts.
+  uint32_t lengthMinutes = 0, lengthSeconds = 0, lengthHundredths = 0;
+  // (end sector - start sector) x the track's block size, in bytes.
+  uint32_t size = 0;
+};
+
+// Page time values: minutes x 6000 + seconds x 100 + the third part (for a table-of-contents
+// time, its frame number, unconverted).
+inline int32_t PageTime(uint32_t minutes, uint32_t seconds, uint32_t third) {
+  return static_cast<int32_t>(minutes * 6000 + seconds * 100 + third);
+}
+inline int32_t StartTime(const TrackInfo& t) {
+  return PageTime(t.startMinute, t.startSecond, t.startFrame);
+}
+inline int32_t EndTime(const TrackInfo& t) { return PageTime(t.endMinute, t.endSecond, t.endFrame); }
+
+}  // namespace rip
