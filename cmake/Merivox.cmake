@@ -33,6 +33,9 @@ function(merivox_test name)
     target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # CMake 3.25 keeps only the first entry of a list-valued ENVIRONMENT of discovered tests, so
+  # the variables are set by launching each test (and the discovery) through "cmake -E env".
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
