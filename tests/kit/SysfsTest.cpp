@@ -4,50 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "kit/Sysfs.h"
 #include "support/CdImageFixture.h"
+#include "support/SysfsFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FakeDrive {
-  std::string block;     // "sr0"
-  std::string address;   // directory name of the SCSI device, "1:0:2:0"
-  std::string type;      // "5"
-  std::string vendor, model, rev;
-  bool addressByClassEntry = false;  // only device/scsi_device/H:C:T:L names the address
-};
-
-void Write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
-
-void AddDrive(const fs::path& root, const FakeDrive& d) {
-  const fs::path scsiDevice =
-      root / "devices/pci0000:00/ata1/host1/target" /
-      (d.addressByClassEntry ? std::string("device-x") : d.address);
-  Write(scsiDevice / "type", d.type + "\n");
-  Write(scsiDevice / "vendor", d.vendor + "\n");
-  Write(scsiDevice / "model", d.model + "\n");
-  Write(scsiDevice / "rev", d.rev + "\n");
-  if (d.addressByClassEntry) fs::create_directories(scsiDevice / "scsi_device" / d.address);
-  const fs::path block = root / "class/block" / d.block;
-  fs::create_directories(block);
-  fs::create_directory_symlink(scsiDevice, block / "device");
-}
+using testing_support::AddFakeDrive;
 
 TEST(Sysfs, FindsCdDvdDevicesWithAddressAndInquiryStrings) {
   testing_support::TempDir dir;
   const fs::path root = dir.path();
-  AddDrive(root, {"sr10", "3:0:0:0", "5", "LATE    ", "LAST DRIVE      ", "0001"});
-  AddDrive(root, {"sr1", "1:0:2:0", "5", "ABC     ", "DVD WRITER      ", "1.00"});
-  AddDrive(root, {"sr0", "0:1:0:3", "5", "XYZ     ", "                ", "2.0 ", true});
-  AddDrive(root, {"sr2", "2:0:0:0", "0", "DISK    ", "NOT OPTICAL     ", "1"});  // type 0
-  AddDrive(root, {"sr3", "bogus", "5", "NOADDR  ", "NO ADDRESS      ", "1"});
+  AddFakeDrive(root, {"sr10", "3:0:0:0", "5", "LATE    ", "LAST DRIVE      ", "0001"});
+  AddFakeDrive(root, {"sr1", "1:0:2:0", "5", "ABC     ", "DVD WRITER      ", "1.00"});
+  AddFakeDrive(root, {"sr0", "0:1:0:3", "5", "XYZ     ", "                ", "2.0 ", true});
+  AddFakeDrive(root, {"sr2", "2:0:0:0", "0", "DISK    ", "NOT OPTICAL     ", "1"});  // type 0
+  AddFakeDrive(root, {"sr3", "bogus", "5", "NOADDR  ", "NO ADDRESS      ", "1"});
   fs::create_directories(root / "class/block/sda");  // not an srN at all
 
   const auto drives = kit::FindOpticalDrives(root.string());

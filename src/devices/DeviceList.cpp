@@ -1,0 +1,102 @@
+#include "devices/DeviceList.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/MessageBox.h"
+
+namespace devices {
+
+namespace {
+
+void TrimTrailingBlanks(char* text) {
+  std::size_t n = std::char_traits<char>::length(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+}
+
+void ShowError(const std::string& text) {
+  platform::MessageBoxRequest box;
+  box.text = text;
+  box.caption = kErrorCaption;
+  box.icon = platform::Icon::Error;
+  platform::ShowMessageBox(box);
+}
+
+}  // namespace
+
+void OnDeviceFound(std::uint32_t reason, void* context, void* addressRecord, void*) {
+  if (reason != kit::kReasonDeviceFound || !context || !addressRecord) return;
+  auto* list = static_cast<DeviceList*>(context);
+  const auto* address = static_cast<const std::uint8_t*>(addressRecord);
+
+  kit::Device* device = nullptr;
+  std::uint32_t systemError = 0;
+  kit::CdbFailure cdb;
+  if (StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, &systemError, &cdb, nullptr, nullptr,
+                                        address[1], address[2], address[3], address[4],
+                                        1) != kit::kOk)
+    return;
+
+  char vendor[kit::kTextBufferSize] = {};
+  char product[kit::kTextBufferSize] = {};
+  char revision[kit::kTextBufferSize] = {};
+  std::uint32_t deviceType = 0;
+  StarBurn_CdvdBurnerGrabber_GetDeviceInformation(device, nullptr, 0, &systemError, &cdb, vendor,
+                                                  product, revision, &deviceType);
+  TrimTrailingBlanks(vendor);
+  TrimTrailingBlanks(product);
+  TrimTrailingBlanks(revision);
+
+  char deviceName[kit::kTextBufferSize] = {};
+  if (StarBurn_GetDeviceNameByDeviceAddress(address[1], address[2], address[3], address[4],
+                                            deviceName) != kit::kOk) {
+    StarBurn_CdvdBurnerGrabber_Destroy(&device);
+    return;
+  }
+
+  DeviceEntry entry;
+  char name[100];
+  std::snprintf(name, sizeof name, "%s %s", vendor, product);
+  entry.name = name;
+  // The kit's device name is the device path itself (no prefix before it on this system).
+  entry.drive = deviceName;
+  entry.port = address[1];
+  entry.bus = address[2];
+  entry.target = address[3];
+  entry.lun = address[4];
+  list->push_back(std::move(entry));
+  StarBurn_CdvdBurnerGrabber_Destroy(&device);
+}
+
+Discovery DiscoverDrives(const kit::StartOptions& options, DeviceList* list) {
+  list->clear();
+  char detail[kit::kTextBufferSize] = {};
+  if (StarBurn_UpStartEx(options, detail, sizeof detail) != kit::kOk) {
+    std::string text = kKitStartError;
+    if (detail[0]) text += std::string("\n") + detail;
+    ShowError(text);
+    return Discovery::KitStartFailed;
+  }
+  StarBurn_FindDevice(kit::kDeviceTypeCdDvd, false, OnDeviceFound, list);
+  if (list->empty()) {
+    ShowError(kNoDevicesError);
+    return Discovery::NoDevices;
+  }
+  return Discovery::Ok;
+}
+
+DeviceEntry GetSelectedDrive(const DeviceList& list, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+    throw std::invalid_argument("drive selector index outside the device list");
+  return list[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::string> SelectorTexts(const DeviceList& list) {
+  std::vector<std::string> texts;
+  for (const DeviceEntry& e : list) texts.push_back(e.SelectorText());
+  return texts;
+}
+
+void ShutDownKit() { StarBurn_DownShut(); }
+
+}  // namespace devices
