@@ -22,6 +22,7 @@ class File {
   static File CreateForWriting(const std::string& path);
 
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   bool Seek(uint64_t offset);
   // Reads until `bytes` have come or the file ends (or fails); returns what was read.
   size_t Read(void* into, size_t bytes);

@@ -1,5 +1,7 @@
 #include "dvda/WavSource.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "dvda/ByteOrder.h"
@@ -54,7 +56,10 @@ int WavSource::Open(const char* newPath) {
   // Any other layout (a longer format chunk, LIST or other chunks around the audio) is walked
   // chunk by chunk, so that no chunk bytes are packed as audio. A header without a findable
   // "data" chunk is read at the fixed offsets, as a canonical one is.
-  if (!canonical) LocateDataChunk();
+  if (!canonical)
+    LocateDataChunk();
+  else
+    EndAudioBeforeTrailingChunks();
   file.Close();
 
   const uint32_t frameBytes = uint32_t{bitsPerSample} * 2 / 8;
@@ -83,6 +88,33 @@ bool WavSource::LocateDataChunk() {
     at += wav::kChunkHeaderBytes + uint64_t{length} + (length & 1);
   }
   return false;
+}
+
+// A canonical header followed by its data and then by a well-formed chain of chunks that ends
+// exactly at the end of the file (a LIST chunk of tags, say): those chunks are not audio. Bytes
+// after the data that do not form such a chain are read as audio, as with any canonical file.
+void WavSource::EndAudioBeforeTrailingChunks() {
+  struct stat st{};
+  if (::fstat(file.Descriptor(), &st) != 0) return;
+  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  uint64_t at = wav::kCanonicalHeaderBytes + uint64_t{dataSize} + (dataSize & 1);
+  if (at >= fileSize) return;
+  for (int i = 0; i < kMaxChunksWalked; ++i) {
+    uint8_t chunk[wav::kChunkHeaderBytes];
+    if (fileSize - at < sizeof chunk || !file.Seek(at) || file.Read(chunk, sizeof chunk) < sizeof chunk)
+      return;
+    for (int j = 0; j < 4; ++j)
+      if (chunk[j] < 0x20 || chunk[j] > 0x7E) return;
+    const uint32_t length = GetLE32(chunk + 4);
+    const uint64_t end = at + wav::kChunkHeaderBytes + length;
+    if (end > fileSize) return;
+    at = end + (length & 1);
+    if (end == fileSize || at == fileSize) {
+      audioToEndOfFile = false;
+      audioLength_bytes = dataSize;
+      return;
+    }
+  }
 }
 
 bool WavSource::OpenAudio() {

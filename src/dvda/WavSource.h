@@ -59,6 +59,7 @@ class WavSource {
 
  private:
   bool LocateDataChunk();
+  void EndAudioBeforeTrailingChunks();
   uint64_t audioRead_bytes_ = 0;
 };
 

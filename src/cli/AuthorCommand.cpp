@@ -1,0 +1,189 @@
+// merivox-cli author: authors groups of WAV files into a DVD-Audio file set with one
+// AuthoringJob, the way the burn thread does before it builds the disc image.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/ProgressBar.h"
+#include "dvda/AuthoringJob.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kUsage = "author --output DIR --group A.wav B.wav ... [--group C.wav ...]";
+
+void PrintHelp(std::FILE* out) {
+  std::fprintf(out,
+               "usage: merivox-cli %s\n\n"
+               "Authors a DVD-Audio file set into DIR/AUDIO_TS (with an empty DIR/VIDEO_TS)\n"
+               "from 1 to 9 groups of 1 to 99 WAV files each (44.1 kHz, 16-bit, stereo).\n"
+               "Each --group starts the next title set; its tracks play in the order given.\n\n"
+               "  --output DIR   where the file set goes (created when missing)\n"
+               "  --group FILES  the WAV files of the next group\n",
+               kUsage);
+}
+
+struct AuthorArguments {
+  std::string output;
+  std::vector<std::vector<std::string>> groups;
+};
+
+bool Parse(const std::vector<std::string>& args, AuthorArguments& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--output") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "--output needs a directory";
+        return false;
+      }
+      out.output = args[++i];
+    } else if (a == "--group") {
+      out.groups.emplace_back();
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (out.groups.empty()) {
+      error = "'" + a + "' comes before the first --group";
+      return false;
+    } else {
+      out.groups.back().push_back(a);
+    }
+  }
+  if (out.output.empty()) {
+    error = "--output DIR is missing";
+    return false;
+  }
+  if (out.groups.empty()) {
+    error = "no --group given";
+    return false;
+  }
+  if (out.groups.size() > dvda::AuthoringJob::kMaxGroups) {
+    error = std::to_string(out.groups.size()) + " groups given, a disc holds at most 9";
+    return false;
+  }
+  for (size_t g = 0; g < out.groups.size(); ++g) {
+    if (out.groups[g].empty()) {
+      error = "group " + std::to_string(g + 1) + " has no tracks";
+      return false;
+    }
+  }
+  // "out/" names the same directory as "out"; the engine wants it without the slash.
+  while (out.output.size() > 1 && out.output.back() == '/') out.output.pop_back();
+  return true;
+}
+
+// Ctrl-C stops the job at its next check, so that the files are closed.
+std::atomic<bool>* g_abortFlag = nullptr;
+void OnInterrupt(int) {
+  if (g_abortFlag != nullptr) g_abortFlag->store(true);
+}
+
+struct Progress {
+  ProgressBar bar;
+  uint64_t totalBytes = 0;
+  uint64_t finishedBytes = 0;  // data bytes of the tracks already finished
+  uint32_t group = 0;
+  uint32_t track = 0;  // 1-based within the group
+  uint32_t lastSize = 0;
+  bool trackOpen = false;
+  std::vector<uint32_t> trackCounts;
+
+  static void Notify(int32_t code, void* context, const void* data) {
+    auto* self = static_cast<Progress*>(context);
+    switch (code) {
+      case dvda::GroupStarted:
+        self->group = *static_cast<const uint32_t*>(data);
+        self->track = 0;
+        self->trackOpen = false;
+        break;
+      case dvda::TrackStarted:
+        if (self->trackOpen) self->finishedBytes += self->lastSize;
+        self->trackOpen = true;
+        self->lastSize = 0;
+        ++self->track;
+        break;
+      case dvda::TrackProgress: {
+        const auto* info = static_cast<const dvda::TrackProgressInfo*>(data);
+        self->lastSize = info->trackSize;
+        const double done = static_cast<double>(self->finishedBytes) + info->trackDone;
+        const double fraction = self->totalBytes == 0 ? 1.0 : done / self->totalBytes;
+        self->bar.Update(fraction, "group " + std::to_string(self->group) + ", track " +
+                                       std::to_string(self->track) + "/" +
+                                       std::to_string(self->trackCounts[self->group - 1]));
+        break;
+      }
+    }
+  }
+};
+
+int Run(const GlobalOptions&, const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      PrintHelp(stdout);
+      return 0;
+    }
+  }
+  AuthorArguments arguments;
+  std::string error;
+  if (!Parse(args, arguments, error)) {
+    std::fprintf(stderr, "merivox-cli author: %s\n", error.c_str());
+    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
+    return 2;
+  }
+
+  dvda::AuthoringJob job(44100, 16);
+  // Every track is checked before anything is written.
+  bool refused = false;
+  for (size_t g = 0; g < arguments.groups.size(); ++g) {
+    for (const std::string& path : arguments.groups[g]) {
+      if (job.AddTrack(static_cast<uint32_t>(g + 1), path) != 0) {
+        std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(),
+                     dvda::DescribeRefusal(job.LastRefusal(), job.SampleRate(),
+                                           job.BitsPerSample())
+                         .c_str());
+        refused = true;
+      }
+    }
+  }
+  if (refused) return 1;
+
+  std::error_code ec;
+  const bool created = !std::filesystem::exists(arguments.output, ec);
+  if (created && !std::filesystem::create_directories(arguments.output, ec)) {
+    std::fprintf(stderr, "merivox-cli author: cannot create %s: %s\n", arguments.output.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+
+  Progress progress;
+  progress.totalBytes = job.TotalDataBytes();
+  for (uint32_t g = 1; g <= job.GroupCount(); ++g) progress.trackCounts.push_back(job.TrackCount(g));
+  job.SetNotify(&Progress::Notify, &progress);
+  g_abortFlag = &job.abortRequested;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  const int result = job.CreateDVDAudio(arguments.output);
+  std::signal(SIGINT, previous);
+  g_abortFlag = nullptr;
+  progress.bar.Finish();
+
+  if (result != 0) {
+    std::fprintf(stderr, "merivox-cli author: %s\n", job.FailureText().c_str());
+    // A job refused before writing leaves no directory of ours behind.
+    if (created && job.Failure() == dvda::AuthoringFailure::kTooManyTracks)
+      std::filesystem::remove(arguments.output, ec);
+    return 1;
+  }
+  std::printf("DVD-Audio file set written to %s/AUDIO_TS\n", arguments.output.c_str());
+  return 0;
+}
+
+const CommandRegistration kRegistration{
+    {"author", kUsage, "author WAV files into a DVD-Audio file set", &Run}};
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dvda/AuthoringJob.h"
+#include "dvda/PackHeaders.h"
+#include "dvda/PackReader.h"
+#include "dvda/WavFixture.h"
+
+namespace dvda {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
+  return std::vector<uint8_t>(list.begin(), list.end());
+}
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
+  return std::vector<uint8_t>(v.begin() + at, v.begin() + at + n);
+}
+
+// Authors one group of the given canonical tracks and returns its single .AOB file.
+std::vector<uint8_t> AuthorGroup(const ScratchDir& dir, const std::vector<std::vector<uint8_t>>& tracks,
+                                 AuthoringJob* jobOut = nullptr) {
+  AuthoringJob local;
+  AuthoringJob& job = jobOut ? *jobOut : local;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const std::string path = dir / ("t" + std::to_string(i) + ".wav");
+    test::WriteWav(path, tracks[i]);
+    EXPECT_EQ(job.AddTrack(1, path), 0);
+  }
+  EXPECT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+  return ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
+}
+
+TEST(PackStream, FirstAndSecondPackBytes) {
+  ScratchDir dir;
+  const std::vector<uint8_t> audio = test::PatternAudio(5000);
+  const std::vector<uint8_t> aob = AuthorGroup(dir, {audio});
+  ASSERT_EQ(aob.size(), 3u * 2048);
+
+  // First pack: pack header with SCR 0, system header, PES header with PTS 585, LPCM header
+  // with 3 stuffing bytes, audio from offset 64.
+  EXPECT_EQ(Slice(aob, 0, 14), Bytes({0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01,
+                                      0x01, 0x89, 0xC3, 0xF8}));
+  EXPECT_EQ(Slice(aob, 14, 18), Bytes({0x00, 0x00, 0x01, 0xBB, 0x00, 0x0C, 0x80, 0xC4, 0xE1, 0x04,
+                                       0xA0, 0x7F, 0xB8, 0xC0, 0x40, 0xBD, 0xE0, 0x0A}));
+  EXPECT_EQ(Slice(aob, 32, 17), Bytes({0x00, 0x00, 0x01, 0xBD, 0x07, 0xDA, 0x81, 0x81, 0x08, 0x21,
+                                       0x00, 0x01, 0x04, 0x93, 0x1E, 0x60, 0x0A}));
+  EXPECT_EQ(Slice(aob, 49, 15), Bytes({0xA0, 0x00, 0x00, 0x0B, 0x00, 0x0A, 0x10, 0x0F, 0x8F, 0x00,
+                                       0x01, 0x80, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(aob[64], audio[1]);  // big-endian samples
+  EXPECT_EQ(aob[65], audio[0]);
+  EXPECT_EQ(aob[2047], audio[1982]);
+
+  // Second pack: ordinary PES header at 14 with PTS 1646, LPCM header with first access unit
+  // pointer 111 and 8 stuffing bytes, audio from offset 48.
+  const size_t s = 2048;
+  EXPECT_EQ(Slice(aob, s + 14, 14), Bytes({0x00, 0x00, 0x01, 0xBD, 0x07, 0xEC, 0x81, 0x80, 0x05,
+                                           0x21, 0x00, 0x01, 0x0C, 0xDD}));
+  EXPECT_EQ(Slice(aob, s + 28, 20), Bytes({0xA0, 0x01, 0x00, 0x10, 0x00, 0x6F, 0x10, 0x0F, 0x8F,
+                                           0x00, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(aob[s + 48], audio[1985]);
+  EXPECT_EQ(aob[s + 49], audio[1984]);
+}
+
+TEST(PackStream, ScrOfPacks0To6) {
+  const uint64_t expected[] = {0, 43885, 87771, 131657, 479173, 785295, 1091418};
+  for (uint32_t n = 0; n < 7; ++n)
+    EXPECT_EQ(pack::PackScr_27MHz(n, 16, 176400), expected[n]) << "pack " << n;
+
+  // The same values as a standard reader decodes them from the written pack headers.
+  ScratchDir dir;
+  const std::vector<uint8_t> aob = AuthorGroup(dir, {test::PatternAudio(14000)});
+  ASSERT_GE(test::PackCount(aob), 7u);
+  for (size_t n = 0; n < 7; ++n) EXPECT_EQ(test::Pack(aob, n).Scr(), expected[n]) << "pack " << n;
+  // A large SCR, where every bit field of the header is in use.
+  uint8_t header[14];
+  pack::WritePackHeader(header, 0x1'2345'6789ull * 300 + 299);
+  EXPECT_EQ(test::PackView{header}.Scr(), 0x1'2345'6789ull * 300 + 299);
+}
+
+// The tail of a group's last pack: a padding packet, or zero bytes when it would not fit.
+TEST(PackStream, LastPackFiller) {
+  struct Case {
+    size_t audioBytes;
+    size_t packs;
+    size_t audioInLastPack;
+    std::vector<uint8_t> fillerStart;
+    size_t fillerBytes;
+    uint8_t fillerByte;
+  };
+  const Case cases[] = {
+      {1984 + 2000 * 3, 5, 0, Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xCA}), 1994, 0xFF},
+      {1984 + 2000 * 2 - 4, 3, 1996, {}, 4, 0x00},
+      {1984 + 2000 * 2 - 6, 3, 1994, {}, 6, 0x00},
+      {1984 + 2000 * 2 - 8, 3, 1992, Bytes({0x00, 0x00, 0x01, 0xBE, 0x00, 0x02}), 2, 0xFF},
+      {10, 1, 10, Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xB0}), 1968, 0xFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.audioBytes);
+    ScratchDir dir;
+    const std::vector<uint8_t> audio = test::PatternAudio(c.audioBytes);
+    const std::vector<uint8_t> aob = AuthorGroup(dir, {audio});
+    ASSERT_EQ(test::PackCount(aob), c.packs);
+    test::PackView last = test::Pack(aob, c.packs - 1);
+    const uint8_t* tail = last.Payload() + c.audioInLastPack;
+    EXPECT_EQ(std::vector<uint8_t>(tail, tail + c.fillerStart.size()), c.fillerStart);
+    const uint8_t* fill = tail + c.fillerStart.size();
+    EXPECT_EQ(static_cast<size_t>(last.p + 2048 - fill), c.fillerBytes);
+    EXPECT_EQ(std::count(fill, last.p + 2048, c.fillerByte), static_cast<long>(c.fillerBytes));
+    // The audio before the filler is complete and in order.
+    std::vector<uint8_t> packed = test::PayloadsInFileOrder(aob);
+    packed.resize(c.audioBytes);
+    EXPECT_EQ(packed, audio);
+  }
+}
+
+TEST(PackStream, SamplesAreStoredBigEndian) {
+  ScratchDir dir;
+  const std::vector<uint8_t> aob = AuthorGroup(dir, {Bytes({0x34, 0x12, 0x78, 0x56})});
+  EXPECT_EQ(Slice(aob, 64, 4), Bytes({0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST(PackStream, ContinuityCounterWrapsAt32) {
+  ScratchDir dir;
+  const std::vector<uint8_t> aob = AuthorGroup(dir, {test::PatternAudio(2000 * 40)});
+  for (size_t k = 0; k < test::PackCount(aob); ++k)
+    ASSERT_EQ(test::Pack(aob, k).ContinuityCounter(), k % 32) << "pack " << k;
+}
+
+// Tracks that cross the 2 MiB read buffer, and one shorter than a pack between two others:
+// the payloads are exactly the tracks' audio in order, and each track's packs and start time
+// are where its bytes went.
+TEST(PackStream, TracksRunOnWithoutGaps) {
+  ScratchDir dir;
+  const std::vector<std::vector<uint8_t>> tracks = {test::PatternAudio(2500000, 1),
+                                                    test::PatternAudio(1000, 2),
+                                                    test::PatternAudio(1300000, 3)};
+  AuthoringJob job;
+  const std::vector<uint8_t> aob = AuthorGroup(dir, tracks, &job);
+  std::vector<uint8_t> all;
+  for (const auto& t : tracks) all.insert(all.end(), t.begin(), t.end());
+  std::vector<uint8_t> packed = test::PayloadsInFileOrder(aob);
+  ASSERT_GE(packed.size(), all.size());
+  packed.resize(all.size());
+  EXPECT_TRUE(packed == all);
+
+  // Byte b of the group lies in pack 0 when b < 1984, else in pack 1 + (b - 1984) / 2000.
+  auto packOf = [](uint64_t b) { return b < 1984 ? 0u : uint32_t(1 + (b - 1984) / 2000); };
+  uint64_t start = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const WavSource* s = job.Source(1, i);
+    const uint64_t end = start + tracks[i].size();
+    EXPECT_EQ(s->firstPack, i == 0 ? 0u : packOf(start)) << "track " << i;
+    // A track's last pack is the one in which the next track begins (or the group's last).
+    EXPECT_EQ(s->lastPack, i == 2 ? test::PackCount(aob) - 1 : packOf(end)) << "track " << i;
+    if (i > 0) {
+      const uint64_t packEnd = 1984 + 2000ull * packOf(start);
+      EXPECT_EQ(s->startPTS, 585 + packEnd * 90000 / 176400) << "track " << i;
+    }
+    start = end;
+  }
+  EXPECT_EQ(job.Source(1, 1)->firstPack, job.Source(1, 1)->lastPack);
+  EXPECT_EQ(job.Source(1, 2)->firstPack, job.Source(1, 1)->firstPack);
+  // The pack after the one in which a track begins carries counter 0.
+  EXPECT_EQ(test::Pack(aob, job.Source(1, 2)->firstPack + 1).ContinuityCounter(), 0);
+}
+
+// The group of two tracks of 10,000,000 and 5,000,000 bytes, from sparse files.
+TEST(PackStream, WorkedExampleTwoTracks) {
+  ScratchDir dir;
+  test::WriteSparseWav(dir / "1.wav", 10000000);
+  test::WriteSparseWav(dir / "2.wav", 5000000);
+  AuthoringJob job;
+  ASSERT_EQ(job.AddTrack(1, dir / "1.wav"), 0);
+  ASSERT_EQ(job.AddTrack(1, dir / "2.wav"), 0);
+  ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+  const WavSource* t1 = job.Source(1, 0);
+  const WavSource* t2 = job.Source(1, 1);
+  EXPECT_EQ(t1->startPTS, 585u);
+  EXPECT_EQ(t1->duration, 5102040u);
+  EXPECT_EQ(t1->firstPack, 0u);
+  EXPECT_EQ(t1->lastPack, 5000u);
+  EXPECT_EQ(t2->firstPack, 5000u);
+  EXPECT_EQ(t2->startPTS, 5103638u);
+  EXPECT_EQ(t2->duration, 2551020u);
+  EXPECT_EQ(t2->lastPack, 7500u);
+
+  const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
+  ASSERT_EQ(aob.size(), 15362048u);
+  EXPECT_EQ(test::Pack(aob, 1).Pts(), 1646u);
+  EXPECT_EQ(test::Pack(aob, 5000).ContinuityCounter(), 8);
+  EXPECT_EQ(test::Pack(aob, 5001).ContinuityCounter(), 0);
+  EXPECT_EQ(test::Pack(aob, 7500).ContinuityCounter(), 3);
+  EXPECT_EQ(test::Pack(aob, 4999).ContinuityCounter(), 4999 % 32);
+  // Pack 7500: the last 16 bytes of track 2, then the padding packet.
+  test::PackView last = test::Pack(aob, 7500);
+  EXPECT_EQ(std::vector<uint8_t>(last.Payload() + 16, last.Payload() + 22),
+            Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xBA}));
+  EXPECT_EQ(std::count(last.Payload() + 22, last.p + 2048, 0xFF), 1978);
+}
+
+}  // namespace
+}  // namespace dvda
