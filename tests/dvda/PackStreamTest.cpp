@@ -205,3 +205,40 @@ TEST(PackStream, WorkedExampleTwoTracks) {
 
 }  // namespace
 }  // namespace dvda
+
+namespace dvda {
+namespace {
+
+// A track whose file has gone by the time it is packed contributes no audio; the next track
+// follows at once, and the group still gets its information files.
+TEST(PackStream, VanishedTrackFileContributesNoAudio) {
+  ScratchDir dir;
+  const std::vector<uint8_t> a = test::PatternAudio(3000, 1), c = test::PatternAudio(5000, 3);
+  test::WriteWav(dir / "a.wav", a);
+  test::WriteWav(dir / "b.wav", test::PatternAudio(9000, 2));
+  test::WriteWav(dir / "c.wav", c);
+  AuthoringJob job;
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) ASSERT_EQ(job.AddTrack(1, dir / name), 0);
+  std::filesystem::remove(dir / "b.wav");
+  std::vector<std::string> started;
+  job.SetNotify(
+      [](int32_t code, void* context, const void* data) {
+        if (code == TrackStarted)
+          static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const char*>(data));
+      },
+      &started);
+  ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+  EXPECT_EQ(started.size(), 3u);
+  std::vector<uint8_t> packed = test::PayloadsInFileOrder(ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
+  std::vector<uint8_t> expected = a;
+  expected.insert(expected.end(), c.begin(), c.end());
+  packed.resize(expected.size());
+  EXPECT_EQ(packed, expected);
+  EXPECT_EQ(job.Source(1, 1)->firstPack, 1u);
+  EXPECT_EQ(job.Source(1, 1)->lastPack, 1u);
+  EXPECT_EQ(job.Source(1, 2)->firstPack, 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "AUDIO_TS/AUDIO_PP.IFO"));
+}
+
+}  // namespace
+}  // namespace dvda
