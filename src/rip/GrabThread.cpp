@@ -1,0 +1,166 @@
+#include "rip/GrabThread.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "compilation/WorkingDirectory.h"
+
+namespace rip {
+
+namespace {
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;  // a dangling link is taken too
+}
+
+// The track's WAV path. Tick and number run together without a separator, so two tracks can
+// come out with the same digits (tick 12 of track 34 and tick 123 of track 4); a name that is
+// already taken, on disk or by an earlier track of this rip, moves on to the next tick value so
+// that no ripped track is ever overwritten.
+std::string UniqueWavPath(const GrabSession& session, std::uint32_t position,
+                          std::uint32_t trackNumber) {
+  std::uint64_t tick = session.tick ? session.tick() : compilation::MillisecondTick();
+  for (;; ++tick) {
+    std::string path = WavName(session.workingDirectory, tick, trackNumber);
+    bool taken = PathExists(path);
+    for (std::uint32_t k = 0; k < position && !taken; ++k)
+      taken = session.trackInfo[k].wavPath == path;
+    if (!taken) return path;
+  }
+}
+
+}  // namespace
+
+std::string WavName(const std::string& directory, std::uint64_t tick, std::uint32_t trackNumber) {
+  return directory + "/" + std::to_string(tick) + std::to_string(trackNumber) + ".wav";
+}
+
+void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done) {
+  if (reason != kit::kReasonGrabProgress || !context || !total || !done) return;
+  auto* state = static_cast<GrabProgressState*>(context);
+  const std::int64_t t = *static_cast<const std::int64_t*>(total);
+  const std::int64_t d = *static_cast<const std::int64_t*>(done);
+  if (t <= 0 || state->count == 0 || !state->dialog) return;
+  state->percent = d * 100 / t;
+  GrabProgressView* view = state->dialog->view;
+  view->SetBar(kTrackBar, static_cast<int>(state->percent * 10));
+  const double count = state->count;
+  const int total1000 = static_cast<int>(static_cast<double>(state->percent * 10) / count) +
+                        static_cast<int>(static_cast<double>(state->index) * 1000.0 / count);
+  view->SetBar(kTotalBar, total1000);
+}
+
+int GrabThread(GrabSession* session) {
+  GrabProgressView* view = session->view;
+  auto finish = [&](int code) {
+    session->done.store(1, std::memory_order_release);
+    view->RequestClose();
+    return code;
+  };
+  if (!session->devInfo) {
+    view->ShowMessage(kNoDeviceError);
+    return finish(kGrabFailedToStart);
+  }
+  if (session->trackCount == 0 || !session->trackInfo) {
+    view->ShowMessage(kNoTracksError);
+    return finish(kGrabFailedToStart);
+  }
+  kit::Device* grabber = session->grabber;
+  std::uint32_t systemError = 0;
+  kit::CdbFailure cdb;
+  if (StarBurn_CdvdBurnerGrabber_TestUnitReady(grabber, nullptr, 0, &systemError, &cdb) !=
+      kit::kOk) {
+    view->ShowMessage(kNotReadyError);
+    return finish(kGrabFailedToStart);
+  }
+  if (StarBurn_CdvdBurnerGrabber_SetSpeeds(grabber, nullptr, 0, &systemError, &cdb,
+                                           kit::kSpeedMaximum, kit::kSpeedMaximum) != kit::kOk) {
+    view->ShowMessage(kSpeedError);
+    return finish(kGrabFailedToStart);
+  }
+
+  session->progress.dialog = session;
+  session->progress.count = session->trackCount;
+  for (std::uint32_t i = 0; i < session->trackCount; ++i) {
+    TrackInfo& record = session->trackInfo[i];
+    session->progress.index = i;
+    session->progress.percent = 0;
+
+    char label[32];
+    std::snprintf(label, sizeof label, "%s %02i", "Track", static_cast<int>(record.trackNumber));
+    view->SetLabel(kNameLabel, label);
+    record.wavPath = UniqueWavPath(*session, i, record.trackNumber);
+    view->SetBar(kTrackBar, 0);
+
+    const std::uint32_t rc = StarBurn_CdvdBurnerGrabber_GrabTrack(
+        grabber, nullptr, 0, &systemError, &cdb, static_cast<std::uint8_t>(record.trackNumber),
+        record.wavPath.c_str(), 6, true, false, 1);
+    if (session->Done()) return finish(kGrabCancelled);
+    if (rc != kit::kOk) {
+      view->ShowMessage(kGrabError);
+      continue;
+    }
+    view->SetBar(kTrackBar, kBarRange);
+    view->SetBar(kTotalBar, static_cast<int>((i + 1) * 1000ull / session->trackCount));
+  }
+  return finish(kGrabAllAttempted);
+}
+
+GrabSession::GrabSession(GrabProgressView* v) : view(v) {}
+
+GrabSession::~GrabSession() {
+  if (worker_.joinable()) {
+    if (!Done()) CancelAndWait();
+    WaitForWorker();
+  }
+  StarBurn_CdvdBurnerGrabber_Destroy(&grabber);
+}
+
+bool GrabSession::Start() {
+  auto fail = [&](const char* text) {
+    view->ShowMessage(text);
+    done.store(1, std::memory_order_release);
+    view->RequestClose();
+    return false;
+  };
+  const devices::DeviceEntry none;
+  const devices::DeviceEntry& d = devInfo ? *devInfo : none;
+  std::uint32_t systemError = 0;
+  kit::CdbFailure cdb;
+  // Without a drive record there is nothing to open; the worker then reports the missing record.
+  if (devInfo &&
+      StarBurn_CdvdBurnerGrabber_Create(&grabber, nullptr, 0, &systemError, &cdb, OnGrabProgress,
+                                        &progress, d.port, d.bus, d.target, d.lun,
+                                        1) != kit::kOk)
+    return fail(kCreateError);
+  try {
+    worker_ = std::thread([this] {
+      exitCode_ = GrabThread(this);
+      finished_.store(true);
+    });
+  } catch (const std::system_error&) {
+    return fail(kCreateThreadError);
+  }
+  return true;
+}
+
+int GrabSession::WaitForWorker() {
+  if (worker_.joinable()) {
+    worker_.join();
+    waited_ = true;
+  }
+  return waited_ ? exitCode_ : -1;
+}
+
+void GrabSession::CancelAndWait() {
+  if (!worker_.joinable()) return;
+  done.store(1, std::memory_order_release);
+  StarBurn_CdvdBurnerGrabber_Cancel(grabber);
+  worker_.join();
+  waited_ = true;
+}
+
+}  // namespace rip

@@ -1,0 +1,377 @@
+// The rip worker against CD image drives, with a recording view in place of the dialog and,
+// where a drive must misbehave, a scripted layer over the real image backend.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "devices/DeviceList.h"
+#include "kit/Kit.h"
+#include "rip/GrabThread.h"
+#include "support/CdImageFixture.h"
+#include "support/ScriptedMessageBoxes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BinBytes;
+using testing_support::FixtureTrack;
+using testing_support::MakeCdImage;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+class RecordingView : public rip::GrabProgressView {
+ public:
+  void SetLabel(int control, const std::string& text) override {
+    std::lock_guard lock(mutex);
+    labels.emplace_back(control, text);
+  }
+  void SetBar(int control, int position) override {
+    std::lock_guard lock(mutex);
+    bars.emplace_back(control, position);
+  }
+  void ShowMessage(const std::string& text) override {
+    std::lock_guard lock(mutex);
+    messages.push_back(text);
+  }
+  void RequestClose() override { ++closeRequests; }
+
+  int LastBar(int control) {
+    std::lock_guard lock(mutex);
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+      if (it->first == control) return it->second;
+    return -1;
+  }
+
+  std::mutex mutex;
+  std::vector<std::pair<int, std::string>> labels;
+  std::vector<std::pair<int, int>> bars;
+  std::vector<std::string> messages;
+  std::atomic<int> closeRequests{0};
+};
+
+// The real image backend, with scripted answers where a test asks for them.
+struct Script {
+  kit::Status testUnitReady;
+  kit::Status setSpeeds;
+  // Called before each chunk read of a grab, with the track's first sector and the chunk's index.
+  std::function<void(std::uint32_t firstSector, int chunk)> onRead;
+};
+
+class ScriptedReader final : public kit::AudioReader {
+ public:
+  ScriptedReader(std::unique_ptr<kit::AudioReader> real, std::uint32_t first, Script* script)
+      : real_(std::move(real)), first_(first), script_(script) {}
+  kit::Status Read(std::uint8_t* out, std::uint32_t n) override {
+    if (script_->onRead) script_->onRead(first_, chunk_++);
+    return real_->Read(out, n);
+  }
+
+ private:
+  std::unique_ptr<kit::AudioReader> real_;
+  std::uint32_t first_;
+  Script* script_;
+  int chunk_ = 0;
+};
+
+class ScriptedBackend final : public kit::DriveBackend {
+ public:
+  ScriptedBackend(std::unique_ptr<kit::DriveBackend> real, Script* script)
+      : real_(std::move(real)), script_(script) {}
+  kit::Status TestUnitReady() override { return script_->testUnitReady; }
+  kit::Status SetSpeeds(std::uint32_t, std::uint32_t) override { return script_->setSpeeds; }
+  kit::Status ReadToc(bool fast, kit::TocInformation* toc) override {
+    return real_->ReadToc(fast, toc);
+  }
+  kit::Status OpenAudioReader(std::uint32_t first, std::uint32_t last,
+                              const kit::AudioReadOptions& options,
+                              std::unique_ptr<kit::AudioReader>* reader) override {
+    std::unique_ptr<kit::AudioReader> real;
+    kit::Status s = real_->OpenAudioReader(first, last, options, &real);
+    if (s) *reader = std::make_unique<ScriptedReader>(std::move(real), first, script_);
+    return s;
+  }
+
+ private:
+  std::unique_ptr<kit::DriveBackend> real_;
+  Script* script_;
+};
+
+class GrabThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::SetBackendFactory([this](const kit::DriveDescriptor& d,
+                                  std::unique_ptr<kit::DriveBackend>* backend) {
+      std::unique_ptr<kit::DriveBackend> real;
+      kit::Status s = kit::CreateDefaultBackend(d, &real);
+      if (s) *backend = std::make_unique<ScriptedBackend>(std::move(real), &script);
+      return s;
+    });
+    fs::create_directories(work);
+  }
+  void TearDown() override {
+    devices::ShutDownKit();
+    kit::SetBackendFactory(nullptr);
+  }
+
+  // Starts the kit on a CD image of these tracks and selects its drive.
+  void Insert(const std::vector<FixtureTrack>& tracks) {
+    layout = tracks;
+    cue = MakeCdImage(dir.path(), tracks);
+    kit::StartOptions options;
+    options.sysfsRoot = "";
+    options.cdImages = {cue};
+    ASSERT_EQ(devices::DiscoverDrives(options, &list), devices::Discovery::Ok);
+    entry = list.at(0);
+  }
+
+  std::vector<rip::TrackInfo> Records(std::initializer_list<std::uint32_t> numbers) {
+    std::vector<rip::TrackInfo> records;
+    for (std::uint32_t n : numbers) {
+      rip::TrackInfo t;
+      t.trackNumber = n;
+      records.push_back(t);
+    }
+    return records;
+  }
+
+  // Runs the worker to its end, as the dialog does after the close request.
+  int Rip(std::vector<rip::TrackInfo>& records, rip::GrabSession& session) {
+    session.devInfo = &entry;
+    session.trackCount = static_cast<std::uint32_t>(records.size());
+    session.trackInfo = records.data();
+    session.workingDirectory = work.string();
+    if (!session.Start()) return -1;
+    return session.WaitForWorker();
+  }
+
+  std::uint32_t StartSector(std::uint32_t track) const {
+    std::uint32_t at = 0;
+    for (std::uint32_t i = 0; i + 1 < track; ++i) at += layout[i].sectors;
+    return at;
+  }
+
+  void ExpectRipped(const rip::TrackInfo& record) {
+    const auto bytes = ReadFileBytes(record.wavPath);
+    const std::uint32_t sectors = layout[record.trackNumber - 1].sectors;
+    ASSERT_EQ(bytes.size(), 44u + sectors * 2352u) << record.wavPath;
+    const auto expected = BinBytes(cue, StartSector(record.trackNumber), sectors);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 44));
+  }
+
+  TempDir dir;
+  fs::path work = dir.path() / "work";
+  std::string cue;
+  std::vector<FixtureTrack> layout;
+  devices::DeviceList list;
+  devices::DeviceEntry entry;
+  Script script;
+  RecordingView view;
+  ScriptedMessageBoxes boxes;  // the kit's own start-up boxes, if any
+};
+
+TEST_F(GrabThreadTest, RipsEveryTrackIntoItsOwnWavAndEndsWithTheBarsFull) {
+  // Data tracks first and last: rows number from the table of contents, so audio is 2 to 13.
+  std::vector<FixtureTrack> tracks = {{false, 40}};
+  for (int i = 0; i < 12; ++i) tracks.push_back({true, 20u + 7u * i});
+  tracks.push_back({false, 40});
+  Insert(tracks);
+  auto records = Records({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  rip::GrabSession session(&view);
+  std::uint64_t next = 5000;
+  session.tick = [&] { return next += 17; };
+
+  EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  EXPECT_TRUE(session.Done());
+  EXPECT_EQ(view.closeRequests, 1);
+  EXPECT_TRUE(view.messages.empty());
+  std::set<std::string> paths;
+  std::uint64_t tick = 5000;
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.trackNumber);
+    tick += 17;
+    EXPECT_EQ(r.wavPath, (work / (std::to_string(tick) + std::to_string(r.trackNumber) + ".wav")).string());
+    ExpectRipped(r);
+    paths.insert(r.wavPath);
+  }
+  EXPECT_EQ(paths.size(), records.size());
+  ASSERT_EQ(view.labels.size(), 12u);
+  EXPECT_EQ(view.labels[0], (std::pair<int, std::string>{rip::kNameLabel, "Track 02"}));
+  EXPECT_EQ(view.labels[11].second, "Track 13");
+  EXPECT_EQ(view.LastBar(rip::kTotalBar), 1000);
+  EXPECT_EQ(view.LastBar(rip::kTrackBar), 1000);
+}
+
+TEST_F(GrabThreadTest, AOneSecondTrackRipsToItsFullLength) {
+  Insert({{true, 75}, {true, 10}});
+  auto records = Records({1});
+  rip::GrabSession session(&view);
+  EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  ExpectRipped(records[0]);
+  EXPECT_EQ(fs::file_size(records[0].wavPath), 44u + 75u * 2352u);
+}
+
+TEST_F(GrabThreadTest, ProgressBarsFollowTheCurrentTrackAndTheTrackCount) {
+  rip::GrabSession session(&view);
+  struct Case {
+    std::uint32_t count, index;
+    std::int64_t total, done;
+    int trackBar, totalBar;
+  } cases[] = {
+      {1, 0, 1000, 370, 370, 370},  // one track: the total bar follows the current one
+      {1, 0, 1000, 1000, 1000, 1000},
+      {3, 1, 1000, 500, 500, 499},  // 166 + 333
+      {3, 2, 300, 299, 990, 996},   // 99 % -> 330 + 666
+      {7, 6, 10, 0, 0, 857},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.totalBar);
+    view.bars.clear();
+    session.progress = {0, &session, c.count, c.index};
+    std::int64_t total = c.total, done = c.done;
+    rip::OnGrabProgress(kit::kReasonGrabProgress, &session.progress, &total, &done);
+    EXPECT_EQ(view.LastBar(rip::kTrackBar), c.trackBar);
+    EXPECT_EQ(view.LastBar(rip::kTotalBar), c.totalBar);
+  }
+  view.bars.clear();
+  std::int64_t total = 10, done = 5;
+  rip::OnGrabProgress(kit::kReasonBurnWriteProgress, &session.progress, &total, &done);
+  total = 0;
+  rip::OnGrabProgress(kit::kReasonGrabProgress, &session.progress, &total, &done);
+  EXPECT_TRUE(view.bars.empty());
+}
+
+TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) {
+  Insert({{true, 200}, {true, 200}, {true, 200}});
+  auto records = Records({1, 2, 3});
+  rip::GrabSession session(&view);
+  // What the dialog does on a confirmed cancel, while track 2's second chunk is read.
+  script.onRead = [&](std::uint32_t first, int chunk) {
+    if (first == StartSector(2) && chunk == 1) {
+      session.done = 1;
+      StarBurn_CdvdBurnerGrabber_Cancel(session.grabber);
+    }
+  };
+  EXPECT_EQ(Rip(records, session), rip::kGrabCancelled);
+  ExpectRipped(records[0]);
+  EXPECT_FALSE(records[1].wavPath.empty());
+  EXPECT_FALSE(fs::exists(records[1].wavPath));
+  EXPECT_TRUE(records[2].wavPath.empty());  // never started
+  EXPECT_TRUE(view.messages.empty());       // a cancel is not an error
+}
+
+TEST_F(GrabThreadTest, CancelAndWaitFromTheDialogThreadEndsTheRip) {
+  Insert({{true, 300}, {true, 300}});
+  auto records = Records({1, 2});
+  rip::GrabSession session(&view);
+  std::atomic<bool> reading{false};
+  // The first track's second chunk waits until the dialog thread has cancelled.
+  script.onRead = [&](std::uint32_t, int chunk) {
+    reading = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (chunk == 1 && !session.Done() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  session.devInfo = &entry;
+  session.trackCount = 2;
+  session.trackInfo = records.data();
+  session.workingDirectory = work.string();
+  ASSERT_TRUE(session.Start());
+  while (!reading) std::this_thread::yield();
+  session.CancelAndWait();
+  EXPECT_TRUE(session.WorkerFinished());
+  EXPECT_EQ(session.WaitForWorker(), rip::kGrabCancelled);
+  EXPECT_FALSE(fs::exists(records[0].wavPath));
+}
+
+TEST_F(GrabThreadTest, AFailedTrackIsReportedAndTheRipGoesOn) {
+  Insert({{true, 30}, {false, 30}, {true, 30}});
+  auto records = Records({1, 2, 3});  // 2 is a data track: its grab fails
+  rip::GrabSession session(&view);
+  EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack"});
+  ExpectRipped(records[0]);
+  ExpectRipped(records[2]);
+  EXPECT_FALSE(records[1].wavPath.empty());  // the record keeps its path ...
+  EXPECT_FALSE(fs::exists(records[1].wavPath));  // ... although no file is there
+}
+
+TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
+  Insert({{true, 20}});
+  struct Case {
+    const char* name;
+    bool noDevice, noTracks, notReady, noSpeed;
+    const char* message;
+  } cases[] = {
+      {"no drive record", true, false, false, false, "ERROR::GrabThread::devInfo::NULL"},
+      {"no tracks", false, true, false, false, "ERROR::GrabThread::trackInfo::NULL"},
+      {"no disc", false, false, true, false,
+       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_TestUnitReady"},
+      {"speed refused", false, false, false, true,
+       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_SetSpeeds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView v;
+    script.testUnitReady = c.notReady ? kit::Status::Fail(kit::kErrorNotReady, "no disc")
+                                      : kit::Status::Ok();
+    script.setSpeeds = c.noSpeed ? kit::Status::Fail(kit::kErrorCommand, "no") : kit::Status::Ok();
+    auto records = Records({1});
+    rip::GrabSession session(&v);
+    session.devInfo = c.noDevice ? nullptr : &entry;
+    session.trackCount = c.noTracks ? 0 : 1;
+    session.trackInfo = records.data();
+    session.workingDirectory = work.string();
+    ASSERT_TRUE(session.Start());
+    EXPECT_EQ(session.WaitForWorker(), rip::kGrabFailedToStart);
+    EXPECT_EQ(v.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(session.Done());
+    EXPECT_EQ(v.closeRequests, 1);
+    EXPECT_TRUE(fs::is_empty(work));
+  }
+}
+
+TEST_F(GrabThreadTest, ADriveThatCannotBeOpenedFailsTheStart) {
+  Insert({{true, 20}});
+  devices::DeviceEntry gone = entry;
+  gone.target = 200;  // no drive there
+  auto records = Records({1});
+  rip::GrabSession session(&view);
+  session.devInfo = &gone;
+  session.trackCount = 1;
+  session.trackInfo = records.data();
+  session.workingDirectory = work.string();
+  EXPECT_FALSE(session.Start());
+  EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_Create"});
+  EXPECT_TRUE(session.Done());
+  EXPECT_EQ(view.closeRequests, 1);
+  EXPECT_EQ(session.WaitForWorker(), -1);  // no worker: the dialog ends with IDCANCEL
+}
+
+TEST_F(GrabThreadTest, WavNamesRunTickAndNumberTogetherButNeverReuseAName) {
+  EXPECT_EQ(rip::WavName("/w", 123456, 7), "/w/1234567.wav");
+
+  // Tick 12 with track 34 and tick 123 with track 4 both spell 1234.wav.
+  EXPECT_EQ(rip::WavName("/w", 12, 34), rip::WavName("/w", 123, 4));
+
+  // A name taken by an earlier track of the rip moves on to the next tick; so does one taken by
+  // a file already there (9998.wav, say from another rip).
+  Insert(std::vector<FixtureTrack>(8, {true, 10}));
+  std::ofstream(work / "9998.wav") << "earlier rip";
+  std::vector<rip::TrackInfo> records = Records({4, 4, 8});
+  std::vector<std::uint64_t> ticks = {123, 123, 999};
+  std::size_t call = 0;
+  rip::GrabSession session(&view);
+  session.tick = [&] { return ticks[call++]; };
+  ASSERT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  EXPECT_EQ(records[0].wavPath, (work / "1234.wav").string());
+  EXPECT_EQ(records[1].wavPath, (work / "1244.wav").string());  // next tick, 124
+  EXPECT_EQ(records[2].wavPath, (work / "10008.wav").string()); // 9998 was taken: tick 1000
+  for (const auto& r : records) ExpectRipped(r);
+  EXPECT_EQ(ReadFileBytes(work / "9998.wav").size(), 11u);  // the earlier file is untouched
+}
+
+}  // namespace
