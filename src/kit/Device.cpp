@@ -1,5 +1,7 @@
 #include "kit/Device.h"
 
+#include "kit/BurnBackend.h"
+
 namespace kit {
 
 Device::Device(DriveDescriptor descriptor, std::unique_ptr<DriveBackend> backend,

@@ -13,6 +13,8 @@
 
 namespace kit {
 
+class BurnBackend;  // the burning side, BurnBackend.h
+
 class Device {
  public:
   Device(DriveDescriptor descriptor, std::unique_ptr<DriveBackend> backend, Callback callback,
@@ -34,12 +36,16 @@ class Device {
   void ClearCancel() { cancelRequested_.store(false, std::memory_order_release); }
   bool CancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
 
+  // The burning side, made by the first burning operation (StarBurnBurn.cpp); null until then.
+  std::unique_ptr<BurnBackend>& burnBackend() { return burnBackend_; }
+
  private:
   DriveDescriptor descriptor_;
   std::unique_ptr<DriveBackend> backend_;
   Callback callback_ = nullptr;
   void* context_ = nullptr;
   std::atomic<bool> cancelRequested_{false};
+  std::unique_ptr<BurnBackend> burnBackend_;
 };
 
 }  // namespace kit

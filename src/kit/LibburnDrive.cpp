@@ -1,0 +1,425 @@
+// The burning side of optical drives and DVD image drives over libburn. An optical drive is
+// grabbed by its device node; its tray state, medium lock and eject go through the Linux CD-ROM
+// ioctls, for which libburn has no call. A DVD image drive is libburn's "stdio:" pseudo-drive on
+// the image file: libburn reports it as profile 0xFFFF, which the kit presents as a blank
+// DVD+RW, so that the image is written by the same code as a disc.
+
+#include <fcntl.h>
+#include <libburn/libburn.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+#include "kit/BurnBackend.h"
+#include "kit/StarBurn.h"
+
+// libburn.h puts its C declarations into namespace burn when compiled as C++.
+using namespace burn;
+
+namespace kit {
+namespace {
+
+constexpr std::uint16_t kProfileStdio = 0xFFFF;
+constexpr std::uint16_t kProfileDvdPlusRw = 0x001A;
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+bool InitLibburn() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    ok = burn_initialize() == 1;
+    if (ok) {
+      // Keep libburn's messages in its queue (read by LastMessage) instead of on stderr.
+      char queue[] = "SORRY", print[] = "NEVER", id[] = "libburn: ";
+      burn_msgs_set_severities(queue, print, id);
+    }
+  });
+  return ok;
+}
+
+// The last of libburn's queued messages, or `fallback` when it said nothing.
+std::string LastMessage(const std::string& fallback) {
+  std::string text;
+  char minimum[] = "SORRY";
+  char message[BURN_MSGS_MESSAGE_LEN] = {};
+  char severity[80] = {};
+  int code = 0, osErrno = 0;
+  while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) text = message;
+  return text.empty() ? fallback : fallback + ": " + text;
+}
+
+// A libburn data source that reads a TrackSource front to back.
+struct SourceData {
+  TrackSource* source = nullptr;
+  std::uint64_t offset = 0;
+  off_t fixedSize = 0;
+  std::mutex mutex;
+  std::string error;
+};
+
+int SourceRead(burn_source* s, unsigned char* buffer, int size) {
+  auto* data = static_cast<SourceData*>(s->data);
+  int filled = 0;
+  // libburn wants the whole buffer or the end: fill it across the source's segment boundaries.
+  while (filled < size) {
+    std::string error;
+    const std::int64_t n = data->source->Read(
+        data->offset, std::span<std::uint8_t>(buffer + filled, static_cast<size_t>(size - filled)), &error);
+    if (n < 0) {
+      std::lock_guard lock(data->mutex);
+      data->error = error;
+      return -1;
+    }
+    if (n == 0) break;
+    data->offset += static_cast<std::uint64_t>(n);
+    filled += static_cast<int>(n);
+  }
+  return filled;
+}
+
+off_t SourceGetSize(burn_source* s) {
+  auto* data = static_cast<SourceData*>(s->data);
+  return data->fixedSize > 0 ? data->fixedSize : static_cast<off_t>(data->source->SizeBytes());
+}
+
+int SourceSetSize(burn_source* s, off_t size) {
+  static_cast<SourceData*>(s->data)->fixedSize = size;
+  return 1;
+}
+
+void SourceFree(burn_source* s) { delete static_cast<SourceData*>(s->data); }
+
+class LibburnDrive final : public BurnBackend {
+ public:
+  explicit LibburnDrive(DriveDescriptor drive) : drive_(std::move(drive)), image_(drive_.kind == DriveKind::DvdImage) {}
+
+  ~LibburnDrive() override {
+    ReleaseDrive(false);
+    if (cdromFd_ >= 0) ::close(cdromFd_);
+  }
+
+  Status GetMediaTrayStatus(bool* mediaPresent, bool* trayOpen) override {
+    if (image_) {
+      *mediaPresent = true;
+      *trayOpen = false;
+      return Status::Ok();
+    }
+    Status s = OpenCdrom();
+    if (!s) return s;
+    const int state = ::ioctl(cdromFd_, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+    if (state < 0) return Status::Fail(kErrorCommand, "cannot ask the drive for its tray state", errno);
+    *mediaPresent = state == CDS_DISC_OK;
+    *trayOpen = state == CDS_TRAY_OPEN;
+    return Status::Ok();
+  }
+
+  Status LockMedium(bool prevent) override {
+    if (image_) return Status::Ok();
+    Status s = OpenCdrom();
+    if (!s) return s;
+    if (::ioctl(cdromFd_, CDROM_LOCKDOOR, prevent ? 1 : 0) < 0)
+      return Status::Fail(kErrorCommand, prevent ? "cannot lock the medium" : "cannot unlock the medium", errno);
+    return Status::Ok();
+  }
+
+  Status SetUnderrunProtection(bool on) override {
+    underrunProtection_ = on;
+    return Status::Ok();
+  }
+
+  Status GetProfile(std::uint16_t* profile) override {
+    Status s = Grab();
+    if (!s) return s;
+    int number = 0;
+    char name[80] = {};
+    if (burn_disc_get_profile(drive(), &number, name) != 1) number = 0;
+    *profile = number == kProfileStdio ? kProfileDvdPlusRw : static_cast<std::uint16_t>(number);
+    return Status::Ok();
+  }
+
+  Status GetDiscInformation(DiscInformation* info) override {
+    Status s = Grab();
+    if (!s) return s;
+    if (IsStdio()) {
+      info->status = DiscStatus::Blank;  // an image file is always written from its start
+      info->erasable = true;
+      return Status::Ok();
+    }
+    switch (WaitDiscStatus()) {
+      case BURN_DISC_BLANK: info->status = DiscStatus::Blank; break;
+      case BURN_DISC_EMPTY: info->status = DiscStatus::Empty; break;
+      case BURN_DISC_APPENDABLE: info->status = DiscStatus::Appendable; break;
+      case BURN_DISC_FULL: info->status = DiscStatus::Full; break;
+      default: info->status = DiscStatus::Unknown; break;
+    }
+    info->erasable = burn_disc_erasable(drive()) == 1;
+    if (burn_disc* disc = burn_drive_get_disc(drive())) {
+      int sessions = 0;
+      burn_disc_get_sessions(disc, &sessions);
+      info->sessions = static_cast<std::uint32_t>(sessions);
+      info->usedSectors = static_cast<std::uint32_t>(std::max(0, burn_disc_get_sectors(disc)));
+      burn_disc_free(disc);
+    }
+    return Status::Ok();
+  }
+
+  Status GetTrackInformation(std::uint32_t track, TrackInformation* info) override {
+    if (track != 255) return Status::Fail(kErrorNotSupported, "only the incomplete track (255) is asked for");
+    Status s = Grab();
+    if (!s) return s;
+    info->trackNumber = 255;
+    if (IsStdio()) {
+      info->nextWritableAddressValid = true;
+      info->nextWritableAddress = 0;
+      info->freeSectors = static_cast<std::uint32_t>(burn_disc_available_space(drive(), nullptr) / 2048);
+      return Status::Ok();
+    }
+    DiscInformation disc;
+    s = GetDiscInformation(&disc);
+    if (!s) return s;
+    int lba = 0, nwa = 0;
+    const int valid = burn_disc_track_lba_nwa(drive(), nullptr, 0, &lba, &nwa);
+    if (valid < 0) return Status::Fail(kErrorCommand, LastMessage("cannot read the track information"));
+    info->startSector = static_cast<std::uint32_t>(std::max(0, lba));
+    info->nextWritableAddressValid = valid == 1;
+    info->nextWritableAddress = valid == 1 ? static_cast<std::uint32_t>(std::max(0, nwa)) : 0;
+    if (disc.status == DiscStatus::Full) {
+      // A closed disc has no track to come; what it holds is where one would begin.
+      info->nextWritableAddress = std::max<std::uint32_t>(disc.usedSectors, 1);
+    }
+    info->freeSectors = static_cast<std::uint32_t>(burn_disc_available_space(drive(), nullptr) / 2048);
+    return Status::Ok();
+  }
+
+  Status Blank(bool minimal, const BurnControl& control) override {
+    Status s = Grab();
+    if (!s) return s;
+    if (IsStdio()) {
+      if (::truncate(drive_.path.c_str(), 0) != 0)
+        return Status::Fail(kErrorFile, "cannot empty " + drive_.path, errno);
+      return Status::Ok();
+    }
+    if (burn_disc_erasable(drive()) != 1) return Status::Fail(kErrorNotSupported, "the disc cannot be erased");
+    burn_disc_erase(drive(), minimal ? 1 : 0);
+    const bool cancelled = WaitIdle(control, nullptr);
+    if (cancelled) return Status::Fail(kErrorCancelled, "cancelled");
+    if (WaitDiscStatus() != BURN_DISC_BLANK) return Status::Fail(kErrorCommand, LastMessage("the disc was not erased"));
+    return Status::Ok();
+  }
+
+  Status SendOpc() override {
+    // libburn has no call of its own for it: the calibration is sent with the next write.
+    opcPending_ = true;
+    return Status::Ok();
+  }
+
+  Status WriteTrack(TrackSource& source, const WriteParameters& parameters, const BurnControl& control) override {
+    Status s = Grab();
+    if (!s) return s;
+    writeDone_ = false;
+    wroteWell_ = false;
+
+    auto* data = new SourceData;
+    data->source = &source;
+    burn_source* input = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
+    input->refcount = 1;
+    input->read = SourceRead;
+    input->get_size = SourceGetSize;
+    input->set_size = SourceSetSize;
+    input->free_data = SourceFree;
+    input->data = data;
+    // A fifo of 8 MiB between the source and the drive, filled on a thread of libburn's.
+    burn_source* fifo = burn_fifo_source_new(input, 2048, 4096, 0);
+    if (fifo == nullptr) {
+      burn_source_free(input);
+      return Status::Fail(kErrorCommand, LastMessage("cannot set up the write buffer"));
+    }
+
+    burn_disc* disc = burn_disc_create();
+    burn_session* session = burn_session_create();
+    burn_track* track = burn_track_create();
+    burn_disc_add_session(disc, session, BURN_POS_END);
+    burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
+    burn_track_set_source(track, fifo);
+    burn_session_add_track(session, track, BURN_POS_END);
+
+    burn_write_opts* opts = burn_write_opts_new(drive());
+    burn_write_opts_set_perform_opc(opts, opcPending_ ? 1 : 0);
+    burn_write_opts_set_multi(opts, parameters.closeDisc ? 0 : 1);
+    burn_write_opts_set_simulate(opts, parameters.testWrite ? 1 : 0);
+    burn_write_opts_set_underrun_proof(opts, underrunProtection_ ? 1 : 0);
+    burn_write_opts_set_write_type(opts, BURN_WRITE_TAO, BURN_BLOCK_MODE1);
+    char reasons[BURN_REASONS_LEN] = {};
+    if (burn_precheck_write(opts, disc, reasons, 0) <= 0) {
+      // Track at once is not possible on every medium; take what libburn finds for it.
+      if (burn_write_opts_auto_write_type(opts, disc, reasons, 0) == BURN_WRITE_NONE) {
+        s = Status::Fail(kErrorNotSupported, std::string("the disc cannot be written: ") + reasons);
+      }
+    }
+
+    bool cancelled = false;
+    if (s) {
+      const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
+      control.report(kReasonBurnCacheFilling, total, 0);
+      burn_disc_write(opts, disc);
+      writeDone_ = true;
+      bool started = false;
+      bool closing = false;
+      cancelled = WaitIdle(control, [&](burn_drive_status status, const burn_progress& p) {
+        if (status == BURN_DRIVE_WRITING) {
+          if (!started) {
+            started = true;
+            control.report(kReasonBurnWriteStarted, total, 0);
+          }
+          control.report(kReasonBurnWriteProgress, total, std::min<std::int64_t>(p.sector, total));
+        } else if (started && !closing &&
+                   (status == BURN_DRIVE_CLOSING_TRACK || status == BURN_DRIVE_CLOSING_SESSION ||
+                    status == BURN_DRIVE_WRITING_LEADOUT)) {
+          closing = true;
+          control.report(kReasonBurnWriteProgress, total, total);
+          control.report(kReasonBurnTrackClosing, total, total);
+        }
+      });
+      wroteWell_ = burn_drive_wrote_well(drive()) == 1;
+      std::string sourceError;
+      {
+        std::lock_guard lock(data->mutex);
+        sourceError = data->error;
+      }
+      if (cancelled) {
+        s = Status::Fail(kErrorCancelled, "cancelled");
+      } else if (!sourceError.empty()) {
+        s = Status::Fail(kErrorFile, sourceError);
+      } else if (!wroteWell_) {
+        s = Status::Fail(kErrorCommand, LastMessage("the drive failed to write"));
+      } else {
+        if (!closing) control.report(kReasonBurnTrackClosing, total, total);
+        control.report(kReasonBurnTrackClosed, total, total);
+      }
+    }
+    burn_write_opts_free(opts);
+    burn_source_free(fifo);
+    burn_track_free(track);
+    burn_session_free(session);
+    burn_disc_free(disc);
+    opcPending_ = false;
+
+    if (s && IsStdio() && ::truncate(drive_.path.c_str(), static_cast<off_t>(source.SizeBytes())) != 0) {
+      // An image file that held a larger image before must end where this one ends.
+      s = Status::Fail(kErrorFile, "cannot set the size of " + drive_.path, errno);
+    }
+    return s;
+  }
+
+  Status CloseSession() override {
+    // With no further session asked for, the track's write closes the session and the disc;
+    // what is left is to confirm that it went well.
+    if (!writeDone_) return Status::Fail(kErrorInvalidArgument, "no track was written");
+    if (!wroteWell_) return Status::Fail(kErrorCommand, "the session could not be closed");
+    return Status::Ok();
+  }
+
+  Status Eject() override {
+    if (image_) return Status::Ok();
+    if (d_ != nullptr) {
+      ReleaseDrive(true);
+      return Status::Ok();
+    }
+    Status s = OpenCdrom();
+    if (!s) return s;
+    if (::ioctl(cdromFd_, CDROMEJECT, 0) < 0) return Status::Fail(kErrorCommand, "cannot open the tray", errno);
+    return Status::Ok();
+  }
+
+ private:
+  burn_drive* drive() const { return d_; }
+  bool IsStdio() const { return image_; }
+
+  Status OpenCdrom() {
+    if (cdromFd_ >= 0) return Status::Ok();
+    cdromFd_ = ::open(drive_.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (cdromFd_ < 0) return Status::Fail(kErrorNoDevice, "cannot open " + drive_.path, errno);
+    return Status::Ok();
+  }
+
+  Status Grab() {
+    if (d_ != nullptr) return Status::Ok();
+    if (!InitLibburn()) return Status::Fail(kErrorNoDevice, "libburn cannot start");
+    std::string address = image_ ? "stdio:" + drive_.path : drive_.path;
+    if (burn_drive_scan_and_grab(&infos_, address.data(), 1) != 1 || infos_ == nullptr) {
+      infos_ = nullptr;
+      return Status::Fail(kErrorNoDevice, LastMessage("cannot open " + drive_.path + " for writing"));
+    }
+    d_ = infos_[0].drive;
+    burn_drive_set_speed(d_, 0, 0);  // the highest speeds
+    return Status::Ok();
+  }
+
+  void ReleaseDrive(bool eject) {
+    if (d_ == nullptr) return;
+    burn_drive_release(d_, eject ? 1 : 0);
+    burn_drive_info_free(infos_);
+    d_ = nullptr;
+    infos_ = nullptr;
+  }
+
+  // libburn needs a moment after loading before it knows the disc.
+  burn_disc_status WaitDiscStatus() {
+    burn_disc_status status = burn_disc_get_status(drive());
+    for (int i = 0; i < 100 && status == BURN_DISC_UNREADY; ++i) {
+      std::this_thread::sleep_for(kPollInterval);
+      status = burn_disc_get_status(drive());
+    }
+    return status;
+  }
+
+  // Polls the drive until its job is done, passing each state to `onState`; cancels the job
+  // when asked to. Returns whether it was cancelled.
+  template <typename OnState>
+  bool WaitIdle(const BurnControl& control, OnState onState) {
+    bool cancelled = false;
+    burn_progress progress{};
+    // The job starts on libburn's own thread: wait until it has left the idle state.
+    for (int i = 0; i < 50 && burn_drive_get_status(drive(), &progress) == BURN_DRIVE_IDLE; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (;;) {
+      const burn_drive_status status = burn_drive_get_status(drive(), &progress);
+      if (status == BURN_DRIVE_IDLE) break;
+      if constexpr (!std::is_same_v<OnState, std::nullptr_t>) onState(status, progress);
+      if (!cancelled && control.cancelled && control.cancelled()) {
+        cancelled = true;
+        burn_drive_cancel(drive());
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return cancelled;
+  }
+
+  DriveDescriptor drive_;
+  bool image_ = false;
+  burn_drive_info* infos_ = nullptr;
+  burn_drive* d_ = nullptr;
+  int cdromFd_ = -1;
+  bool underrunProtection_ = true;
+  bool opcPending_ = false;
+  bool writeDone_ = false;
+  bool wroteWell_ = false;
+};
+
+}  // namespace
+
+Status CreateLibburnBackend(const DriveDescriptor& drive, std::unique_ptr<BurnBackend>* backend) {
+  if (drive.kind == DriveKind::CdImage) return Status::Fail(kErrorNotSupported, "a CD image drive cannot write");
+  *backend = std::make_unique<LibburnDrive>(drive);
+  return Status::Ok();
+}
+
+}  // namespace kit
