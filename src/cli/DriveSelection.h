@@ -1,0 +1,51 @@
+#pragma once
+// What the drive commands share: starting the kit with the image drives of the global options,
+// the device list, and the drive picked by --drive N.
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "devices/DeviceList.h"
+
+namespace cli {
+
+// Discovers the drives (optical ones, then --cd-image, then --dvd-image drives). Failures are
+// reported on standard error by the discovery itself; returns false then.
+inline bool StartDrives(const GlobalOptions& global, devices::DeviceList* list) {
+  kit::StartOptions options;
+  options.cdImages = global.cdImages;
+  options.dvdImages = global.dvdImages;
+  return devices::DiscoverDrives(options, list) == devices::Discovery::Ok;
+}
+
+// "N" of --drive N: a decimal index into the device list.
+inline std::optional<int> ParseDriveIndex(const std::string& text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The entry at index, or a message naming the valid range.
+inline std::optional<devices::DeviceEntry> PickDrive(const devices::DeviceList& list, int index) {
+  try {
+    return devices::GetSelectedDrive(list, index);
+  } catch (const std::invalid_argument&) {
+    std::fprintf(stderr, "merivox-cli: there is no drive %d (drives 0 to %zu; see 'drives')\n",
+                 index, list.size() - 1);
+    return std::nullopt;
+  }
+}
+
+// Shuts the kit down when the command ends, whatever the way out.
+struct KitSession {
+  ~KitSession() { devices::ShutDownKit(); }
+};
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+// merivox-cli drives: the device list, as the drive selector shows it, with each entry's index.
+
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "cli/DriveSelection.h"
+
+namespace cli {
+namespace {
+
+int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    if (args[0] == "--help" || args[0] == "-h") {
+      std::printf("usage: merivox-cli drives\n\n"
+                  "Lists the drives: index, a tab, the drive (device node or image file), two\n"
+                  "blanks, vendor and product. Optical drives come first, then the CD image\n"
+                  "drives of --cd-image, then the DVD image drives of --dvd-image.\n");
+      return 0;
+    }
+    std::fprintf(stderr, "merivox-cli drives: unexpected argument '%s'\n", args[0].c_str());
+    return 2;
+  }
+  KitSession kit;
+  devices::DeviceList list;
+  if (!StartDrives(global, &list)) return 1;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    std::printf("%zu\t%s\n", i, list[i].SelectorText().c_str());
+  return 0;
+}
+
+const CommandRegistration registration{
+    {"drives", "drives", "list the CD/DVD drives and image drives with their index", &Run}};
+
+}  // namespace
+}  // namespace cli

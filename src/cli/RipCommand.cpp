@@ -1,0 +1,253 @@
+// merivox-cli rip --drive N [--tracks 1,3-5] --output DIR: rips audio tracks of the CD in a
+// drive into WAV files with the rip worker, the way the grab page's GO does.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/DriveSelection.h"
+#include "cli/ProgressBar.h"
+#include "rip/GrabThread.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kUsage = "rip --drive N [--tracks 1,3-5] --output DIR";
+
+void PrintHelp() {
+  std::printf("usage: merivox-cli %s\n\n"
+              "Rips audio tracks of the CD in drive N (see 'drives') into WAV files in DIR\n"
+              "(created when missing), one file per track named by tick and track number.\n"
+              "Prints one line per ripped track: its number, a tab, the WAV file's path.\n\n"
+              "  --drive N       the drive's index in the device list\n"
+              "  --tracks LIST   track numbers as the table of contents numbers them, e.g.\n"
+              "                  1,3-5 (default: every audio track)\n"
+              "  --output DIR    where the WAV files go\n\n"
+              "Ctrl-C cancels: the files of the rip are removed.\n",
+              kUsage);
+}
+
+struct RipArguments {
+  int drive = -1;
+  std::string tracks;  // empty: all audio tracks
+  std::string output;
+};
+
+bool Parse(const std::vector<std::string>& args, RipArguments* out, std::string* error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string* {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *error = a + " needs a value";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "--drive") {
+      const std::string* v = value();
+      if (!v) return false;
+      auto n = ParseDriveIndex(*v);
+      if (!n) {
+        *error = "--drive needs a drive index, not '" + *v + "'";
+        return false;
+      }
+      out->drive = *n;
+    } else if (a == "--tracks") {
+      const std::string* v = value();
+      if (!v) return false;
+      out->tracks = *v;
+    } else if (a == "--output") {
+      const std::string* v = value();
+      if (!v) return false;
+      out->output = *v;
+    } else {
+      *error = "unexpected argument '" + a + "'";
+      return false;
+    }
+  }
+  if (out->drive < 0) *error = "--drive N is missing";
+  else if (out->output.empty()) *error = "--output DIR is missing";
+  else return true;
+  return false;
+}
+
+// "1,3-5" -> {1, 3, 4, 5} in the order given, each track once.
+bool ParseTrackList(const std::string& text, std::vector<std::uint32_t>* tracks,
+                    std::string* error) {
+  auto number = [](const std::string& s) -> int {
+    if (s.empty() || s.size() > 2) return -1;
+    int v = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return -1;
+      v = v * 10 + (c - '0');
+    }
+    return v >= 1 && v <= 99 ? v : -1;
+  };
+  std::set<std::uint32_t> seen;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string part = text.substr(at, comma - at);
+    const std::size_t dash = part.find('-');
+    const int first = number(part.substr(0, dash));
+    const int last = dash == std::string::npos ? first : number(part.substr(dash + 1));
+    if (first < 0 || last < first) {
+      *error = "--tracks: '" + part + "' is not a track number (1 to 99) or range";
+      return false;
+    }
+    for (int n = first; n <= last; ++n) {
+      if (seen.insert(static_cast<std::uint32_t>(n)).second)
+        tracks->push_back(static_cast<std::uint32_t>(n));
+    }
+    at = comma + 1;
+  }
+  return true;
+}
+
+// The dialog's part for the command line: bars into the terminal's progress bar, messages onto
+// standard error above it.
+class TerminalView final : public rip::GrabProgressView {
+ public:
+  explicit TerminalView(std::uint32_t count) : count_(count) {}
+  void SetLabel(int, const std::string& text) override { label_ = text; }
+  void SetBar(int control, int position) override {
+    if (control != rip::kTotalBar) return;
+    bar_.Update(position / 1000.0, label_ + " (" + std::to_string(count_) + " tracks)");
+  }
+  void ShowMessage(const std::string& text) override { bar_.Message("merivox-cli: " + text); }
+  void RequestClose() override { bar_.Finish(); }
+
+ private:
+  ProgressBar bar_;
+  std::string label_;
+  std::uint32_t count_;
+};
+
+std::atomic<bool> g_interrupted{false};
+void OnInterrupt(int) { g_interrupted.store(true); }
+
+// Reads the table of contents of the drive, for the list of audio tracks and to check --tracks.
+bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc) {
+  kit::Device* device = nullptr;
+  char text[kit::kTextBufferSize] = {};
+  std::uint32_t rc = StarBurn_CdvdBurnerGrabber_Create(&device, text, sizeof text, nullptr,
+                                                       nullptr, nullptr, nullptr, drive.port,
+                                                       drive.bus, drive.target, drive.lun, 1);
+  if (rc == kit::kOk) {
+    StarBurn_SetFastReadTOC(true);
+    rc = StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, text, sizeof text, nullptr, nullptr,
+                                                      toc);
+  }
+  StarBurn_CdvdBurnerGrabber_Destroy(&device);
+  if (rc != kit::kOk)
+    std::fprintf(stderr, "merivox-cli: cannot read the table of contents of %s: %s\n",
+                 drive.drive.c_str(), text[0] ? text : kit::ErrorText(rc));
+  return rc == kit::kOk;
+}
+
+int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintHelp();
+    return 0;
+  }
+  RipArguments a;
+  std::string error;
+  std::vector<std::uint32_t> wanted;
+  if (!Parse(args, &a, &error) || (!a.tracks.empty() && !ParseTrackList(a.tracks, &wanted, &error))) {
+    std::fprintf(stderr, "merivox-cli rip: %s\nusage: merivox-cli %s\n", error.c_str(), kUsage);
+    return 2;
+  }
+  while (a.output.size() > 1 && a.output.back() == '/') a.output.pop_back();
+
+  KitSession kit;
+  devices::DeviceList list;
+  if (!StartDrives(global, &list)) return 1;
+  auto drive = PickDrive(list, a.drive);
+  if (!drive) return 1;
+  kit::TocInformation toc;
+  if (!ReadToc(*drive, &toc)) return 1;
+
+  std::vector<rip::TrackInfo> records;
+  if (wanted.empty()) {
+    for (std::uint32_t p = 0; p < toc.trackCount; ++p)
+      if (toc.tracks[p].audio) wanted.push_back(p + 1);
+    if (wanted.empty()) {
+      std::fprintf(stderr, "merivox-cli: the disc in %s has no audio tracks\n",
+                   drive->drive.c_str());
+      return 1;
+    }
+  }
+  for (std::uint32_t n : wanted) {
+    if (n > toc.trackCount || !toc.tracks[n - 1].audio) {
+      std::fprintf(stderr, "merivox-cli: the disc has no audio track %u\n", n);
+      return 1;
+    }
+    rip::TrackInfo t;
+    t.trackNumber = n;
+    records.push_back(t);
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(a.output, ec);
+  if (ec) {
+    std::fprintf(stderr, "merivox-cli: cannot create %s: %s\n", a.output.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+
+  TerminalView view(static_cast<std::uint32_t>(records.size()));
+  int code = -1;
+  {
+    rip::GrabSession session(&view);
+    session.devInfo = &*drive;
+    session.trackCount = static_cast<std::uint32_t>(records.size());
+    session.trackInfo = records.data();
+    session.workingDirectory = a.output;
+    g_interrupted = false;
+    auto previous = std::signal(SIGINT, OnInterrupt);
+    if (session.Start()) {
+      while (!session.WorkerFinished()) {
+        if (g_interrupted.exchange(false)) {
+          session.CancelAndWait();
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      code = session.WaitForWorker();
+    }
+    std::signal(SIGINT, previous);
+  }
+
+  if (code != rip::kGrabAllAttempted) {
+    // As the grab page does for a rip that did not end well: none of its files stay.
+    for (const auto& r : records)
+      if (!r.wavPath.empty()) std::filesystem::remove(r.wavPath, ec);
+    if (code == rip::kGrabCancelled) std::fprintf(stderr, "merivox-cli: rip cancelled\n");
+    return 1;
+  }
+  int failed = 0;
+  for (const auto& r : records) {
+    if (std::filesystem::exists(r.wavPath)) {
+      std::printf("%u\t%s\n", r.trackNumber, r.wavPath.c_str());
+    } else {
+      ++failed;
+    }
+  }
+  if (failed) std::fprintf(stderr, "merivox-cli: %d track(s) could not be ripped\n", failed);
+  return failed ? 1 : 0;
+}
+
+const CommandRegistration registration{
+    {"rip", kUsage, "rip audio tracks of a CD into WAV files", &Run}};
+
+}  // namespace
+}  // namespace cli
