@@ -1,0 +1,20 @@
+#pragma once
+// The program's images by resource number: icons are ":/icons/<number>.xpm", bitmaps
+// ":/bitmaps/<number>.xpm" (or .png), built into the program from resources/.
+
+#include <QIcon>
+#include <QImage>
+
+namespace controls {
+
+// Image types of SetImage and friends, with the values the dialogs were written against.
+inline constexpr unsigned kImageBitmap = 0;
+inline constexpr unsigned kImageIcon = 1;
+
+// The image of the given type and number at its own size; a null image when there is none.
+QImage LoadImageResource(unsigned id, unsigned type);
+
+// The icon with the given number as a QIcon (null icon when missing).
+QIcon LoadIconResource(unsigned id);
+
+}  // namespace controls

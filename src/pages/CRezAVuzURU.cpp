@@ -1,0 +1,349 @@
+#include "pages/CRezAVuzURU.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "compilation/Compilation.h"
+#include "controls/ControlLookup.h"
+#include "controls/ImageResources.h"
+#include "pages/EtchedLine.h"
+#include "ui_130.h"
+
+namespace pages {
+
+namespace {
+
+// A line from (x1, y1) to (x2, y2), the end point itself not drawn. The gauge only draws
+// horizontal and vertical lines.
+void Line(QPainter& p, int x1, int y1, int x2, int y2) {
+  if (x1 == x2) {
+    if (y2 > y1) p.drawLine(x1, y1, x1, y2 - 1);
+    else if (y2 < y1) p.drawLine(x1, y1, x1, y2 + 1);
+  } else if (y1 == y2) {
+    if (x2 > x1) p.drawLine(x1, y1, x2 - 1, y1);
+    else p.drawLine(x1, y1, x2 + 1, y1);
+  }
+}
+
+}  // namespace
+
+CRezAVuzURU::CRezAVuzURU(PageHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_ui(std::make_unique<Ui::Dialog130>()) {
+  m_ui->setupUi(this);
+  OnInitDialog();
+}
+
+CRezAVuzURU::~CRezAVuzURU() = default;
+
+void CRezAVuzURU::OnInitDialog() {
+  m_groupTree = controls::FindControl<QTreeWidget>(this, 1010);
+  m_trackTree = controls::FindControl<QTreeWidget>(this, 1011);
+  m_gauge = controls::FindControl<QLabel>(this, 1008);
+  m_discSize = controls::FindControl<QComboBox>(this, 1007);
+  // Group boxes and the gauge static are see-through for the mouse, as dialog statics are: the
+  // layout stacks them above the trees they frame.
+  for (int id : {1012, 1013, 1015, 1017, 1008, 1042, 1043})
+    if (QWidget* w = controls::FindControl(this, id)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  m_totalMB = 0;
+  m_gauge->setText(QString());
+
+  m_discType = 0;
+  m_discSize->clear();
+  m_discSize->addItem(QStringLiteral("DVD5 (%1MB)").arg(kDvd5CapacityMB));
+  m_discSize->addItem(QStringLiteral("DVD9 (%1MB)").arg(kDvd9CapacityMB));
+  m_discSize->setCurrentIndex(m_discType);
+
+  m_groupImages[0] = controls::LoadIconResource(133);
+  m_groupImages[1] = controls::LoadIconResource(134);
+  m_groupTree->setIconSize(QSize(24, 24));
+  m_trackImages[0] = controls::LoadIconResource(135);
+  m_trackImages[1] = controls::LoadIconResource(133);
+  m_trackTree->setIconSize(QSize(16, 16));
+
+  connect(m_discSize, &QComboBox::currentIndexChanged, this, &CRezAVuzURU::OnSelchangeDiscSize);
+  connect(m_groupTree, &QTreeWidget::currentItemChanged, this,
+          &CRezAVuzURU::OnSelchangedGroupTree);
+  connect(controls::FindControl<QPushButton>(this, 1014), &QPushButton::clicked, this,
+          &CRezAVuzURU::OnGrabCdAudio);
+  connect(controls::FindControl<QPushButton>(this, 1016), &QPushButton::clicked, this,
+          &CRezAVuzURU::OnBurnDvdAudio);
+
+  RefreshTrees();
+}
+
+QTreeWidgetItem* CRezAVuzURU::GroupTopItem() const { return m_groupTree->topLevelItem(0); }
+
+void CRezAVuzURU::RecalculateTotal() {
+  m_totalMB = m_host.GetCompilation().TotalMegabytes();
+  InvalidateGauge();
+}
+
+void CRezAVuzURU::InvalidateGauge() { update(m_gauge->geometry()); }
+
+void CRezAVuzURU::RefreshTrees() {
+  const compilation::Compilation& c = m_host.GetCompilation();
+  const std::uint32_t n = c.groupCount();
+  // Both trees are rebuilt with painting off and switched on once at the end.
+  m_groupTree->setUpdatesEnabled(false);
+  m_trackTree->setUpdatesEnabled(false);
+  {
+    const QSignalBlocker block(m_groupTree);  // the selection is set below, once
+    m_groupTree->clear();
+  }
+  m_trackTree->clear();
+  auto* top = new QTreeWidgetItem(QStringList(n > 0 ? QStringLiteral("DVD-Audio")
+                                                    : QStringLiteral("No disc")));
+  top->setIcon(0, m_groupImages[1]);
+  {
+    const QSignalBlocker block(m_groupTree);
+    m_groupTree->addTopLevelItem(top);
+    m_groupTree->setCurrentItem(nullptr);
+  }
+  if (n == 0) {
+    auto* noTrack = new QTreeWidgetItem(QStringList(QStringLiteral("No track")));
+    noTrack->setIcon(0, m_trackImages[1]);
+    m_trackTree->addTopLevelItem(noTrack);
+  }
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    auto* item = new QTreeWidgetItem(top, QStringList(QStringLiteral("Disc %1").arg(i)));
+    item->setIcon(0, m_groupImages[0]);
+  }
+  top->setExpanded(true);
+  m_trackTree->setUpdatesEnabled(true);
+  m_groupTree->setUpdatesEnabled(true);
+
+  if (top->childCount() > 0) {
+    m_groupTree->setCurrentItem(top->child(0));  // fills the track tree
+  } else {
+    m_groupTree->clearSelection();
+  }
+}
+
+std::uint32_t CRezAVuzURU::GetSelectedGroupIndex() const {
+  QTreeWidgetItem* top = GroupTopItem();
+  if (!top || top->childCount() == 0) return 0;
+  const int index = top->indexOfChild(m_groupTree->currentItem());
+  return static_cast<std::uint32_t>(index >= 0 ? index : top->childCount() - 1);
+}
+
+void CRezAVuzURU::OnSelchangedGroupTree() {
+  const compilation::Compilation& c = m_host.GetCompilation();
+  if (c.groupCount() == 0) {
+    m_trackTree->setUpdatesEnabled(false);
+    m_trackTree->clear();
+    auto* noTrack = new QTreeWidgetItem(QStringList(QStringLiteral("No track")));
+    noTrack->setIcon(0, m_trackImages[1]);
+    m_trackTree->addTopLevelItem(noTrack);
+    m_trackTree->setUpdatesEnabled(true);
+    return;
+  }
+  QTreeWidgetItem* s = m_groupTree->currentItem();
+  QTreeWidgetItem* top = GroupTopItem();
+  if (s && s == top) {
+    // The top item never stays selected: the first group takes the selection instead, and
+    // that change comes back here.
+    if (top->childCount() > 0) m_groupTree->setCurrentItem(top->child(0));
+    return;
+  }
+  if (!s) return;
+
+  m_trackTree->setUpdatesEnabled(false);
+  m_trackTree->clear();
+  auto* disc = new QTreeWidgetItem(QStringList(s->text(0)));
+  disc->setIcon(0, m_trackImages[1]);
+  m_trackTree->addTopLevelItem(disc);
+  const std::uint32_t g = GetSelectedGroupIndex();
+  const auto tracks = c.tracks(g);
+  for (std::uint32_t j = 0; j < c.trackCount(g) && j < tracks.size(); ++j) {
+    auto* item = new QTreeWidgetItem(
+        disc, QStringList(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0'))));
+    item->setIcon(0, m_trackImages[0]);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+  }
+  disc->setExpanded(true);
+  m_trackTree->setUpdatesEnabled(true);
+}
+
+void CRezAVuzURU::OnSelchangeDiscSize(int index) {
+  m_discType = index;
+  InvalidateGauge();
+}
+
+void CRezAVuzURU::OnGrabCdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_GRAB_PAGE); }
+
+void CRezAVuzURU::OnBurnDvdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_BURN_PAGE); }
+
+void CRezAVuzURU::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawCapacityGauge(painter);
+  DrawEtchedLine(painter, palette(), m_host.FrameClientWidth());
+}
+
+void CRezAVuzURU::DrawCapacityGauge(QPainter& dc) {
+  // Window rectangle of the static in page coordinates, right and bottom exclusive.
+  const QRect g = m_gauge->geometry();
+  const int L = g.left() + 2;
+  const int T = g.top() + 1;
+  const int Rr = g.left() + g.width() - 2;
+  const int B = g.top() + g.height() - 2;
+  const std::uint32_t W = static_cast<std::uint32_t>(Rr - L);
+  const int H = (B - T) / 2;
+
+  const QColor black(0, 0, 0);
+  const QColor highlight = palette().color(QPalette::Light);
+  const QColor shadow = palette().color(QPalette::Dark);
+  dc.save();
+  dc.setRenderHint(QPainter::Antialiasing, false);
+  auto pen = [&](const QColor& colour) { dc.setPen(QPen(colour, 0)); };
+
+  const std::uint32_t n = m_discType == 0 ? kDvd5Steps : kDvd9Steps;
+  const std::uint32_t step = W / n;
+
+  // "Arial" with a character cell 14 pixels high.
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  font.setWeight(QFont::Normal);
+  dc.setFont(font);
+  const QFontMetrics metrics(font);
+  const int cw = metrics.horizontalAdvance(QStringLiteral("0000MB"));
+
+  if (W != 0 && step != 0) {
+    std::uint32_t x = 0;
+    int value = 0;
+    int last = -2 * cw;
+    // Labels are black on an opaque white background, the device context's defaults.
+    dc.setBackgroundMode(Qt::OpaqueMode);
+    dc.setBackground(QColor(255, 255, 255));
+    while (true) {
+      const bool major = static_cast<std::uint32_t>(static_cast<int>(x) - last) > 1.5 * cw;
+      const int len = major ? H : static_cast<int>(static_cast<unsigned>(H) / 2);
+      const int px = L + static_cast<int>(x);
+      pen(black);
+      Line(dc, px, T, px, T + len);
+      pen(highlight);
+      Line(dc, px - 1, T, px - 1, T + len - 1);
+      if (major) {
+        const int half = cw / 2;
+        if (static_cast<int>(x) - half > 0 && static_cast<std::int64_t>(x) + half < W) {
+          const QString text = QStringLiteral("%1MB").arg(value);
+          const int t = metrics.horizontalAdvance(text);
+          pen(black);
+          dc.drawText(QRect(px - t / 2, T + H, t, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                      text);
+        }
+        last = px;
+      }
+      value += static_cast<int>(kGaugeStepMB);
+      x += step;
+      if (x >= W) break;
+    }
+    dc.setBackgroundMode(Qt::TransparentMode);
+  }
+
+  // The capacity marker; S is a page x (two pixels left of the capacity on the scale).
+  const int S = static_cast<int>(step * (m_discType == 0 ? kDvd5CapacitySteps : kDvd9CapacitySteps));
+  pen(QColor(255, 0, 0));
+  Line(dc, S, T, S, B);
+  pen(QColor(255, 255, 0));
+  Line(dc, S - 1, T, S - 1, B);
+
+  if (m_totalMB > 0) {
+    std::uint32_t U = m_totalMB * step / kGaugeStepMB;
+    if (U > W - 3) U = W - 3;
+    pen(highlight);
+    Line(dc, L, T + 2, L + static_cast<int>(U) + 1, T + 2);
+    const std::uint32_t capacity = static_cast<std::uint32_t>(S - L);  // within the capacity
+    for (std::uint32_t i = 0; i <= U; ++i) {
+      QColor colour;
+      if (i < capacity) {
+        const double ratio = U == 0 ? 0.0 : static_cast<double>(i) / U;
+        colour = QColor(0, 0, static_cast<int>(176 + 48 * ratio));
+      } else {
+        const std::uint32_t span = U - capacity;
+        const double ratio = span == 0 ? 0.0 : static_cast<double>(i - capacity) / span;
+        colour = QColor(static_cast<int>(224 - 48 * ratio), 0, 0);
+      }
+      pen(colour);
+      Line(dc, L + static_cast<int>(i), T + 3, L + static_cast<int>(i), T + H - 4);
+      if (i == U) break;  // U may be the largest unsigned value for a gauge under 3 pixels
+    }
+    pen(shadow);
+    const int u = static_cast<int>(U);
+    Line(dc, L + 2, T + H - 4, u + 5, T + H - 4);
+    Line(dc, L + 2, T + H - 3, u + 5, T + H - 3);
+    Line(dc, L + u + 1, T + 3, L + u + 1, T + H - 4);
+    Line(dc, L + u + 2, T + 3, L + u + 2, T + H - 4);
+  }
+  dc.restore();
+}
+
+void CRezAVuzURU::LayoutControls() {
+  const QRect A = m_host.GetPageArea();
+  const QRect P = geometry();
+  const int dx = A.width() - P.width();
+  const int dy = A.height() - P.height();
+  auto control = [this](int id) { return controls::FindControl(this, id); };
+  auto place = [](QWidget* w, const QRect& r) {
+    if (!w) return;
+    w->setGeometry(r);
+    w->lower();
+  };
+
+  QWidget* gauge = control(1008);
+  QWidget* combo = control(1007);
+  QWidget* groups = control(1012);
+  QWidget* tracks = control(1013);
+  QWidget* groupTree = control(1010);
+  QWidget* trackTree = control(1011);
+  const QRect oldGroups = groups->geometry();
+  const QRect oldTracks = tracks->geometry();
+  // Window rectangles with exclusive right edges.
+  const int oldGroupsLeft = oldGroups.left();
+  const int oldGroupsRight = oldGroups.left() + oldGroups.width();
+  const int oldTracksLeft = oldTracks.left();
+  const int oldTracksRight = oldTracks.left() + oldTracks.width();
+  const int h = (oldTracksRight + dx - oldGroupsLeft) / 2;
+  const int r = (oldTracksLeft - oldGroupsRight) / 2;
+
+  const QRect g = gauge->geometry();
+  place(gauge, QRect(g.left(), g.top() + dy, g.width() + dx, g.height()));
+  const QRect c = combo->geometry();
+  place(combo, c.translated(dx, dy));
+  const QRect newGroups(oldGroups.left(), oldGroups.top(), h - r, oldGroups.height() + dy);
+  place(groups, newGroups);
+  const int tracksLeft = oldGroupsLeft + h + r;
+  const QRect newTracks(tracksLeft, oldTracks.top(),
+                        (oldTracksRight + dx - oldGroupsLeft) - h - r, oldTracks.height() + dy);
+  place(tracks, newTracks);
+  const QRect gt = groupTree->geometry();
+  place(groupTree, QRect(gt.left(), gt.top(), gt.width() + newGroups.width() - oldGroups.width(),
+                         gt.height() + dy));
+  const QRect tt = trackTree->geometry();
+  place(trackTree, QRect(newTracks.left() + (tt.left() - oldTracks.left()), tt.top(),
+                         tt.width() + newTracks.width() - oldTracks.width(), tt.height() + dy));
+  QWidget* previous = trackTree;
+  for (int id : {1015, 1042, 1014, 1017, 1043, 1016}) {
+    QWidget* w = control(id);
+    place(w, w->geometry().translated(dx, 0));
+    if (w->focusPolicy() != Qt::NoFocus) {
+      QWidget::setTabOrder(previous, w);
+      previous = w;
+    }
+  }
+  // Tab order follows the table, as the stacking does.
+  QWidget::setTabOrder(combo, groupTree);
+  QWidget::setTabOrder(groupTree, trackTree);
+
+  setGeometry(A);
+  lower();
+  update();
+}
+
+}  // namespace pages

@@ -1,0 +1,83 @@
+#pragma once
+// The compilation page: the compilation as two trees (the disc with one "Disc %i" item per
+// group, and the tracks of the selected group), the disc-size choice and the capacity gauge
+// along the bottom, and the two step buttons that open the grab and the burn page. The page
+// only displays the compilation; it never changes it.
+
+#include <QIcon>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "pages/PageHost.h"
+
+class QComboBox;
+class QLabel;
+class QPainter;
+class QTreeWidget;
+class QTreeWidgetItem;
+namespace Ui {
+class Dialog130;
+}
+
+namespace pages {
+
+inline constexpr std::uint32_t kDvd5CapacityMB = 4483;
+inline constexpr std::uint32_t kDvd9CapacityMB = 8152;
+inline constexpr std::uint32_t kGaugeStepMB = 250;  // one step of the scale
+inline constexpr std::uint32_t kDvd5Steps = 19;     // steps across the gauge
+inline constexpr std::uint32_t kDvd9Steps = 34;
+inline constexpr float kDvd5CapacitySteps = 17.932f;  // capacity / 250
+inline constexpr float kDvd9CapacitySteps = 32.608f;
+
+class CRezAVuzURU : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the page from dialog 130 as a child of the frame (not yet shown).
+  CRezAVuzURU(PageHost& host, QWidget* parent);
+  ~CRezAVuzURU() override;
+
+  // m_totalMB := the compilation's TotalMegabytes; the gauge is drawn again.
+  void RecalculateTotal();
+  // Rebuilds both trees from the compilation and selects the first group.
+  void RefreshTrees();
+  // Position (from 0) of the selected item among the group items; the last one's when none is
+  // selected; 0 when there are none.
+  std::uint32_t GetSelectedGroupIndex() const;
+  // Fills the frame's page area, the controls stretched as the page grows.
+  void LayoutControls();
+  // Draws the scale, the capacity marker and the fill bar inside static 1008.
+  virtual void DrawCapacityGauge(QPainter& dc);
+
+  int discType() const { return m_discType; }
+  std::uint32_t totalMB() const { return m_totalMB; }
+  QTreeWidget* groupTree() const { return m_groupTree; }
+  QTreeWidget* trackTree() const { return m_trackTree; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;  // OnPaint
+
+ private:
+  void OnInitDialog();
+  void OnSelchangeDiscSize(int index);
+  void OnSelchangedGroupTree();
+  void OnGrabCdAudio();
+  void OnBurnDvdAudio();
+  void InvalidateGauge();
+  QTreeWidgetItem* GroupTopItem() const;
+
+  PageHost& m_host;
+  std::unique_ptr<Ui::Dialog130> m_ui;
+  int m_discType = 0;
+  std::uint32_t m_totalMB = 0;
+  QTreeWidget* m_groupTree = nullptr;
+  QTreeWidget* m_trackTree = nullptr;
+  QLabel* m_gauge = nullptr;
+  QComboBox* m_discSize = nullptr;
+  QIcon m_groupImages[2];  // 24 x 24: silver CD, red DVD
+  QIcon m_trackImages[2];  // 16 x 16: note, silver CD
+};
+
+}  // namespace pages

@@ -1,0 +1,47 @@
+#pragma once
+// What the pages (compilation, grab and burn page) know of the main frame: the four page-switch
+// messages they post to it, and the few services it offers them. Pages never call each other
+// and never switch pages by a direct call; they post one of the messages.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QRect>
+
+#include <string>
+
+namespace compilation {
+class Compilation;
+}
+class QWidget;
+
+namespace pages {
+
+// Page-switch messages of the frame, posted as events of these types with no data.
+inline constexpr int WM_SHOW_GRAB_PAGE = 0x401;
+inline constexpr int WM_CLOSE_GRAB_PAGE = 0x402;
+inline constexpr int WM_SHOW_BURN_PAGE = 0x403;
+inline constexpr int WM_CLOSE_BURN_PAGE = 0x404;
+
+inline QEvent::Type PageMessageType(int message) { return static_cast<QEvent::Type>(message); }
+
+// Posts a page-switch message to the frame; the frame handles it from its event loop.
+inline void PostPageMessage(QObject* frame, int message) {
+  if (frame) QCoreApplication::postEvent(frame, new QEvent(PageMessageType(message)));
+}
+
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+  // The frame window: the parent of every page and the receiver of the page-switch messages.
+  virtual QWidget* FrameWindow() = 0;
+  // The rectangle every page's LayoutControls fills, in frame client coordinates: the client
+  // area below the dialog bar and above the status bar.
+  virtual QRect GetPageArea() const = 0;
+  // The width of the frame's client area (the etched line under the dialog bar spans it).
+  virtual int FrameClientWidth() const = 0;
+  virtual compilation::Compilation& GetCompilation() = 0;
+  // Full path of this run's working directory (empty when none could be made).
+  virtual std::string WorkingDirectoryPath() const = 0;
+};
+
+}  // namespace pages
