@@ -12,7 +12,7 @@
 #include <QRect>
 #include <QString>
 
-class QAbstractButton;
+#include <QAbstractButton>
 class QPainter;
 
 namespace controls {

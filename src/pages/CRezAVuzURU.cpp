@@ -34,7 +34,7 @@ void Line(QPainter& p, int x1, int y1, int x2, int y2) {
 }  // namespace
 
 CRezAVuzURU::CRezAVuzURU(PageHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_ui(std::make_unique<Ui::Dialog130>()) {
+    : CPage(parent), m_host(host), m_ui(std::make_unique<Ui::Dialog130>()) {
   m_ui->setupUi(this);
   OnInitDialog();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pages/CPage.h"
 #include "pages/PageHost.h"
 
 class QComboBox;
@@ -31,7 +32,7 @@ inline constexpr std::uint32_t kDvd9Steps = 34;
 inline constexpr float kDvd5CapacitySteps = 17.932f;  // capacity / 250
 inline constexpr float kDvd9CapacitySteps = 32.608f;
 
-class CRezAVuzURU : public QWidget {
+class CRezAVuzURU : public CPage {
   Q_OBJECT
 
  public:
@@ -47,7 +48,7 @@ class CRezAVuzURU : public QWidget {
   // selected; 0 when there are none.
   std::uint32_t GetSelectedGroupIndex() const;
   // Fills the frame's page area, the controls stretched as the page grows.
-  void LayoutControls();
+  void LayoutControls() override;
   // Draws the scale, the capacity marker and the fill bar inside static 1008.
   virtual void DrawCapacityGauge(QPainter& dc);
 

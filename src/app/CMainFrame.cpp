@@ -1,0 +1,422 @@
+#include "app/CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
+
+#include <stdexcept>
+
+#include "app/Commands.h"
+#include "controls/ControlLookup.h"
+#include "controls/ImageResources.h"
+#include "pages/CRezAVuzURU.h"
+#include "platform/MessageBox.h"
+#include "ui_128.h"
+
+namespace app {
+
+namespace {
+
+struct CommandText {
+  int id;
+  const char* text;    // menu text
+  const char* prompt;  // status-bar prompt (string resource of the same number)
+};
+
+constexpr CommandText kCommands[] = {
+    {ID_NEW_COMPILATION, "&New compilation", "New compilation"},
+    {ID_GRAB, "CD-Audio &ripping", "CD-Audio &ripping"},
+    {ID_DELETE_GROUP, "&Delete group", "Delete group"},
+    {ID_BURN, "&Burning DVD-Audio", "Burning DVD-Audio"},
+    {ID_APP_EXIT, "E&xit\tAlt+X", "Quit the application; prompts to save documents\nExit"},
+    {ID_HELP_CONTENTS, "&Contents\tF1", ""},
+    {ID_APP_ABOUT, "&About...", "Display program information, version number and copyright\nAbout"},
+};
+
+// The dialog-bar buttons with their icons, in the order they are set up.
+constexpr std::pair<int, unsigned> kBarButtons[] = {
+    {ID_NEW_COMPILATION, 148}, {ID_GRAB, 150}, {ID_DELETE_GROUP, 151},
+    {ID_BURN, 152},            {ID_HELP_CONTENTS, 153}, {ID_ABOUT, 154},
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(kit::StartOptions kitOptions)
+    : m_kitOptions(std::move(kitOptions)),
+      m_workingDirectory([this] { PostClose(); }, this) {
+  setObjectName(QStringLiteral("CMainFrame"));
+}
+
+CMainFrame::~CMainFrame() {
+  // The pages go before the compilation and the directory they show and use.
+  delete m_grabPage;
+  delete m_burnPage;
+  if (m_kitStarted) devices::ShutDownKit();
+}
+
+bool CMainFrame::LoadFrame() { return OnCreate() == 0; }
+
+int CMainFrame::OnCreate() {
+  setWindowIcon(controls::LoadIconResource(128));
+  setWindowTitle(QString::fromLatin1(platform::kAppTitle));
+  // The page area: an empty central widget sizes it; the pages lie on top of it.
+  auto* area = new QWidget(this);
+  area->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setCentralWidget(area);
+
+  m_compilationPage = new pages::CRezAVuzURU(*this, this);
+  m_compilationPage->setObjectName(QStringLiteral("CRezAVuzURU"));
+  m_compilationPage->show();
+
+  if (!CreateDialogBar()) return -1;
+
+  m_statusBar = new QStatusBar(this);
+  // The idle text sits under the temporary messages: the menu prompts cover it while shown.
+  m_statusBar->addWidget(new QLabel(tr("Ready")), 1);
+  setStatusBar(m_statusBar);
+
+  CreateMenuAndCommands();
+
+  bool failed = false;
+  DiscoverDrivesIntoSelector(&failed);
+  if (failed) return 0;  // the message is shown and the close request is posted
+
+  compilation::SweepStaleDirectories();
+  m_workingDirectory.CreateWorkingDirectory();
+
+  OnUpdateCommands();
+  setFocus();
+  return 0;
+}
+
+bool CMainFrame::CreateDialogBar() {
+  m_dialogBar = new QWidget;
+  m_dialogBarUi = std::make_unique<Ui::Dialog128>();
+  m_dialogBarUi->setupUi(m_dialogBar);
+  m_dialogBar->setObjectName(QStringLiteral("DialogBar"));
+  m_dialogBar->setFixedSize(m_dialogBar->size());
+
+  for (std::size_t i = 0; i < std::size(kBarButtons); ++i) {
+    const auto [id, icon] = kBarButtons[i];
+    auto* button = controls::FindControl<QPushButton>(m_dialogBar, id);
+    if (!button) return false;
+    controls::CIconButton& themed = m_iconButtons[i];
+    themed.AttachControl(button);
+    themed.SetImage(icon, 0, true, controls::kImageIcon);
+    button->setToolTip(button->text());
+    button->setText(QString());
+    themed.SetFlat(true);
+    connect(button, &QPushButton::clicked, this, [this, id = id] {
+      if (id == ID_ABOUT) OnAbout(); else OnCommand(id);
+    });
+  }
+  m_driveSelector = controls::FindControl<QComboBox>(m_dialogBar, IDC_DRIVE_SELECTOR);
+  if (!m_driveSelector) return false;
+  connect(m_driveSelector, &QComboBox::currentIndexChanged, this, &CMainFrame::OnSelchangeDrive);
+
+  // The rebar: one band with a gripper, holding the dialog bar.
+  m_reBar = new QToolBar(this);
+  m_reBar->setObjectName(QStringLiteral("ReBar"));
+  m_reBar->setMovable(true);
+  m_reBar->setFloatable(false);
+  m_reBar->setAllowedAreas(Qt::TopToolBarArea);
+  m_reBar->addWidget(m_dialogBar);
+  addToolBar(Qt::TopToolBarArea, m_reBar);
+  return true;
+}
+
+void CMainFrame::CreateMenuAndCommands() {
+  for (const CommandText& c : kCommands) {
+    auto* action = new QAction(QString::fromLatin1(c.text), this);
+    const QStringList prompt = QString::fromLatin1(c.prompt).split(QLatin1Char('\n'));
+    action->setStatusTip(prompt.value(0));
+    if (prompt.size() > 1) action->setToolTip(prompt.value(1));
+    action->setData(c.id);
+    m_actions[c.id] = action;
+    addAction(action);  // the accelerators work wherever the focus is in the frame
+    const int id = c.id;
+    connect(action, &QAction::triggered, this, [this, id] {
+      if (id == ID_APP_ABOUT) OnAbout(); else OnCommand(id);
+    });
+  }
+  m_actions[ID_APP_EXIT]->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+  m_actions[ID_HELP_CONTENTS]->setShortcut(QKeySequence(Qt::Key_F1));
+
+  QMenu* dvdAudio = menuBar()->addMenu(tr("&DVD-Audio"));
+  dvdAudio->addAction(m_actions[ID_NEW_COMPILATION]);
+  dvdAudio->addAction(m_actions[ID_GRAB]);
+  dvdAudio->addAction(m_actions[ID_DELETE_GROUP]);
+  dvdAudio->addAction(m_actions[ID_BURN]);
+  dvdAudio->addSeparator();
+  dvdAudio->addAction(m_actions[ID_APP_EXIT]);
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(m_actions[ID_HELP_CONTENTS]);
+  help->addSeparator();
+  help->addAction(m_actions[ID_APP_ABOUT]);
+  connect(dvdAudio, &QMenu::aboutToShow, this, &CMainFrame::OnUpdateCommands);
+}
+
+void CMainFrame::DiscoverDrivesIntoSelector(bool* failed) {
+  const devices::Discovery result = devices::DiscoverDrives(m_kitOptions, &m_devices);
+  m_kitStarted = result != devices::Discovery::KitStartFailed;
+  if (result != devices::Discovery::Ok) {
+    *failed = true;
+    PostClose();
+    return;
+  }
+  const QSignalBlocker block(m_driveSelector);
+  for (const std::string& text : devices::SelectorTexts(m_devices)) {
+    // The selector shows its texts in capitals.
+    m_driveSelector->addItem(QString::fromStdString(text).toUpper());
+  }
+  m_driveSelector->setCurrentIndex(0);
+  m_selectedDrive = 0;
+}
+
+devices::DeviceEntry CMainFrame::GetSelectedDrive() const {
+  return devices::GetSelectedDrive(m_devices, m_selectedDrive.load());
+}
+
+QRect CMainFrame::GetPageArea() const {
+  if (QWidget* area = centralWidget()) return area->geometry();
+  return rect();
+}
+
+QAction* CMainFrame::action(int id) const {
+  const auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+controls::CIconButton* CMainFrame::iconButton(int id) const {
+  for (std::size_t i = 0; i < std::size(kBarButtons); ++i)
+    if (kBarButtons[i].first == id) return const_cast<controls::CIconButton*>(&m_iconButtons[i]);
+  return nullptr;
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+  switch (id) {
+    case ID_NEW_COMPILATION:
+    case ID_GRAB:
+    case ID_DELETE_GROUP:
+    case ID_BURN:
+    case ID_APP_EXIT:
+      if (m_grabPage || m_burnPage) return false;
+      return id == ID_APP_EXIT || m_compilation.groupCount() > 0;
+    default:
+      return true;  // Help, About and the drive selector have no rule
+  }
+}
+
+void CMainFrame::OnUpdateCommands() {
+  for (int id : {ID_NEW_COMPILATION, ID_GRAB, ID_DELETE_GROUP, ID_BURN, ID_APP_EXIT}) {
+    const bool enabled = IsCommandEnabled(id);
+    if (QAction* a = action(id)) a->setEnabled(enabled);
+    if (m_dialogBar)
+      if (QWidget* button = controls::FindControl(m_dialogBar, id)) button->setEnabled(enabled);
+  }
+}
+
+void CMainFrame::OnCommand(int id) {
+  // A disabled command is not carried out, however it arrives.
+  if (!IsCommandEnabled(id)) return;
+  switch (id) {
+    case ID_NEW_COMPILATION: OnNewCompilation(); break;
+    case ID_GRAB: OnGrab(); break;
+    case ID_DELETE_GROUP: OnDeleteGroup(); break;
+    case ID_BURN: OnBurn(); break;
+    case ID_HELP_CONTENTS: OnHelpContents(); break;
+    case ID_ABOUT:
+    case ID_APP_ABOUT: OnAbout(); break;
+    case ID_APP_EXIT: close(); break;
+    default: break;
+  }
+}
+
+void CMainFrame::OnNewCompilation() {
+  if (m_compilation.ClearCompilation(this)) RefreshCompilationPage();
+  OnUpdateCommands();
+}
+
+void CMainFrame::OnDeleteGroup() {
+  if (m_compilation.DeleteGroup(m_compilationPage->GetSelectedGroupIndex(), this))
+    RefreshCompilationPage();
+  OnUpdateCommands();
+}
+
+void CMainFrame::OnGrab() { pages::PostPageMessage(this, pages::WM_SHOW_GRAB_PAGE); }
+
+void CMainFrame::OnBurn() { pages::PostPageMessage(this, pages::WM_SHOW_BURN_PAGE); }
+
+void CMainFrame::RefreshCompilationPage() {
+  m_compilationPage->RecalculateTotal();
+  m_compilationPage->RefreshTrees();
+}
+
+void CMainFrame::OnHelpContents() {
+  // The help file lies beside the program file, whatever the current directory is.
+  QString path = QCoreApplication::applicationFilePath();
+  while (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path.chop(1);
+  path += QLatin1String(kHelpFileName);
+  ShowHelpTableOfContents(path);
+}
+
+void CMainFrame::ShowHelpTableOfContents(const QString& helpFile) {
+  // The help viewer is not part of this build yet; the command asks for nothing else.
+  Q_UNUSED(helpFile);
+}
+
+void CMainFrame::OnAbout() {
+  // The About box comes with its own dialog; until then the command shows nothing.
+}
+
+bool CMainFrame::event(QEvent* event) {
+  switch (static_cast<int>(event->type())) {
+    case pages::WM_SHOW_GRAB_PAGE: OnShowGrabPage(); return true;
+    case pages::WM_CLOSE_GRAB_PAGE: OnCloseGrabPage(); return true;
+    case pages::WM_SHOW_BURN_PAGE: OnShowBurnPage(); return true;
+    case pages::WM_CLOSE_BURN_PAGE: OnCloseBurnPage(); return true;
+    default: return QMainWindow::event(event);
+  }
+}
+
+void CMainFrame::EnableSystemClose(bool enabled) {
+  if (m_systemCloseEnabled == enabled) return;
+  m_systemCloseEnabled = enabled;
+  // Changing the window's hints re-creates its native window, which hides it.
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowCloseButtonHint, enabled);
+  if (visible) show();
+}
+
+void CMainFrame::OnShowGrabPage() {
+  if (m_burnPage) return;  // one page at a time
+  EnableSystemClose(false);
+  m_compilationPage->hide();
+  if (!m_grabPage) m_grabPage = CreateGrabPage();
+  OnUpdateCommands();
+  if (!m_grabPage) {
+    // No grab page in this build: back to the compilation page.
+    OnCloseGrabPage();
+    return;
+  }
+  m_grabPage->show();
+  m_grabPage->activateWindow();
+  m_grabPage->LayoutControls();
+}
+
+void CMainFrame::OnCloseGrabPage() {
+  if (m_grabPage) {
+    // The page may still be inside its own handler; it goes once that has returned.
+    m_grabPage->hide();
+    m_grabPage->deleteLater();
+    m_grabPage = nullptr;
+  }
+  RefreshCompilationPage();
+  m_compilationPage->show();
+  m_compilationPage->LayoutControls();
+  EnableSystemClose(true);
+  OnUpdateCommands();
+}
+
+void CMainFrame::OnShowBurnPage() {
+  if (m_grabPage) return;
+  EnableSystemClose(false);
+  m_compilationPage->hide();
+  if (!m_burnPage) m_burnPage = CreateBurnPage();
+  OnUpdateCommands();
+  if (!m_burnPage) {
+    OnCloseBurnPage();
+    return;
+  }
+  m_burnPage->show();
+  m_burnPage->activateWindow();
+  m_burnPage->LayoutControls();
+}
+
+void CMainFrame::OnCloseBurnPage() {
+  if (m_burnPage) {
+    // The page may still be inside its own handler; it goes once that has returned.
+    m_burnPage->hide();
+    m_burnPage->deleteLater();
+    m_burnPage = nullptr;
+  }
+  RefreshCompilationPage();
+  m_compilationPage->show();
+  m_compilationPage->LayoutControls();
+  EnableSystemClose(true);
+  OnUpdateCommands();
+}
+
+pages::CPage* CMainFrame::CreateGrabPage() { return nullptr; }
+
+void CMainFrame::RefreshGrabPage() {}
+
+bool CMainFrame::GrabPageBusy() const { return false; }
+
+pages::CPage* CMainFrame::CreateBurnPage() { return nullptr; }
+
+void CMainFrame::OnSelchangeDrive(int index) {
+  m_selectedDrive = index;
+  if (m_grabPage) RefreshGrabPage();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  OnSize(windowState() & Qt::WindowMinimized);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool minimized = windowState() & Qt::WindowMinimized;
+  // Restoring a minimised window lays the page out again, as a size change does.
+  if (m_wasMinimized && !minimized) OnSize(false);
+  m_wasMinimized = minimized;
+}
+
+void CMainFrame::OnSize(bool minimized) {
+  if (minimized || !m_compilationPage) return;
+  if (m_grabPage) {
+    m_grabPage->LayoutControls();
+  } else if (m_burnPage) {
+    m_burnPage->LayoutControls();
+  } else {
+    m_compilationPage->LayoutControls();
+  }
+}
+
+void CMainFrame::PostClose() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // While the burn page is shown the frame refuses to close; while a rip runs inside the grab
+  // page its modal dialog and handler still use the page, so the frame refuses as well.
+  if (m_burnPage || (m_grabPage && GrabPageBusy())) {
+    event->ignore();
+    return;
+  }
+  if (m_grabPage) {
+    m_grabPage->hide();
+    m_grabPage->deleteLater();
+    m_grabPage = nullptr;
+  }
+  if (m_kitStarted) {
+    devices::ShutDownKit();
+    m_kitStarted = false;
+  }
+  m_workingDirectory.ReleaseWorkingDirectory();
+  event->accept();
+}
+
+}  // namespace app

@@ -1,0 +1,141 @@
+#pragma once
+// The program's only top-level window. From top to bottom: the menu, a tool bar band holding
+// the dialog bar (six icon buttons and the drive selector), the page area and a one-pane status
+// bar. The page area shows one page at a time: the compilation page, the grab page or the burn
+// page. The frame owns the compilation, the working directory and the device list; it switches
+// pages on the four page-switch messages, carries out the commands, greys those that could
+// change the compilation while a page is shown, and orders start-up and close.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "compilation/Compilation.h"
+#include "compilation/WorkingDirectory.h"
+#include "controls/CIconButton.h"
+#include "devices/DeviceEntry.h"
+#include "devices/DeviceList.h"
+#include "kit/StarBurn.h"
+#include "pages/CPage.h"
+#include "pages/PageHost.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QStatusBar;
+class QToolBar;
+namespace Ui {
+class Dialog128;
+}
+
+namespace pages {
+class CRezAVuzURU;
+}
+
+namespace app {
+
+class CMainFrame : public QMainWindow, public pages::PageHost {
+  Q_OBJECT
+
+ public:
+  // kitOptions: what the kit starts with (the image drives of --cd-image and --dvd-image).
+  explicit CMainFrame(kit::StartOptions kitOptions);
+  ~CMainFrame() override;
+
+  // Creates the window's contents (OnCreate); false when the frame could not be created.
+  bool LoadFrame();
+
+  // --- PageHost ----------------------------------------------------------------------------
+  QWidget* FrameWindow() override { return this; }
+  QRect GetPageArea() const override;
+  int FrameClientWidth() const override { return width(); }
+  compilation::Compilation& GetCompilation() override { return m_compilation; }
+  std::string WorkingDirectoryPath() const override { return m_workingDirectory.dirPath(); }
+
+  // A copy of the selected drive's entry. Any thread may ask (the burn thread does).
+  devices::DeviceEntry GetSelectedDrive() const;
+  const devices::DeviceList& deviceList() const { return m_devices; }
+
+  // --- state, for the pages and for tests ---------------------------------------------------
+  pages::CRezAVuzURU* compilationPage() const { return m_compilationPage; }
+  pages::CPage* grabPage() const { return m_grabPage; }
+  pages::CPage* burnPage() const { return m_burnPage; }
+  QAction* action(int id) const;
+  QWidget* dialogBar() const { return m_dialogBar; }
+  QToolBar* reBar() const { return m_reBar; }
+  QComboBox* driveSelector() const { return m_driveSelector; }
+  controls::CIconButton* iconButton(int id) const;
+  bool IsSystemCloseEnabled() const { return m_systemCloseEnabled; }
+  // Whether command id may be carried out now (the rule of OnUpdateCommands).
+  bool IsCommandEnabled(int id) const;
+
+  // The commands, as the menu, the dialog bar and the accelerators carry them out.
+  void OnCommand(int id);
+
+  // The About box, run modally (the dialog-bar button and the menu item).
+  void OnAbout();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;   // OnClose
+  void resizeEvent(QResizeEvent* event) override;  // OnSize
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int OnCreate();
+  void CreateMenuAndCommands();
+  bool CreateDialogBar();
+  void DiscoverDrivesIntoSelector(bool* failed);
+  void OnSize(bool minimized);
+  void OnUpdateCommands();
+  void EnableSystemClose(bool enabled);
+  void PostClose();
+
+  void OnShowGrabPage();
+  void OnCloseGrabPage();
+  void OnShowBurnPage();
+  void OnCloseBurnPage();
+  void OnSelchangeDrive(int index);
+  void OnNewCompilation();
+  void OnGrab();
+  void OnDeleteGroup();
+  void OnBurn();
+  void OnHelpContents();
+  void RefreshCompilationPage();
+
+  // The grab page's part of the frame, filled in with the grab page: its creation from dialog
+  // 136, its refresh after a drive change, and whether a rip is running in it right now.
+  pages::CPage* CreateGrabPage();
+  void RefreshGrabPage();
+  bool GrabPageBusy() const;
+  // The burn page from dialog 149.
+  pages::CPage* CreateBurnPage();
+  // Shows the help file's table of contents.
+  void ShowHelpTableOfContents(const QString& helpFile);
+
+  kit::StartOptions m_kitOptions;
+  QStatusBar* m_statusBar = nullptr;
+  QToolBar* m_reBar = nullptr;
+  QWidget* m_dialogBar = nullptr;
+  std::unique_ptr<Ui::Dialog128> m_dialogBarUi;
+  QComboBox* m_driveSelector = nullptr;
+  pages::CRezAVuzURU* m_compilationPage = nullptr;
+  QPointer<pages::CPage> m_grabPage;
+  QPointer<pages::CPage> m_burnPage;
+  devices::DeviceList m_devices;
+  std::atomic<int> m_selectedDrive{-1};
+  compilation::WorkingDirectory m_workingDirectory;
+  compilation::Compilation m_compilation;
+  std::array<controls::CIconButton, 6> m_iconButtons;
+  std::map<int, QAction*> m_actions;
+  bool m_systemCloseEnabled = true;
+  bool m_kitStarted = false;
+  bool m_wasMinimized = false;
+};
+
+}  // namespace app

@@ -1,0 +1,24 @@
+// merivox: the desktop program.
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "app/CDvdAudioApp.h"
+#include "app/CMainFrame.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  kit::StartOptions options;
+  QString error;
+  if (!app::CDvdAudioApp::ParseArguments(arguments, &options, &error)) {
+    std::fprintf(stderr, "merivox: %s\nusage: merivox [--cd-image FILE.cue ...] [--dvd-image FILE.iso ...]\n",
+                 qPrintable(error));
+    return 2;
+  }
+  app::CDvdAudioApp theApp;
+  if (!theApp.InitInstance(options)) return 1;
+  return QApplication::exec();
+}
