@@ -18,6 +18,7 @@
 
 #include "app/Commands.h"
 #include "controls/ControlLookup.h"
+#include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
 #include "pages/CRezAVuzURU.h"
 #include "platform/MessageBox.h"
@@ -55,6 +56,7 @@ CMainFrame::CMainFrame(kit::StartOptions kitOptions)
     : m_kitOptions(std::move(kitOptions)),
       m_workingDirectory([this] { PostClose(); }, this) {
   setObjectName(QStringLiteral("CMainFrame"));
+  controls::InstallDialogFontSubstitutes();
 }
 
 CMainFrame::~CMainFrame() {
