@@ -1,0 +1,214 @@
+// merivox-cli demo-cd, drives and rip, run as the user runs them, on images made by the
+// commands themselves or by the test.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/StarBurn.h"
+#include "support/CdImageFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BinBytes;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DriveCommandsTest : public ::testing::Test {
+ protected:
+  Result Cli(const std::vector<std::string>& args) {
+    const char* bin = std::getenv("MERIVOX_BIN_DIR");
+    std::string command = Quote(std::string(bin ? bin : ".") + "/merivox-cli");
+    for (const auto& a : args) command += " " + Quote(a);
+    const fs::path out = dir.path() / "stdout", err = dir.path() / "stderr";
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    Result r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+
+  std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The index of the drive whose listing line names path ("N\tpath  NAME").
+  int IndexOf(const std::string& drivesOut, const std::string& path) {
+    for (const auto& line : Lines(drivesOut)) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos && line.compare(tab + 1, path.size() + 2, path + "  ") == 0)
+        return std::stoi(line.substr(0, tab));
+    }
+    return -1;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(DriveCommandsTest, DemoCdIsAnImageOfDistinctPiecesOfMusic) {
+  const Result r = Cli({"demo-cd", (dir.path() / "demo").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string cue = (dir.path() / "demo" / "demo.cue").string();
+  ASSERT_TRUE(fs::exists(cue));
+
+  kit::StartOptions options;
+  options.cdImages = {cue};
+  options.sysfsRoot = "";
+  ASSERT_EQ(StarBurn_UpStartEx(options, nullptr, 0), kit::kOk);
+  std::uint8_t record[5] = {};
+  StarBurn_FindDevice(kit::kDeviceTypeCdDvd, true,
+                      [](std::uint32_t, void* c, void* d, void*) { std::memcpy(c, d, 5); }, record);
+  kit::Device* device = nullptr;
+  ASSERT_EQ(StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, nullptr,
+                                              nullptr, record[1], record[2], record[3], record[4],
+                                              1),
+            kit::kOk);
+  kit::TocInformation toc;
+  ASSERT_EQ(StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, nullptr, 0, nullptr, nullptr, &toc),
+            kit::kOk);
+  StarBurn_CdvdBurnerGrabber_Destroy(&device);
+  StarBurn_DownShut();
+
+  ASSERT_GE(toc.trackCount, 3u);
+  std::set<std::vector<std::uint8_t>> openings;
+  for (std::uint32_t i = 0; i < toc.trackCount; ++i) {
+    SCOPED_TRACE(i);
+    const kit::TocTrack& t = toc.tracks[i];
+    EXPECT_TRUE(t.audio);
+    EXPECT_GE(t.SectorCount(), 75u * 3);   // a few seconds ...
+    EXPECT_LE(t.SectorCount(), 75u * 30);  // ... but short
+    // Two seconds in, every piece sounds, and differently from the others.
+    const auto bytes = BinBytes(cue, t.startSector + 150, 75);
+    EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }));
+    openings.insert(bytes);
+  }
+  EXPECT_EQ(openings.size(), toc.trackCount);
+}
+
+TEST_F(DriveCommandsTest, DrivesListsImageDrivesWithTheirIndex) {
+  const std::string a = testing_support::MakeCdImage(dir.path(), {{true, 20}}, "a");
+  const std::string b = testing_support::MakeCdImage(dir.path(), {{true, 20}}, "b");
+  const std::string iso = (dir.path() / "out.iso").string();
+  const Result r = Cli({"--cd-image", a, "--cd-image", b, "--dvd-image", iso, "drives"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const int ia = IndexOf(r.out, a), ib = IndexOf(r.out, b), iiso = IndexOf(r.out, iso);
+  ASSERT_GE(ia, 0) << r.out;
+  EXPECT_EQ(ib, ia + 1);
+  EXPECT_EQ(iiso, ia + 2);
+  EXPECT_NE(r.out.find(std::to_string(ia) + "\t" + a + "  MERIVOX CD IMAGE\n"), std::string::npos);
+  EXPECT_NE(r.out.find(std::to_string(iiso) + "\t" + iso + "  MERIVOX DVD IMAGE\n"),
+            std::string::npos);
+
+  const std::string missing = (dir.path() / "missing.cue").string();
+  const Result bad = Cli({"--cd-image", missing, "drives"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("StarBurn initialization error"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find(missing), std::string::npos) << bad.err;
+  EXPECT_TRUE(bad.out.empty());
+}
+
+TEST_F(DriveCommandsTest, RipWritesTheChosenTracksAsWavFilesOfTheImageSectors) {
+  // A data track first: the audio tracks are 2 to 5 in the table of contents.
+  const std::vector<testing_support::FixtureTrack> layout = {
+      {false, 50}, {true, 80}, {true, 75}, {true, 120}, {true, 30}};
+  const std::string cue = testing_support::MakeCdImage(dir.path(), layout);
+  const Result drives = Cli({"--cd-image", cue, "drives"});
+  const std::string index = std::to_string(IndexOf(drives.out, cue));
+  ASSERT_NE(index, "-1") << drives.out << drives.err;
+
+  struct Case {
+    std::vector<std::string> tracksOption;
+    std::vector<std::uint32_t> tracks;
+  } cases[] = {{{}, {2, 3, 4, 5}}, {{"--tracks", "5,2-3"}, {5, 2, 3}}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path out = dir.path() / ("out" + std::to_string(n++));
+    std::vector<std::string> args = {"--cd-image", cue, "rip", "--drive", index};
+    args.insert(args.end(), c.tracksOption.begin(), c.tracksOption.end());
+    args.insert(args.end(), {"--output", out.string()});
+    const Result r = Cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), c.tracks.size()) << r.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]);
+      const std::uint32_t track = c.tracks[i];
+      const std::string prefix = std::to_string(track) + "\t" + out.string() + "/";
+      ASSERT_EQ(lines[i].compare(0, prefix.size(), prefix), 0);
+      const std::string path = lines[i].substr(std::to_string(track).size() + 1);
+      std::uint32_t start = 0;
+      for (std::uint32_t k = 0; k + 1 < track; ++k) start += layout[k].sectors;
+      const auto wav = ReadFileBytes(path);
+      const auto sectors = BinBytes(cue, start, layout[track - 1].sectors);
+      ASSERT_EQ(wav.size(), 44 + sectors.size());
+      EXPECT_TRUE(std::equal(sectors.begin(), sectors.end(), wav.begin() + 44));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})),
+              c.tracks.size());
+  }
+}
+
+TEST_F(DriveCommandsTest, RipRefusesBadArgumentsWithoutWritingAnything) {
+  const std::string cue = testing_support::MakeCdImage(dir.path(), {{false, 20}, {true, 20}});
+  const Result drives = Cli({"--cd-image", cue, "drives"});
+  const std::string index = std::to_string(IndexOf(drives.out, cue));
+  const std::string out = (dir.path() / "out").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"rip", "--drive", index}, 2, "--output"},
+      {{"rip", "--output", out}, 2, "--drive"},
+      {{"rip", "--drive", "x", "--output", out}, 2, "--drive"},
+      {{"rip", "--drive", index, "--tracks", "3-2", "--output", out}, 2, "--tracks"},
+      {{"rip", "--drive", index, "--tracks", "0", "--output", out}, 2, "--tracks"},
+      {{"rip", "--drive", index, "--tracks", "1", "--output", out}, 1, "no audio track 1"},
+      {{"rip", "--drive", index, "--tracks", "7", "--output", out}, 1, "no audio track 7"},
+      {{"rip", "--drive", "99", "--output", out}, 1, "no drive 99"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--cd-image", cue};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Cli(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.says), std::string::npos);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+}  // namespace
