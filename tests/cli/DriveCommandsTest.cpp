@@ -180,6 +180,28 @@ TEST_F(DriveCommandsTest, RipWritesTheChosenTracksAsWavFilesOfTheImageSectors) {
   }
 }
 
+TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {
+  // A two-second data track first, a five-second track and a one-sector track.
+  const std::string cue =
+      testing_support::MakeCdImage(dir.path(), {{false, 150}, {true, 375}, {true, 1}});
+  const Result drives = Cli({"--cd-image", cue, "drives"});
+  const std::string index = std::to_string(IndexOf(drives.out, cue));
+  const Result r = Cli({"--cd-image", cue, "toc", "--drive", index});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "N\tStart\tStop\tLength\tSize\n"
+            "2\t00:04.00\t00:08.74\t00:04.74\t0 859 KB\n"
+            "3\t00:09.00\t00:09.00\t00:00.00\t0 000 KB\n"
+            "2 Tracks, 00:04.74 (0 859 KB)\n");
+
+  const std::string dataOnly = testing_support::MakeCdImage(dir.path(), {{false, 150}}, "data");
+  const std::string dataIndex =
+      std::to_string(IndexOf(Cli({"--cd-image", dataOnly, "drives"}).out, dataOnly));
+  const Result none = Cli({"--cd-image", dataOnly, "toc", "--drive", dataIndex});
+  EXPECT_EQ(none.out, "N\tStart\tStop\tLength\tSize\nNo tracks selected\n") << none.err;
+  EXPECT_EQ(Cli({"--cd-image", cue, "toc"}).status, 2);
+}
+
 TEST_F(DriveCommandsTest, RipRefusesBadArgumentsWithoutWritingAnything) {
   const std::string cue = testing_support::MakeCdImage(dir.path(), {{false, 20}, {true, 20}});
   const Result drives = Cli({"--cd-image", cue, "drives"});
