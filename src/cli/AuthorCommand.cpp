@@ -91,6 +91,8 @@ struct Progress {
   uint32_t track = 0;  // 1-based within the group
   uint32_t lastSize = 0;
   bool trackOpen = false;
+  int lastPermille = -1;
+  uint32_t lastTrack = 0, lastGroup = 0;
   std::vector<uint32_t> trackCounts;
 
   static void Notify(int32_t code, void* context, const void* data) {
@@ -112,6 +114,14 @@ struct Progress {
         self->lastSize = info->trackSize;
         const double done = static_cast<double>(self->finishedBytes) + info->trackDone;
         const double fraction = self->totalBytes == 0 ? 1.0 : done / self->totalBytes;
+        // Called once per pack: redraw only when the percent or the track changes.
+        const int permille = static_cast<int>(fraction * 1000);
+        if (permille == self->lastPermille && self->track == self->lastTrack &&
+            self->group == self->lastGroup)
+          break;
+        self->lastPermille = permille;
+        self->lastTrack = self->track;
+        self->lastGroup = self->group;
         self->bar.Update(fraction, "group " + std::to_string(self->group) + ", track " +
                                        std::to_string(self->track) + "/" +
                                        std::to_string(self->trackCounts[self->group - 1]));

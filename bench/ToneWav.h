@@ -1,0 +1,16 @@
+#pragma once
+// Writes WAV files of generated music-like audio (44.1 kHz, 16-bit stereo, canonical 44-byte
+// header, as the ripper writes them), streamed in blocks so that large files need little memory.
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// A chord on `rootHz` with a short fade at both ends, `audioBytes` long (rounded down to whole
+// frames). False when the file cannot be written.
+bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz);
+
+inline constexpr uint64_t kBytesPerSecond = 176400;
+
+}  // namespace bench

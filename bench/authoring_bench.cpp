@@ -1,0 +1,194 @@
+// Authoring speed and memory against a plain copy of the same bytes, measured in one run.
+//
+// Writes three groups of WAV files (at least 400 MB of audio by default), then runs pairs of
+//   - merivox-cli author over all three groups, in a process of its own, and
+//   - a copy of the same WAV files with 2 MiB reads and writes, in a process of its own,
+// and prints the ratio authoring time / copy time (median over the pairs) and the peak resident
+// memory of the authoring process. Exits 1 when a target is missed:
+//   ratio at most 1.25, peak resident memory at most 12 MiB.
+//
+//   authoring_bench [--megabytes N] [--pairs N]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ToneWav.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kRatioTarget = 1.25;
+constexpr double kPeakTarget_MiB = 12.0;
+constexpr size_t kCopyBlockBytes = 2097152;
+
+// The copy baseline: every file read and written in 2 MiB blocks.
+int CopyFiles(const std::string& toDir, const std::vector<std::string>& files) {
+  std::unique_ptr<char[]> buffer(new char[kCopyBlockBytes]);
+  for (const std::string& from : files) {
+    const std::string to = toDir + "/" + fs::path(from).filename().string() + "." +
+                           fs::path(from).parent_path().filename().string();
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) return 1;
+    for (;;) {
+      ssize_t n = ::read(in, buffer.get(), kCopyBlockBytes);
+      if (n < 0) return 1;
+      if (n == 0) break;
+      if (::write(out, buffer.get(), static_cast<size_t>(n)) != n) return 1;
+    }
+    ::close(in);
+    if (::close(out) != 0) return 1;
+  }
+  return 0;
+}
+
+struct RunResult {
+  double seconds = 0;
+  double cpuSeconds = 0;  // user + system
+  double peak_MiB = 0;
+  int status = -1;
+};
+
+RunResult Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  RunResult result;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return result;
+  int status = 0;
+  struct rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  result.peak_MiB = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--copy") == 0 && argc >= 3)
+    return CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+
+  uint64_t megabytes = 420;
+  int pairs = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
+  }
+
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string cli = (self.parent_path() / "merivox-cli").string();
+  if (!fs::exists(cli)) {
+    std::fprintf(stderr, "authoring_bench: %s is missing (build merivox-cli)\n", cli.c_str());
+    return 2;
+  }
+  std::string pattern = (fs::temp_directory_path() / "merivox-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  const fs::path work = pattern;
+
+  // Three groups of four tracks.
+  constexpr int kGroups = 3, kTracks = 4;
+  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  std::vector<std::vector<std::string>> groups(kGroups);
+  std::vector<std::string> allFiles;
+  uint64_t totalBytes = 0;
+  std::printf("writing %d groups of %d tracks, %.1f MB each ...\n", kGroups, kTracks, trackBytes / 1e6);
+  std::fflush(stdout);
+  for (int g = 0; g < kGroups; ++g) {
+    fs::create_directories(work / ("disc" + std::to_string(g + 1)));
+    for (int t = 0; t < kTracks; ++t) {
+      const std::string path =
+          (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav")).string();
+      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t)) {
+        std::fprintf(stderr, "authoring_bench: cannot write %s\n", path.c_str());
+        return 2;
+      }
+      groups[g].push_back(path);
+      allFiles.push_back(path);
+      totalBytes += fs::file_size(path);
+    }
+  }
+
+  std::vector<std::string> author = {cli, "author", "--output", (work / "DVD-A").string()};
+  for (const auto& group : groups) {
+    author.push_back("--group");
+    author.insert(author.end(), group.begin(), group.end());
+  }
+  std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string()};
+  copy.insert(copy.end(), allFiles.begin(), allFiles.end());
+
+  std::vector<double> ratios, cpuRatios;
+  double peak_MiB = 0, copyPeak_MiB = 0;
+  bool failed = false;
+  std::printf("%.1f MB of WAV files, %d pairs\n", totalBytes / 1e6, pairs);
+  for (int i = 0; i < pairs; ++i) {
+    RunResult a, c;
+    // Alternate the order, so that neither side always runs on a warmer machine.
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (i % 2 == 0)) {
+        fs::create_directories(work / "DVD-A");
+        a = Run(author);
+        fs::remove_all(work / "DVD-A");
+      } else {
+        fs::create_directories(work / "copy");
+        c = Run(copy);
+        fs::remove_all(work / "copy");
+      }
+    }
+    if (a.status != 0 || c.status != 0) {
+      std::fprintf(stderr, "authoring_bench: a run failed (author %d, copy %d)\n", a.status, c.status);
+      failed = true;
+      break;
+    }
+    ratios.push_back(a.seconds / c.seconds);
+    cpuRatios.push_back(a.cpuSeconds / c.cpuSeconds);
+    peak_MiB = std::max(peak_MiB, a.peak_MiB);
+    copyPeak_MiB = std::max(copyPeak_MiB, c.peak_MiB);
+    std::printf("pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
+                "author peak %.1f MiB\n",
+                i + 1, a.seconds, a.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(),
+                cpuRatios.back(), a.peak_MiB);
+    std::fflush(stdout);
+  }
+  fs::remove_all(work);
+  if (failed) return 2;
+
+  const double ratio = Median(ratios);
+  std::printf("authoring/copy ratio (median of %d): %.3f (target <= %.2f); of cpu time: %.3f\n",
+              pairs, ratio, kRatioTarget, Median(cpuRatios));
+  std::printf("authoring peak resident memory: %.1f MiB (target <= %.0f MiB; copy: %.1f MiB)\n",
+              peak_MiB, kPeakTarget_MiB, copyPeak_MiB);
+  return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
+}
