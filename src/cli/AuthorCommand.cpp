@@ -99,6 +99,7 @@ struct Progress {
     auto* self = static_cast<Progress*>(context);
     switch (code) {
       case dvda::GroupStarted:
+        if (self->trackOpen) self->finishedBytes += self->lastSize;
         self->group = *static_cast<const uint32_t*>(data);
         self->track = 0;
         self->trackOpen = false;
@@ -151,13 +152,18 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   bool refused = false;
   for (size_t g = 0; g < arguments.groups.size(); ++g) {
     for (const std::string& path : arguments.groups[g]) {
-      if (job.AddTrack(static_cast<uint32_t>(g + 1), path) != 0) {
-        std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(),
-                     dvda::DescribeRefusal(job.LastRefusal(), job.SampleRate(),
-                                           job.BitsPerSample())
-                         .c_str());
-        refused = true;
+      if (job.AddTrack(static_cast<uint32_t>(g + 1), path) == 0) continue;
+      dvda::TrackRefusal why = job.LastRefusal();
+      refused = true;
+      // A group after one whose tracks were all refused cannot be added to; say what is
+      // wrong with the file itself, if anything.
+      if (why == dvda::TrackRefusal::kGroupNotNext) {
+        dvda::AuthoringJob probe(job.SampleRate(), job.BitsPerSample());
+        if (probe.AddTrack(1, path) == 0) continue;
+        why = probe.LastRefusal();
       }
+      std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(),
+                   dvda::DescribeRefusal(why, job.SampleRate(), job.BitsPerSample()).c_str());
     }
   }
   if (refused) return 1;

@@ -1,0 +1,122 @@
+// merivox-cli author, run as the user runs it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "dvda/WavFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dvda::test::ScratchDir;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunAuthor(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string command = std::string(std::getenv("MERIVOX_BIN_DIR")) + "/merivox-cli author";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
+  const int status = std::system(command.c_str());
+  auto text = [](const std::string& path) {
+    auto bytes = dvda::test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(dir / "stdout"), text(dir / "stderr")};
+}
+
+std::string Wav(const ScratchDir& dir, const std::string& name, dvda::test::WavSpec spec = {}) {
+  dvda::test::WriteWav(dir / name, dvda::test::PatternAudio(8000), spec);
+  return dir / name;
+}
+
+TEST(AuthorCommand, AuthorsGroupsIntoAFileSet) {
+  ScratchDir dir;
+  const Outcome o = RunAuthor(dir, {"--output", dir / "set/", "--group", Wav(dir, "a.wav"),
+                                    Wav(dir, "b.wav"), "--group", Wav(dir, "c.wav")});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(dir / "set/AUDIO_TS"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("100%"), std::string::npos) << o.err;
+  for (const char* name : {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "ATS_02_1.AOB",
+                           "ATS_02_0.IFO", "ATS_02_0.BUP", "AUDIO_TS.IFO", "AUDIO_TS.BUP",
+                           "AUDIO_PP.IFO"})
+    EXPECT_TRUE(fs::exists(dir / "set/AUDIO_TS/" + name)) << name;
+  EXPECT_TRUE(fs::is_empty(dir / "set/VIDEO_TS"));
+}
+
+// Every refused track is named with its reason, and nothing is written.
+TEST(AuthorCommand, RefusedTracksWriteNothing) {
+  ScratchDir dir;
+  dvda::test::WriteBytes(dir / "notes.txt", std::vector<uint8_t>(64, 'n'));
+  const std::string mono = Wav(dir, "mono.wav", {1, 44100, 16, 1});
+  const std::string rate = Wav(dir, "48k.wav", {2, 48000, 16, 1});
+  const std::string wide = Wav(dir, "24.wav", {2, 44100, 24, 1});
+  // Group 1 refused as a whole: group 2's files are still checked one by one.
+  const Outcome o = RunAuthor(dir, {"--output", dir / "set", "--group", mono, "--group", rate,
+                                    Wav(dir, "ok.wav"), wide, dir / "notes.txt"});
+  EXPECT_EQ(o.status, 1);
+  for (const std::string& line : {mono + ": not stereo", rate + ": not 44.1 kHz",
+                                  wide + ": not 16-bit", dir / "notes.txt: not a WAV file"})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << "\n" << o.err;
+  EXPECT_EQ(o.err.find("ok.wav"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir / "set"));
+
+  std::vector<std::string> full = {"--output", dir / "set", "--group"};
+  for (int i = 0; i < 100; ++i) full.push_back(dir / "ok.wav");
+  const Outcome f = RunAuthor(dir, full);
+  EXPECT_EQ(f.status, 1);
+  EXPECT_NE(f.err.find("group full"), std::string::npos) << f.err;
+  EXPECT_FALSE(fs::exists(dir / "set"));
+}
+
+TEST(AuthorCommand, MoreTracksThanADiscListsWriteNothing) {
+  ScratchDir dir;
+  const std::string tiny = Wav(dir, "tiny.wav");
+  std::vector<std::string> args = {"--output", dir / "set"};
+  for (int g = 0; g < 4; ++g) {
+    args.push_back("--group");
+    for (int i = 0; i < 79; ++i) args.push_back(tiny);
+  }
+  const Outcome o = RunAuthor(dir, args);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("316 tracks"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("314"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir / "set"));
+}
+
+TEST(AuthorCommand, UsageErrors) {
+  ScratchDir dir;
+  const std::string a = Wav(dir, "a.wav");
+  std::vector<std::string> ten = {"--output", dir / "set"};
+  for (int g = 0; g < 10; ++g) {
+    ten.push_back("--group");
+    ten.push_back(a);
+  }
+  const std::vector<std::vector<std::string>> cases = {
+      {"--group", a},
+      {"--output", dir / "set"},
+      {"--output", dir / "set", "--group"},
+      {"--output", dir / "set", "--group", a, "--group"},
+      {"--output", dir / "set", a, "--group", a},
+      {"--output", dir / "set", "--speed", "4", "--group", a},
+      ten,
+  };
+  for (const auto& args : cases) {
+    const Outcome o = RunAuthor(dir, args);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("usage"), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "set"));
+  const Outcome help = RunAuthor(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--group"), std::string::npos);
+}
+
+}  // namespace
