@@ -301,7 +301,12 @@ class LibburnDrive final : public BurnBackend {
       } else if (!wroteWell_) {
         s = Status::Fail(kErrorCommand, LastMessage("the drive failed to write"));
       } else {
-        if (!closing) control.report(kReasonBurnTrackClosing, total, total);
+        // A short track may be done between two polls: its milestones still come in order.
+        if (!started) control.report(kReasonBurnWriteStarted, total, 0);
+        if (!closing) {
+          control.report(kReasonBurnWriteProgress, total, total);
+          control.report(kReasonBurnTrackClosing, total, total);
+        }
         control.report(kReasonBurnTrackClosed, total, total);
       }
     }
