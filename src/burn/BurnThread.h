@@ -1,0 +1,185 @@
+#pragma once
+// The burn worker: waits for a disc, prepares drive and disc (erasing one that holds data),
+// authors the compilation into the working directory's "DVD-A" directory, has the kit build the
+// UDF image of it, writes the image as one track, closes the session and ejects the disc. It
+// reaches its page only through BurnPageView, which the desktop burn page and the command-line
+// tool implement.
+//
+// Use (the page's side):
+//   auto params = std::make_shared<burn::BurnThreadParams>();
+//   params->page = this; params->finished = &m_finished;
+//   params->compilation = &frame.compilation; params->workingDirectory = wd.dirPath();
+//   params->drive = devices::GetSelectedDrive(list, index);
+//   burn::BurnWorker worker(params); worker.Start();
+//   ... Close: m_finished = true; params->RequestStop(); worker.WaitFor(20 s) ...
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "compilation/Compilation.h"
+#include "devices/DeviceEntry.h"
+
+namespace dvda {
+class AuthoringJob;
+}
+namespace kit {
+class Device;
+}
+
+namespace burn {
+
+inline constexpr int kProgressBar = 1044;   // the page's progress bar, range 0..kBarRange
+inline constexpr int kCloseCommand = 1034;  // the page's Close button
+inline constexpr int kBarRange = 1000;
+
+// The disc's volume label: 14 characters.
+inline constexpr const char* kVolumeLabel = "MERIVOX_DVDA_1";
+inline constexpr const char* kOutputSubdirectory = "DVD-A";
+
+// Event log lines.
+inline constexpr const char* kLogStart = "Start...";
+inline constexpr const char* kLogWaitMedia = "Wait media present and door/tray closed... ";
+inline constexpr const char* kLogLock = "Locking the media inside the DVD device";
+inline constexpr const char* kLogTestUnitReady = "Try to test unit ready";
+inline constexpr const char* kLogUnderrun = "Setting BUP (Buffer Underrun Protection) on DVD burner device";
+inline constexpr const char* kLogSpeed = "Setting maximum speed on DVD burner device";
+inline constexpr const char* kLogDiscInformation =
+    "Getting disc information of the currently inserted disc on DVD burner device";
+inline constexpr const char* kLogErase = "Erase media, please wait...";
+inline constexpr const char* kLogCreateStructure = "Creating structure DVD-Audio";
+inline constexpr const char* kLogCreateGroup = "Creating group %d";
+inline constexpr const char* kLogProcessing = "Processing %s";
+inline constexpr const char* kLogCreateTree = "Creating UDF tree";
+inline constexpr const char* kLogOpc =
+    "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device and "
+    "current DVD media.";
+inline constexpr const char* kLogBurning = "Burning...";
+
+// Failure texts.
+inline constexpr const char* kErrorCreate = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_Create";
+inline constexpr const char* kErrorMediaTray = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus";
+inline constexpr const char* kErrorTestUnitReady = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TestUnitReady";
+inline constexpr const char* kErrorSetSpeeds = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_SetSpeeds";
+inline constexpr const char* kErrorDiscInformation =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetDiscInformation";
+inline constexpr const char* kErrorDiscType =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetInsertedDiscType::Media not writable";
+inline constexpr const char* kErrorTrackInformation =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetTrackInformation";
+inline constexpr const char* kErrorNotErasable = "ERROR::BurnThread::Media is not erasable";
+inline constexpr const char* kErrorBlank = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_Blank";
+inline constexpr const char* kErrorAuthoring = "ERROR::BurnThread::CreateDVDAudio";
+inline constexpr const char* kErrorOpc = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_SendOPC";
+inline constexpr const char* kErrorWrite = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile";
+inline constexpr const char* kErrorCloseSession = "::BurnThread::StarBurn_CdvdBurnerGrabber_CloseSession";
+// Beyond the classic steps: a track the job refuses (the text goes on with "::", the file and
+// why), an output directory that cannot be emptied, an image that cannot be built.
+inline constexpr const char* kErrorAddTrack = "ERROR::BurnThread::AddTrack";
+inline constexpr const char* kErrorEmptyOutput = "ERROR::BurnThread::DeleteTree::DVD-A";
+inline constexpr const char* kErrorImage = "ERROR::BurnThread::StarBurn_UdfImage_Build";
+
+enum BurnExitCode : int {
+  kBurnWritten = 0,
+  kBurnFailed = 1,  // failed or stopped
+};
+
+// What the worker needs of its page. Calls come from the worker's thread.
+class BurnPageView {
+ public:
+  virtual ~BurnPageView() = default;
+  // A timed line of the event log; does nothing once the page's finished flag is set. Must not
+  // wait for the page's thread.
+  virtual void AddLogEvent(const std::string& text) = 0;
+  // Moves progress bar kProgressBar to a position in 0..kBarRange. Must not wait for the page's
+  // thread.
+  virtual void SetProgress(int position) = 0;
+  // Shows a message box owned by the page (caption the application title, OK only, no icon)
+  // and returns when the user has dismissed it.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // Posts the command kCloseCommand to the page: the page closes.
+  virtual void PostCloseCommand() = 0;
+};
+
+// What the page hands the worker, and what both share while it runs.
+struct BurnThreadParams {
+  BurnPageView* page = nullptr;
+  // The page's finished flag (m_finished): set by the worker when it ends on its own, by the
+  // page when the user stops the burn. Only ever goes from clear to set.
+  std::atomic<bool>* finished = nullptr;
+  // Frozen by the frame while the burn page is shown.
+  const compilation::Compilation* compilation = nullptr;
+  std::string workingDirectory;  // the WorkingDirectory's dirPath
+  devices::DeviceEntry drive;    // the selected drive (GetSelectedDrive's copy)
+  // How often the worker asks for a disc while it waits for one.
+  std::chrono::milliseconds mediaPollInterval{1000};
+
+  // The page's stop, after it has set the finished flag: stops the authoring when it runs,
+  // otherwise cancels the running kit operation. Safe from any thread at any time.
+  void RequestStop();
+
+  // Published by the worker while they exist.
+  void PublishDevice(kit::Device* device);
+  void PublishJob(dvda::AuthoringJob* job);
+  kit::Device* device() const;
+  dvda::AuthoringJob* runningJob() const;
+
+ private:
+  // Guards publishing against a stop that arrives meanwhile, so that the page never reaches a
+  // device object or job the worker is withdrawing.
+  mutable std::mutex mutex_;
+  kit::Device* device_ = nullptr;
+  dvda::AuthoringJob* runningJob_ = nullptr;
+};
+
+// The worker body; returns its exit code (a BurnExitCode).
+int BurnThread(BurnThreadParams* params);
+
+// The kit's progress callback (context: the BurnThreadParams) and the job's notification
+// function (context: the worker's AuthoringProgressContext): each sets the progress bar.
+void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data2);
+
+struct AuthoringProgressContext {
+  std::uint32_t totalTracks = 0;
+  std::uint32_t groupsStarted = 0;
+  std::uint32_t tracksStarted = 0;
+  std::uint32_t trackInGroup = 0;
+  BurnThreadParams* params = nullptr;
+};
+void OnAuthoringNotify(std::int32_t code, void* context, const void* data);
+
+// Runs BurnThread on a thread of its own. The worker shares ownership of the params, so a page
+// that stops waiting leaves it to finish on its own.
+class BurnWorker {
+ public:
+  explicit BurnWorker(std::shared_ptr<BurnThreadParams> params);
+  // Waits for the worker if it has ended; otherwise lets it finish on its own.
+  ~BurnWorker();
+  BurnWorker(const BurnWorker&) = delete;
+  BurnWorker& operator=(const BurnWorker&) = delete;
+
+  void Start();
+  // Waits up to `timeout` for the worker; true once it has ended.
+  bool WaitFor(std::chrono::milliseconds timeout);
+  bool Finished() const { return state_->ended.load(); }
+  // The exit code once Finished().
+  int ExitCode() const { return state_->exitCode.load(); }
+
+ private:
+  struct State {
+    std::atomic<bool> ended{false};
+    std::atomic<int> exitCode{kBurnFailed};
+    std::mutex mutex;
+    std::condition_variable cv;
+  };
+  std::shared_ptr<BurnThreadParams> params_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::thread thread_;
+};
+
+}  // namespace burn

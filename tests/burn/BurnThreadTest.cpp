@@ -1,0 +1,437 @@
+// The burn worker against a scripted drive: its steps and log lines, every failure with what it
+// undoes, stops at each stage, the progress bar, and the image it has the kit write.
+
+#include <udfread/udfread.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "burn/BurnThread.h"
+#include "burn/ScriptedKit.h"
+#include "compilation/Compilation.h"
+#include "dvda/AuthoringJob.h"
+#include "dvda/WavFixture.h"
+
+namespace fs = std::filesystem;
+using burn::test::ScriptedKit;
+
+namespace {
+
+// The page: records what the worker shows it; hooks play the user.
+class RecordingPage : public burn::BurnPageView {
+ public:
+  void AddLogEvent(const std::string& text) override {
+    if (finished.load()) return;  // the page's log takes no lines once finished
+    {
+      std::lock_guard lock(mutex);
+      log.push_back(text);
+    }
+    if (onLog) onLog(text);
+  }
+  void SetProgress(int position) override {
+    std::lock_guard lock(mutex);
+    bar.push_back(position);
+  }
+  void ShowMessage(const std::string& text) override {
+    std::lock_guard lock(mutex);
+    messages.push_back(text);
+  }
+  void PostCloseCommand() override { ++closes; }
+
+  int Count(const std::string& line) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), line));
+  }
+  int BarAtLine(const std::string& line) const {
+    // The bar's position when the line was logged.
+    return barAt.count(line) ? barAt.at(line) : -1;
+  }
+
+  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::vector<std::string> log;
+  std::vector<int> bar;
+  std::vector<std::string> messages;
+  std::atomic<int> closes{0};
+  std::map<std::string, int> barAt;
+  std::function<void(const std::string&)> onLog;
+};
+
+// A compilation of WAV files in a working directory, and the worker's params over it.
+class BurnFixture {
+ public:
+  explicit BurnFixture(std::vector<std::vector<std::uint32_t>> groups = {{4000, 2000}}) {
+    int n = 0;
+    for (const auto& sizes : groups) {
+      std::vector<compilation::TrackFile> tracks;
+      for (std::uint32_t bytes : sizes) {
+        const std::string path = scratch / ("t" + std::to_string(++n) + ".wav");
+        dvda::test::WriteWav(path, dvda::test::PatternAudio(bytes, static_cast<uint8_t>(n)));
+        tracks.push_back({static_cast<std::uint32_t>(tracks.size() + 1), path, bytes});
+      }
+      EXPECT_TRUE(compilation.AppendGroup(tracks));
+    }
+    params.page = &page;
+    params.finished = &page.finished;
+    params.compilation = &compilation;
+    params.workingDirectory = scratch.path();
+    params.drive.port = kit.drive.address.port;
+    params.mediaPollInterval = std::chrono::milliseconds(20);
+    kit.script.imageCopy = scratch / "written.iso";
+    page.onLog = [this](const std::string& line) {
+      std::lock_guard lock(page.mutex);
+      page.barAt[line] = page.bar.empty() ? -1 : page.bar.back();
+      if (stopAtLine && line.rfind(*stopAtLine, 0) == 0) Stop();
+    };
+  }
+  // The page's Close handler: finished flag, then the stop.
+  void Stop() {
+    page.finished.store(true);
+    params.RequestStop();
+  }
+  int Run() { return burn::BurnThread(&params); }
+  std::string Output() const { return scratch / "DVD-A"; }
+
+  dvda::test::ScratchDir scratch;
+  ScriptedKit kit;
+  compilation::Compilation compilation;
+  RecordingPage page;
+  burn::BurnThreadParams params;
+  std::optional<std::string> stopAtLine;
+};
+
+// The files of the written image's AUDIO_TS in directory order, with their first sectors.
+std::vector<std::pair<std::string, uint32_t>> ImageFiles(const fs::path& iso) {
+  std::vector<std::pair<std::string, uint32_t>> files;
+  udfread* udf = udfread_init();
+  if (udfread_open(udf, iso.c_str()) != 0) {
+    udfread_close(udf);
+    return files;
+  }
+  UDFDIR* dir = udfread_opendir(udf, "/AUDIO_TS");
+  udfread_dirent entry{};
+  while (dir != nullptr && udfread_readdir(dir, &entry) != nullptr) {
+    const std::string name = entry.d_name;
+    if (name == "." || name == "..") continue;
+    UDFFILE* f = udfread_file_open(udf, ("/AUDIO_TS/" + name).c_str());
+    files.emplace_back(name, f != nullptr ? udfread_file_lba(f, 0) : 0);
+    if (f != nullptr) udfread_file_close(f);
+  }
+  if (dir != nullptr) udfread_closedir(dir);
+  udfread_close(udf);
+  return files;
+}
+
+TEST(BurnThread, ASuccessfulBurnLogsEveryStepEjectsAndCloses) {
+  BurnFixture f;
+  EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  const std::string t1 = f.compilation.tracks(0)[0].path, t2 = f.compilation.tracks(0)[1].path;
+  EXPECT_EQ(f.page.log, (std::vector<std::string>{
+                            "Start...", "Wait media present and door/tray closed... ",
+                            "Locking the media inside the DVD device", "Try to test unit ready",
+                            "Setting BUP (Buffer Underrun Protection) on DVD burner device",
+                            "Setting maximum speed on DVD burner device",
+                            "Getting disc information of the currently inserted disc on DVD burner device",
+                            "Creating structure DVD-Audio", "Creating group 1", "Processing " + t1,
+                            "Processing " + t2, "Creating UDF tree",
+                            "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device "
+                            "and current DVD media.",
+                            "Burning..."}));
+  EXPECT_TRUE(f.page.messages.empty());
+  EXPECT_EQ(f.page.closes, 1);
+  EXPECT_TRUE(f.page.finished);
+  EXPECT_TRUE(f.kit.script.ejected);
+  EXPECT_FALSE(f.kit.script.locked);
+  EXPECT_EQ(f.kit.script.burnSidesReleased, 1);
+  EXPECT_EQ(f.kit.script.calls.back(), "eject");
+  EXPECT_EQ(f.page.bar.back(), 1000);
+  EXPECT_EQ(f.params.device(), nullptr);
+}
+
+struct FailureCase {
+  const char* title;
+  std::function<void(BurnFixture&)> arrange;
+  std::string message;
+  bool locked;  // whether the medium was locked before the failure
+};
+
+class BurnFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(BurnFailure, ShowsItsTextUndoesWhatExistsAndCloses) {
+  BurnFixture f;
+  GetParam().arrange(f);
+  EXPECT_EQ(f.Run(), burn::kBurnFailed);
+  std::string message = GetParam().message;
+  if (message == "addtrack") {
+    message = std::string(burn::kErrorAddTrack) + "::" + f.compilation.tracks(0)[1].path + "::";
+    ASSERT_EQ(f.page.messages.size(), 1u);
+    EXPECT_EQ(f.page.messages[0].rfind(message, 0), 0u) << f.page.messages[0];
+  } else {
+    EXPECT_EQ(f.page.messages, std::vector<std::string>{message});
+  }
+  EXPECT_EQ(f.page.closes, 1);
+  EXPECT_TRUE(f.page.finished);
+  EXPECT_FALSE(f.kit.script.locked) << "left locked";
+  EXPECT_EQ(f.kit.script.everLocked, GetParam().locked);
+  EXPECT_FALSE(f.kit.script.ejected) << "a failed burn never ejects";
+  EXPECT_FALSE(f.kit.script.wrote && message != burn::kErrorCloseSession);
+  EXPECT_EQ(f.kit.script.burnSidesReleased, message == burn::kErrorCreate ? 0 : 1);
+  EXPECT_EQ(f.params.device(), nullptr);
+  EXPECT_EQ(f.params.runningJob(), nullptr);
+}
+
+void Failing(BurnFixture& f, const char* op) { f.kit.script.failing.insert(op); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BurnFailure,
+    ::testing::Values(
+        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate, false},
+        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray, false},
+        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); }, burn::kErrorTestUnitReady, true},
+        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); }, burn::kErrorSetSpeeds, true},
+        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); }, burn::kErrorDiscInformation,
+                    true},
+        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; }, burn::kErrorDiscType, true},
+        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; }, burn::kErrorDiscType,
+                    true},
+        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); }, burn::kErrorTrackInformation,
+                    true},
+        FailureCase{"FinalizedDvdRNotErasable",
+                    [](BurnFixture& f) {
+                      f.kit.script.profile = 0x0011;
+                      f.kit.script.erasable = false;
+                      f.kit.script.nextWritableAddress = 2000;
+                    },
+                    burn::kErrorNotErasable, true},
+        FailureCase{"Blank",
+                    [](BurnFixture& f) {
+                      f.kit.script.profile = 0x0014;
+                      f.kit.script.nextWritableAddress = 2000;
+                      Failing(f, "blank");
+                    },
+                    burn::kErrorBlank, true},
+        FailureCase{"MissingWavRefusedByTheJob",
+                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack", true},
+        FailureCase{"Authoring",
+                    [](BurnFixture& f) {
+                      // A working directory below a plain file: nothing can be created there.
+                      dvda::test::WriteBytes(f.scratch / "plain", {1});
+                      f.params.workingDirectory = f.scratch / "plain";
+                    },
+                    burn::kErrorAuthoring, true},
+        FailureCase{"Opc", [](BurnFixture& f) { Failing(f, "opc"); }, burn::kErrorOpc, true},
+        FailureCase{"Write", [](BurnFixture& f) { Failing(f, "write"); }, burn::kErrorWrite, true},
+        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); }, burn::kErrorCloseSession, true}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+struct StopCase {
+  const char* title;
+  const char* atLine;       // the user stops when this line is logged
+  const char* failing;      // the step that then fails
+  bool messageShown;        // only the three exceptional failures show it after a stop
+};
+
+class StopThenFailure : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopThenFailure, OnlyTheExceptionalFailuresStillShowAndClose) {
+  BurnFixture f;
+  f.stopAtLine = GetParam().atLine;
+  if (std::string(GetParam().failing) == "disctype") {
+    f.kit.script.profile = 0x000A;
+  } else {
+    f.kit.script.failing.insert(GetParam().failing);
+  }
+  EXPECT_EQ(f.Run(), burn::kBurnFailed);
+  EXPECT_EQ(f.page.messages.size(), GetParam().messageShown ? 1u : 0u);
+  EXPECT_EQ(f.page.closes, GetParam().messageShown ? 1 : 0);
+  EXPECT_FALSE(f.kit.script.locked);
+  EXPECT_FALSE(f.kit.script.ejected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopThenFailure,
+    ::testing::Values(StopCase{"SetSpeeds", burn::kLogSpeed, "speeds", true},
+                      StopCase{"DiscInformation", burn::kLogDiscInformation, "discinfo", true},
+                      StopCase{"DiscType", burn::kLogDiscInformation, "disctype", true},
+                      StopCase{"TestUnitReady", burn::kLogTestUnitReady, "tur", false},
+                      StopCase{"Opc", burn::kLogOpc, "opc", false}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(BurnThread, WaitsForADiscOnceAPollUntilOneIsInsertedAndTheTrayClosed) {
+  BurnFixture f;
+  f.kit.script.media = {{false, false}, {false, true}, {true, true}, {true, false}};
+  EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  EXPECT_EQ(f.page.Count(burn::kLogWaitMedia), 4);
+}
+
+TEST(BurnThread, AStopDuringTheWaitEndsItWithinASecondWithoutAMessage) {
+  BurnFixture f;
+  f.params.mediaPollInterval = std::chrono::milliseconds(1000);
+  f.kit.script.media = {{false, false}};
+  std::chrono::steady_clock::time_point stoppedAt;
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    stoppedAt = std::chrono::steady_clock::now();
+    f.Stop();
+  });
+  EXPECT_EQ(f.Run(), burn::kBurnFailed);
+  const auto ended = std::chrono::steady_clock::now();
+  user.join();
+  EXPECT_LT(ended - stoppedAt, std::chrono::milliseconds(1000));
+  EXPECT_EQ(f.page.Count(burn::kLogWaitMedia), 2);  // at 0 ms and at 1000 ms
+  EXPECT_TRUE(f.page.messages.empty());
+  EXPECT_EQ(f.page.closes, 0);
+  EXPECT_FALSE(f.kit.script.everLocked);
+  EXPECT_EQ(f.kit.script.burnSidesReleased, 1);
+}
+
+TEST(BurnThread, ErasesOnlyADiscThatHoldsData) {
+  struct Case {
+    std::uint16_t profile;
+    std::uint32_t nextWritable;
+    bool erased;
+  };
+  for (const Case& c : {Case{0x0014, 1520, true}, Case{0x0014, 0, false}, Case{0x001B, 0, false}}) {
+    BurnFixture f;
+    f.kit.script.profile = c.profile;
+    f.kit.script.nextWritableAddress = c.nextWritable;
+    EXPECT_EQ(f.Run(), burn::kBurnWritten) << c.profile;
+    EXPECT_EQ(f.page.Count(burn::kLogErase), c.erased ? 1 : 0);
+    const auto& calls = f.kit.script.calls;
+    const bool blanked = std::find(calls.begin(), calls.end(), "blank") != calls.end();
+    EXPECT_EQ(blanked, c.erased);
+    if (c.erased) {
+      EXPECT_TRUE(f.kit.script.blankedMinimal);
+      // Erased before the authoring starts.
+      const auto erase = std::find(f.page.log.begin(), f.page.log.end(), burn::kLogErase);
+      const auto author = std::find(f.page.log.begin(), f.page.log.end(), burn::kLogCreateStructure);
+      EXPECT_LT(erase, author);
+    }
+  }
+}
+
+TEST(BurnThread, AStopDuringAuthoringEndsWithoutAMessageOrAWrite) {
+  BurnFixture f({{40000, 40000}, {40000}});
+  f.stopAtLine = "Processing ";
+  EXPECT_EQ(f.Run(), burn::kBurnFailed);
+  EXPECT_TRUE(f.page.messages.empty());
+  EXPECT_EQ(f.page.closes, 0);
+  EXPECT_FALSE(f.kit.script.wrote);
+  EXPECT_FALSE(f.kit.script.locked);
+  EXPECT_FALSE(f.kit.script.ejected);
+  EXPECT_FALSE(fs::exists(f.Output() + "/AUDIO_TS/AUDIO_PP.IFO"));
+}
+
+TEST(BurnThread, AStopDuringWritingCancelsTheWriteWithoutAMessage) {
+  BurnFixture f;
+  f.kit.script.duringWrite = [&] { f.Stop(); };
+  EXPECT_EQ(f.Run(), burn::kBurnFailed);
+  EXPECT_TRUE(f.page.messages.empty());
+  EXPECT_EQ(f.page.closes, 0);
+  EXPECT_FALSE(f.kit.script.wrote);
+  EXPECT_FALSE(f.kit.script.locked);
+  EXPECT_FALSE(f.kit.script.ejected);
+  const auto& calls = f.kit.script.calls;
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "close"), calls.end());
+}
+
+TEST(BurnThread, TwoGroupsOfTenAndFiveTracks) {
+  BurnFixture f({std::vector<std::uint32_t>(10, 3000), std::vector<std::uint32_t>(5, 3000)});
+  EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  EXPECT_EQ(f.page.Count("Creating group 1"), 1);
+  EXPECT_EQ(f.page.Count("Creating group 2"), 1);
+  int processing = 0;
+  for (const auto& line : f.page.log) processing += line.rfind("Processing ", 0) == 0;
+  EXPECT_EQ(processing, 15);
+  // Each group's lines come in order, naming the compilation's files.
+  const auto group2 = std::find(f.page.log.begin(), f.page.log.end(), "Creating group 2");
+  EXPECT_EQ(*(group2 - 1), "Processing " + f.compilation.tracks(0)[9].path);
+  EXPECT_EQ(*(group2 + 5), "Processing " + f.compilation.tracks(1)[4].path);
+  EXPECT_EQ(f.page.BarAtLine("Creating group 2"), 666);
+
+  // The disc's files in the order of their nodes (identifiers 4 to 12), data from sector 281 on.
+  const auto files = ImageFiles(f.kit.script.imageCopy);
+  std::vector<std::string> names;
+  for (const auto& [name, lba] : files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "ATS_01_0.IFO",
+                                             "ATS_01_1.AOB", "ATS_01_0.BUP", "ATS_02_0.IFO", "ATS_02_1.AOB",
+                                             "ATS_02_0.BUP"}));
+  ASSERT_EQ(files.size(), 9u);
+  EXPECT_EQ(files[0].second, 281u);
+  EXPECT_EQ(files[1].second, 281u + 64);
+  EXPECT_EQ(files[3].second, 281u + 64 + 3 + 3);
+  for (size_t i = 1; i < files.size(); ++i) {
+    const auto size = fs::file_size(f.Output() + "/AUDIO_TS/" + files[i - 1].first);
+    EXPECT_EQ(files[i].second, files[i - 1].second + (size + 2047) / 2048) << files[i].first;
+  }
+}
+
+TEST(BurnThread, FilesAnEarlierBurnLeftInTheOutputNeverReachTheDisc) {
+  BurnFixture f({{3000}, {3000}});
+  for (const char* name : {"ATS_03_0.IFO", "ATS_03_1.AOB", "ATS_03_0.BUP", "ATS_01_2.AOB"}) {
+    dvda::test::WriteBytes(f.Output() + "/AUDIO_TS/" + name, std::vector<uint8_t>(4096, 0x55));
+  }
+  EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  std::vector<std::string> names;
+  for (const auto& [name, lba] : ImageFiles(f.kit.script.imageCopy)) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "ATS_01_0.IFO",
+                                             "ATS_01_1.AOB", "ATS_01_0.BUP", "ATS_02_0.IFO", "ATS_02_1.AOB",
+                                             "ATS_02_0.BUP"}));
+  EXPECT_FALSE(fs::exists(f.Output() + "/AUDIO_TS/ATS_03_0.IFO"));
+}
+
+TEST(BurnProgress, KitReasonsSetTheBar) {
+  RecordingPage page;
+  burn::BurnThreadParams params;
+  params.page = &page;
+  params.finished = &page.finished;
+  struct Case {
+    std::uint32_t reason;
+    std::int64_t total, written;
+    int position;
+  };
+  for (const Case& c : {Case{5, 0, 0, 14}, Case{26, 0, 0, 28}, Case{6, 0, 0, 42}, Case{7, 0, 0, 57},
+                        Case{12, 4000, 0, 57}, Case{12, 4000, 1000, 278}, Case{12, 4000, 2000, 500},
+                        Case{12, 4000, 4000, 942}, Case{12, 0, 0, 57}, Case{27, 0, 0, 957}, Case{28, 0, 0, 971},
+                        Case{8, 0, 0, 985}, Case{9, 0, 0, 1000}}) {
+    page.bar.clear();
+    std::int64_t total = c.total, written = c.written;
+    burn::OnBurnProgress(c.reason, &params, &total, &written);
+    EXPECT_EQ(page.bar, std::vector<int>{c.position}) << c.reason << " " << c.written;
+  }
+  page.bar.clear();
+  burn::OnBurnProgress(13, &params, nullptr, nullptr);  // other reasons change nothing
+  EXPECT_TRUE(page.bar.empty());
+}
+
+TEST(BurnProgress, AuthoringFillsTheBarOnceOverAllTracks) {
+  RecordingPage page;
+  compilation::Compilation c;
+  burn::BurnThreadParams params;
+  params.page = &page;
+  params.finished = &page.finished;
+  params.compilation = &c;
+  burn::AuthoringProgressContext ctx;
+  ctx.params = &params;
+  ctx.totalTracks = 4;
+  ctx.tracksStarted = 2;
+  struct Case {
+    std::uint32_t size, done;
+    int position;
+  };
+  // A track of 0 bytes counts as complete, not as 0 / 0.
+  for (const Case& k : {Case{1000, 0, 250}, Case{1000, 500, 375}, Case{1000, 1000, 500}, Case{0, 0, 500}}) {
+    page.bar.clear();
+    dvda::TrackProgressInfo info{k.size, k.done};
+    burn::OnAuthoringNotify(dvda::TrackProgress, &ctx, &info);
+    EXPECT_EQ(page.bar, std::vector<int>{k.position}) << k.size << " " << k.done;
+  }
+}
+
+}  // namespace
