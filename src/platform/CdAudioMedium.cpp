@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace platform {
@@ -47,42 +48,59 @@ driver_id_t ImageDriver(const std::string& path) {
   return DRIVER_UNKNOWN;
 }
 
+// The simulated trays of the image drives, by image path: like a real tray, it stays where it
+// is when the device is closed and opened again.
+struct ImageTrays {
+  std::mutex mutex;
+  std::map<std::string, bool> open;
+};
+ImageTrays& Trays() {
+  static ImageTrays trays;
+  return trays;
+}
+
+// A shared flag of one image drive's tray.
+class TrayFlag {
+ public:
+  explicit TrayFlag(std::string path) : path_(std::move(path)) {}
+  bool Open() const {
+    std::lock_guard lock(Trays().mutex);
+    return Trays().open[path_];
+  }
+  void Set(bool open) {
+    std::lock_guard lock(Trays().mutex);
+    Trays().open[path_] = open;
+  }
+
+ private:
+  std::string path_;
+};
+
 // An audio-CD image: the tray is simulated; with it open the disc is out.
 class ImageMedium final : public CdAudioMedium {
  public:
-  ImageMedium(CdioPtr cdio, int trayCloseMs) : cdio_(std::move(cdio)), trayCloseMs_(trayCloseMs) {
+  ImageMedium(CdioPtr cdio, std::string path, int trayCloseMs)
+      : cdio_(std::move(cdio)), tray_(std::move(path)), trayCloseMs_(trayCloseMs) {
     tracks_ = ReadTracks(cdio_.get());
   }
-  bool TrayOpen() override {
-    std::lock_guard lock(mutex_);
-    return trayOpen_;
-  }
-  bool HasDisc() override {
-    std::lock_guard lock(mutex_);
-    return !trayOpen_ && !tracks_.empty();
-  }
+  bool TrayOpen() override { return tray_.Open(); }
+  bool HasDisc() override { return !tray_.Open() && !tracks_.empty(); }
   std::vector<CdAudioTrack> Tracks() override {
-    std::lock_guard lock(mutex_);
-    return trayOpen_ ? std::vector<CdAudioTrack>{} : tracks_;
+    return tray_.Open() ? std::vector<CdAudioTrack>{} : tracks_;
   }
   bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) override {
+    if (tray_.Open()) return false;
     std::lock_guard lock(mutex_);
-    if (trayOpen_) return false;
     return cdio_read_audio_sectors(cdio_.get(), out, sector, count) == DRIVER_OP_SUCCESS;
   }
   bool OpenTray() override {
-    std::lock_guard lock(mutex_);
-    trayOpen_ = true;
+    tray_.Set(true);
     return true;
   }
   bool CloseTray() override {
-    {
-      std::lock_guard lock(mutex_);
-      if (!trayOpen_) return true;  // nothing moves
-    }
+    if (!tray_.Open()) return true;  // nothing moves
     std::this_thread::sleep_for(std::chrono::milliseconds(trayCloseMs_));
-    std::lock_guard lock(mutex_);
-    trayOpen_ = false;
+    tray_.Set(false);
     return true;
   }
 
@@ -90,7 +108,7 @@ class ImageMedium final : public CdAudioMedium {
   std::mutex mutex_;
   CdioPtr cdio_;
   std::vector<CdAudioTrack> tracks_;
-  bool trayOpen_ = false;
+  TrayFlag tray_;
   int trayCloseMs_;
 };
 
@@ -166,7 +184,7 @@ std::shared_ptr<CdAudioMedium> CdAudioMedium::Open(const std::string& name, int 
   if (!S_ISREG(st.st_mode)) return nullptr;
   CdioPtr cdio(cdio_open(name.c_str(), ImageDriver(name)));
   if (!cdio) return nullptr;
-  return std::make_shared<ImageMedium>(std::move(cdio), imageTrayCloseMs);
+  return std::make_shared<ImageMedium>(std::move(cdio), name, imageTrayCloseMs);
 }
 
 }  // namespace platform

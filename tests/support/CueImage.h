@@ -15,6 +15,7 @@ inline constexpr uint32_t kSectorBytes = 2352;
 struct Track {
   uint32_t sectors = 75;  // one second
   bool audio = true;
+  bool silent = false;  // all zero bytes, left as a hole in the BIN (long tracks cost nothing)
 };
 
 // The left and right sample at sample index i (0..587) of disc sector s (0 = 00:02:00).
@@ -58,11 +59,20 @@ inline std::filesystem::path Write(const std::filesystem::path& dir, const std::
     std::snprintf(line, sizeof line, "  TRACK %02zu %s\n", t + 1,
                   tracks[t].audio ? "AUDIO" : "MODE1/2352");
     c << line << "    INDEX 01 " << Msf(at) << "\n";
-    for (uint32_t s = 0; s < tracks[t].sectors; ++s) {
-      auto bytes = SectorBytes(at + s, tracks[t].audio);
-      b.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (tracks[t].silent) {
+      b.seekp(std::streamoff{at + tracks[t].sectors} * kSectorBytes);
+    } else {
+      for (uint32_t s = 0; s < tracks[t].sectors; ++s) {
+        auto bytes = SectorBytes(at + s, tracks[t].audio);
+        b.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      }
     }
     at += tracks[t].sectors;
+  }
+  if (!tracks.empty() && tracks.back().silent) {  // make the hole at the end part of the file
+    b.seekp(std::streamoff{at} * kSectorBytes - 1);
+    b.put('\0');
   }
   return cue;
 }

@@ -1,0 +1,469 @@
+#include "rip/CGrabAudio.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimerEvent>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "compilation/Compilation.h"
+#include "controls/CIconButton.h"
+#include "controls/ImageResources.h"
+#include "kit/StarBurn.h"
+#include "rip/CCdPlayer.h"
+#include "rip/CGrabProgress.h"
+#include "rip/CdVolume.h"
+#include "rip/TrackListing.h"
+#include "ui_136.h"
+
+namespace rip {
+namespace {
+
+enum Control {
+  kList = 1016,
+  kTrackGroup = 1018,
+  kRefresh = 1021,
+  kTotalLabel = 1019,
+  kSummary = 1020,
+  kSelectAll = 1017,
+  kPlayerGroup = 1022,
+  kPositionLabel = 1036,
+  kPositionSlider = 1032,
+  kPositionBar = 1031,
+  kStatus = 1037,
+  kVolumeLabel = 1035,
+  kVolumeSlider = 1033,
+  kPlay = 1024,
+  kOpen = 1025,
+  kStop = 1026,
+  kNext = 1027,
+  kForw = 1028,
+  kBack = 1029,
+  kPrev = 1030,
+  kGo = 1023,
+  kClose = 1034,
+};
+
+// The seven player buttons with their icons.
+struct PlayerButton {
+  int control;
+  unsigned icon;
+};
+constexpr PlayerButton kPlayerButtons[] = {
+    {kPrev, 143}, {kBack, 138}, {kForw, 139}, {kNext, 140},
+    {kStop, 144}, {kPlay, 142}, {kOpen, 141},
+};
+
+constexpr int kPositionRange = 10000;
+
+QString Format(const char* format, auto... values) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, values...);
+  return QString::fromLatin1(text);
+}
+
+// Clears the wait cursor however ReadToc ends.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+template <typename T>
+T* CGrabAudio::Control(int id) const {
+  return findChild<T*>(QStringLiteral("ctl%1").arg(id));
+}
+
+CGrabAudio::CGrabAudio(GrabPageHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
+  // Before the window exists: the buttons and the CD volume control.
+  for (size_t i = 0; i < std::size(kPlayerButtons); ++i)
+    m_buttons.push_back(std::make_unique<controls::CIconButton>());
+  m_volume = std::make_unique<CdVolume>();
+
+  Ui::CGrabAudioTemplate ui;
+  ui.setupUi(this);
+  setWindowTitle(QString());
+  m_list = Control<QTreeWidget>(kList);
+  m_positionSlider = Control<QSlider>(kPositionSlider);
+  m_positionBar = Control<QProgressBar>(kPositionBar);
+  m_volumeSlider = Control<QSlider>(kVolumeSlider);
+  m_status = Control<QLabel>(kStatus);
+
+  connect(Control<QPushButton>(kRefresh), &QPushButton::clicked, this, &CGrabAudio::OnRefresh);
+  connect(Control<QPushButton>(kSelectAll), &QPushButton::clicked, this, &CGrabAudio::OnSelectAll);
+  connect(Control<QPushButton>(kGo), &QPushButton::clicked, this, &CGrabAudio::OnGo);
+  connect(Control<QPushButton>(kClose), &QPushButton::clicked, this, &CGrabAudio::OnClose);
+  connect(Control<QPushButton>(kPlay), &QPushButton::clicked, this, &CGrabAudio::OnPlay);
+  connect(Control<QPushButton>(kStop), &QPushButton::clicked, this, &CGrabAudio::OnStop);
+  connect(Control<QPushButton>(kPrev), &QPushButton::clicked, this, &CGrabAudio::OnPrev);
+  connect(Control<QPushButton>(kNext), &QPushButton::clicked, this, &CGrabAudio::OnNext);
+  connect(Control<QPushButton>(kBack), &QPushButton::clicked, this, &CGrabAudio::OnBack);
+  connect(Control<QPushButton>(kForw), &QPushButton::clicked, this, &CGrabAudio::OnForw);
+  connect(Control<QPushButton>(kOpen), &QPushButton::clicked, this, &CGrabAudio::OnOpen);
+  connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CGrabAudio::UpdateSummary);
+  connect(m_positionSlider, &QSlider::actionTriggered, this, &CGrabAudio::OnPositionAction);
+
+  OnInitDialog();
+  // Only the user's moves write the volume, not the start position set above.
+  connect(m_volumeSlider, &QSlider::valueChanged, this, &CGrabAudio::OnVolumeChanged);
+}
+
+void CGrabAudio::OnInitDialog() {
+  // 1. Report view with full-row selection, several rows selectable, the selection shown also
+  // while the list has no focus; five centred columns.
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_list->setRootIsDecorated(false);
+  QPalette palette = m_list->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  m_list->setPalette(palette);
+  m_list->setColumnCount(5);
+  m_list->setHeaderLabels({"N", "Start", "Stop", "Length", "Size"});
+  const int widths[] = {25, 70, 70, 70, 70};
+  for (int c = 0; c < 5; ++c) {
+    m_list->setColumnWidth(c, widths[c]);
+    m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
+  }
+  m_list->header()->setStretchLastSection(false);
+
+  // 2. The disc.
+  ReadToc();
+
+  // 3. The player buttons draw their icons instead of a caption.
+  for (size_t i = 0; i < std::size(kPlayerButtons); ++i) {
+    auto* button = Control<QPushButton>(kPlayerButtons[i].control);
+    m_buttons[i]->AttachControl(button);
+    m_buttons[i]->SetImage(kPlayerButtons[i].icon, 0, true, controls::kImageIcon);
+    button->setText(QString());
+  }
+
+  // 4. Ranges.
+  m_positionBar->setRange(0, kPositionRange);
+  m_positionSlider->setRange(0, kPositionRange);
+  m_positionSlider->setPageStep(1000);
+  if (m_volume->Available()) {
+    m_volumeSlider->setRange(static_cast<int>(m_volume->Minimum()),
+                             static_cast<int>(m_volume->Maximum()));
+    // 5. The larger of the first two channels.
+    m_volumeSlider->setValue(static_cast<int>(m_volume->CurrentLevel()));
+  } else {
+    m_volumeSlider->setEnabled(false);
+  }
+
+  // 6. "stopped".
+  UpdatePosition();
+}
+
+CGrabAudio::~CGrabAudio() {
+  if (m_timer) {
+    StopTimer();
+    UpdatePosition();
+  }
+  m_tracks.clear();
+  if (m_player && m_player->IsPlaying()) m_player->Stop();
+  m_player.reset();
+  StarBurn_CdvdBurnerGrabber_Destroy(&m_grabber);
+  m_volume.reset();
+  m_buttons.clear();
+}
+
+void CGrabAudio::ReadToc() {
+  WaitCursor wait;
+  devices::DeviceEntry entry;
+  bool haveDrive = true;
+  try {
+    entry = m_host->GetSelectedDrive();
+  } catch (const std::invalid_argument&) {
+    haveDrive = false;  // no drive selected: an empty list, as for a drive without a disc
+  }
+
+  m_list->clear();
+  m_tracks.clear();
+  Control<QPushButton>(kGo)->setEnabled(false);
+
+  m_player.reset();
+  if (haveDrive) m_player = std::make_unique<CCdPlayer>(entry.drive);
+
+  StarBurn_CdvdBurnerGrabber_Destroy(&m_grabber);
+  if (!haveDrive ||
+      StarBurn_CdvdBurnerGrabber_Create(&m_grabber, nullptr, 0, nullptr, nullptr, nullptr,
+                                        nullptr, entry.port, entry.bus, entry.target, entry.lun,
+                                        1) != 0) {
+    m_grabber = nullptr;
+    UpdateSummary();
+    return;
+  }
+
+  StarBurn_SetFastReadTOC(true);
+  auto toc = std::make_unique<kit::TocInformation>();
+  if (StarBurn_CdvdBurnerGrabber_GetTOCInformation(m_grabber, nullptr, 0, nullptr, nullptr,
+                                                   toc.get()) != 0) {
+    UpdateSummary();
+    return;
+  }
+
+  const QSignalBlocker block(m_list);
+  m_tracks = ListAudioTracks(*toc);
+  for (const TrackInfo& info : m_tracks) {
+    TrackRowTexts texts = RowTexts(info);
+    auto* row = new QTreeWidgetItem(m_list);
+    int c = 0;
+    for (const std::string* text : {&texts.number, &texts.start, &texts.stop, &texts.length,
+                                    &texts.size}) {
+      row->setText(c, QString::fromStdString(*text));
+      row->setTextAlignment(c++, Qt::AlignCenter);
+    }
+  }
+  m_list->selectAll();
+  UpdateSummary();
+}
+
+void CGrabAudio::UpdateSummary() {
+  auto* summary = Control<QLabel>(kSummary);
+  auto* go = Control<QPushButton>(kGo);
+  std::vector<const TrackInfo*> selected;
+  for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+    if (m_list->topLevelItem(row)->isSelected()) selected.push_back(&m_tracks[size_t(row)]);
+  m_selectedCount = static_cast<uint32_t>(selected.size());
+  go->setEnabled(!selected.empty());
+  summary->setText(QString::fromStdString(SummaryText(selected)));
+}
+
+void CGrabAudio::OnSelectAll() {
+  for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+    m_list->topLevelItem(row)->setSelected(true);
+}
+
+void CGrabAudio::OnGo() {
+  std::vector<TrackInfo> selected;
+  for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+    if (m_list->topLevelItem(row)->isSelected()) selected.push_back(m_tracks[size_t(row)]);
+  if (selected.empty()) return;
+
+  OnStop();
+  devices::DeviceEntry entry;
+  try {
+    entry = m_host->GetSelectedDrive();
+  } catch (const std::invalid_argument&) {
+    return;  // no drive to rip from
+  }
+
+  int result;
+  {
+    m_ripping = true;
+    CGrabProgress progress(this);
+    progress.devInfo = &entry;
+    progress.trackCount = static_cast<uint32_t>(selected.size());
+    progress.trackInfo = selected.data();
+    progress.workingDirectory = m_host->WorkingDirectoryPath();
+    result = progress.DoModal();
+    m_ripping = false;
+  }
+
+  if (result == CGrabProgress::kIdOk) {
+    std::vector<compilation::TrackFile> files;
+    for (const TrackInfo& t : selected) files.push_back({t.trackNumber, t.wavPath, t.size});
+    // Refusals (nine groups, or a track count outside 1..99) show their message and leave the
+    // files in the working directory.
+    if (m_host->GetCompilation().OfferGroup(files, this))
+      QCoreApplication::postEvent(m_host->FrameWindow(),
+                                  new QEvent(static_cast<QEvent::Type>(kCloseGrabPageMessage)));
+    return;
+  }
+  for (const TrackInfo& t : selected) {
+    if (t.wavPath.empty()) continue;
+    std::error_code ignored;
+    std::filesystem::remove(t.wavPath, ignored);
+  }
+}
+
+void CGrabAudio::OnClose() {
+  QCoreApplication::postEvent(m_host->FrameWindow(),
+                              new QEvent(static_cast<QEvent::Type>(kCloseGrabPageMessage)));
+}
+
+// ---- the player ----------------------------------------------------------------------------
+
+bool CGrabAudio::Playing() { return m_player && m_player->IsPlaying(); }
+
+void CGrabAudio::StopTimer() {
+  if (m_timer) killTimer(m_timer);
+  m_timer = 0;
+}
+
+void CGrabAudio::OnPlay() {
+  if (!m_player) return;
+  int first = -1;
+  for (int row = 0; row < m_list->topLevelItemCount() && first < 0; ++row)
+    if (m_list->topLevelItem(row)->isSelected()) first = row;
+  if (first < 0) {
+    m_currentIndex = 0;
+    m_player->Play();
+  } else {
+    m_currentIndex = first;
+    m_player->PlayFrom(StartTime(m_tracks[size_t(first)]));
+  }
+  if (!m_timer) m_timer = startTimer(500);
+}
+
+void CGrabAudio::OnStop() {
+  if (!Playing()) return;
+  m_player->Stop();
+  if (m_timer) {
+    StopTimer();
+    UpdatePosition();
+  }
+}
+
+void CGrabAudio::OnPrev() {
+  if (!Playing() || m_currentIndex <= 0) return;
+  --m_currentIndex;
+  m_player->PlayFrom(StartTime(m_tracks[size_t(m_currentIndex)]));
+}
+
+void CGrabAudio::OnNext() {
+  if (!Playing() || m_currentIndex >= m_list->topLevelItemCount() - 1) return;
+  ++m_currentIndex;
+  m_player->PlayFrom(StartTime(m_tracks[size_t(m_currentIndex)]));
+}
+
+void CGrabAudio::OnBack() {
+  if (!Playing() || m_tracks.empty()) return;
+  int32_t t = (m_player->PositionSeconds() - 20) * 100;
+  int32_t start = StartTime(m_tracks[size_t(m_currentIndex)]);
+  if (t < start) t = start;
+  m_player->PlayFrom(t);
+}
+
+void CGrabAudio::OnForw() {
+  if (!Playing() || m_tracks.empty()) return;
+  int32_t t = (m_player->PositionSeconds() + 20) * 100;
+  int32_t end = EndTime(m_tracks[size_t(m_currentIndex)]);
+  if (t > end) t = end;
+  m_player->PlayFrom(t);
+}
+
+void CGrabAudio::OnOpen() {
+  if (!m_player) return;
+  m_player->ToggleDoor();
+  ReadToc();
+}
+
+void CGrabAudio::UpdatePosition() {
+  auto stopped = [this] {
+    m_status->setText("stopped");
+    m_positionBar->setValue(kPositionRange);
+    m_positionSlider->setValue(kPositionRange);
+  };
+  if (!Playing() || m_tracks.empty() || size_t(m_currentIndex) >= m_tracks.size()) {
+    stopped();
+    return;
+  }
+  int32_t p = m_player->PositionSeconds() * 100;
+  const TrackInfo& track = m_tracks[size_t(m_currentIndex)];
+  int32_t start = StartTime(track), end = EndTime(track);
+  if (p >= end) {
+    OnStop();
+    stopped();
+    return;
+  }
+  int32_t r = p - start;
+  m_status->setText(Format("Track %02i Time %02i:%02i (%02i:%02i)", m_currentIndex + 1, r / 6000,
+                           (r % 6000) / 100, p / 6000, (p % 6000) / 100));
+  int v = static_cast<int>(static_cast<double>(r) / (end - start) * kPositionRange);
+  m_positionBar->setValue(std::max(v, 0));
+  m_positionSlider->setValue(v);
+}
+
+void CGrabAudio::OnPositionAction(int action) {
+  if (action != QAbstractSlider::SliderPageStepSub && action != QAbstractSlider::SliderPageStepAdd &&
+      action != QAbstractSlider::SliderMove)
+    return;
+  if (!Playing() || m_tracks.empty()) return;
+  const TrackInfo& track = m_tracks[size_t(m_currentIndex)];
+  int32_t start = StartTime(track), end = EndTime(track);
+  int s = m_positionSlider->sliderPosition();
+  int min = m_positionSlider->minimum(), max = m_positionSlider->maximum();
+  auto t = static_cast<int32_t>(static_cast<double>(end - start) / (max - min) * (s - min) + start);
+  if (t > end) t = end;
+  m_player->PlayFrom(t);
+}
+
+void CGrabAudio::OnVolumeChanged(int value) {
+  m_volume->SetLevel(static_cast<uint32_t>(value));
+}
+
+// ---- window events -------------------------------------------------------------------------
+
+void CGrabAudio::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_timer) UpdatePosition();
+  QWidget::timerEvent(event);
+}
+
+void CGrabAudio::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ThemeChange && Playing()) OnStop();
+  QWidget::changeEvent(event);
+}
+
+void CGrabAudio::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape do nothing on the page.
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void CGrabAudio::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int width = m_host->FrameClientWidth();
+  painter.fillRect(0, 2, width, 1, palette().color(QPalette::Dark));
+  painter.fillRect(0, 3, width, 1, palette().color(QPalette::Light));
+}
+
+void CGrabAudio::LayoutControls() {
+  const QRect area = m_host->GetPageArea();
+  const int dx = area.width() - width(), dy = area.height() - height();
+  auto apply = [this](int id, auto rule) {
+    if (QWidget* w = Control(id)) w->setGeometry(rule(w->geometry()));
+  };
+  auto grow = [&](QRect r) { return QRect(r.x(), r.y(), r.width() + dx, r.height() + dy); };
+  auto down = [&](QRect r) { return r.translated(0, dy); };
+  auto rightDown = [&](QRect r) { return r.translated(dx, dy); };
+  auto widenDown = [&](QRect r) { return QRect(r.x(), r.y() + dy, r.width() + dx, r.height()); };
+  const int newWidth = area.width(), oldWidth = width();
+  auto centre = [&](QRect r) {
+    return QRect(newWidth / 2 + r.x() - oldWidth / 2, r.y() + dy, r.width(), r.height());
+  };
+
+  for (int id : {kTrackGroup, kList}) apply(id, grow);
+  for (int id : {kRefresh, kPlay, kOpen, kStop, kNext, kForw, kBack, kPrev, kPositionLabel,
+                 kVolumeLabel, kPositionBar})
+    apply(id, down);
+  for (int id : {kSelectAll, kGo, kClose}) apply(id, rightDown);
+  for (int id : {kTotalLabel, kSummary}) apply(id, centre);
+  for (int id : {kPlayerGroup, kStatus, kPositionSlider, kVolumeSlider}) apply(id, widenDown);
+  setGeometry(area);
+  update();
+}
+
+}  // namespace rip
