@@ -21,6 +21,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
 #include "pages/CRezAVuzURU.h"
+#include "rip/CGrabAudio.h"
 #include "platform/MessageBox.h"
 #include "ui_128.h"
 
@@ -359,11 +360,20 @@ void CMainFrame::OnCloseBurnPage() {
   OnUpdateCommands();
 }
 
-pages::CPage* CMainFrame::CreateGrabPage() { return nullptr; }
+pages::CPage* CMainFrame::CreateGrabPage() {
+  return new rip::CGrabAudio(*this, [this] { return GetSelectedDrive(); }, this);
+}
 
-void CMainFrame::RefreshGrabPage() {}
+void CMainFrame::RefreshGrabPage() {
+  if (auto* page = qobject_cast<rip::CGrabAudio*>(m_grabPage.data())) page->OnRefresh();
+}
 
-bool CMainFrame::GrabPageBusy() const { return false; }
+// A rip runs inside the page's GO handler with its modal progress dialog: the page must not be
+// freed under it.
+bool CMainFrame::GrabPageBusy() const {
+  auto* page = qobject_cast<rip::CGrabAudio*>(m_grabPage.data());
+  return page && page->IsRipping();
+}
 
 pages::CPage* CMainFrame::CreateBurnPage() { return nullptr; }
 

@@ -6,6 +6,7 @@
 
 #include "app/CDvdAudioApp.h"
 #include "app/CMainFrame.h"
+#include "platform/CdAudioOutputQt.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -18,6 +19,8 @@ int main(int argc, char* argv[]) {
                  qPrintable(error));
     return 2;
   }
+  // The CD player's preview sound goes to the default audio output (silent without one).
+  platform::InstallQtCdAudioOutput();
   app::CDvdAudioApp theApp;
   if (!theApp.InitInstance(options)) return 1;
   return QApplication::exec();

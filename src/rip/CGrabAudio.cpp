@@ -24,6 +24,7 @@
 #include "rip/CCdPlayer.h"
 #include "rip/CGrabProgress.h"
 #include "rip/CdVolume.h"
+#include "pages/EtchedLine.h"
 #include "rip/TrackListing.h"
 #include "ui_136.h"
 
@@ -86,7 +87,8 @@ T* CGrabAudio::Control(int id) const {
   return findChild<T*>(QStringLiteral("ctl%1").arg(id));
 }
 
-CGrabAudio::CGrabAudio(GrabPageHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
+CGrabAudio::CGrabAudio(pages::PageHost& host, SelectedDriveFunction selectedDrive, QWidget* parent)
+    : CPage(parent), m_host(host), m_selectedDrive(std::move(selectedDrive)) {
   // Before the window exists: the buttons and the CD volume control.
   for (size_t i = 0; i < std::size(kPlayerButtons); ++i)
     m_buttons.push_back(std::make_unique<controls::CIconButton>());
@@ -187,7 +189,7 @@ void CGrabAudio::ReadToc() {
   devices::DeviceEntry entry;
   bool haveDrive = true;
   try {
-    entry = m_host->GetSelectedDrive();
+    entry = m_selectedDrive();
   } catch (const std::invalid_argument&) {
     haveDrive = false;  // no drive selected: an empty list, as for a drive without a disc
   }
@@ -258,7 +260,7 @@ void CGrabAudio::OnGo() {
   OnStop();
   devices::DeviceEntry entry;
   try {
-    entry = m_host->GetSelectedDrive();
+    entry = m_selectedDrive();
   } catch (const std::invalid_argument&) {
     return;  // no drive to rip from
   }
@@ -270,7 +272,7 @@ void CGrabAudio::OnGo() {
     progress.devInfo = &entry;
     progress.trackCount = static_cast<uint32_t>(selected.size());
     progress.trackInfo = selected.data();
-    progress.workingDirectory = m_host->WorkingDirectoryPath();
+    progress.workingDirectory = m_host.WorkingDirectoryPath();
     result = progress.DoModal();
     m_ripping = false;
   }
@@ -280,9 +282,8 @@ void CGrabAudio::OnGo() {
     for (const TrackInfo& t : selected) files.push_back({t.trackNumber, t.wavPath, t.size});
     // Refusals (nine groups, or a track count outside 1..99) show their message and leave the
     // files in the working directory.
-    if (m_host->GetCompilation().OfferGroup(files, this))
-      QCoreApplication::postEvent(m_host->FrameWindow(),
-                                  new QEvent(static_cast<QEvent::Type>(kCloseGrabPageMessage)));
+    if (m_host.GetCompilation().OfferGroup(files, this))
+      pages::PostPageMessage(m_host.FrameWindow(), pages::WM_CLOSE_GRAB_PAGE);
     return;
   }
   for (const TrackInfo& t : selected) {
@@ -293,8 +294,7 @@ void CGrabAudio::OnGo() {
 }
 
 void CGrabAudio::OnClose() {
-  QCoreApplication::postEvent(m_host->FrameWindow(),
-                              new QEvent(static_cast<QEvent::Type>(kCloseGrabPageMessage)));
+  pages::PostPageMessage(m_host.FrameWindow(), pages::WM_CLOSE_GRAB_PAGE);
 }
 
 // ---- the player ----------------------------------------------------------------------------
@@ -412,12 +412,12 @@ void CGrabAudio::OnVolumeChanged(int value) {
 
 void CGrabAudio::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_timer) UpdatePosition();
-  QWidget::timerEvent(event);
+  CPage::timerEvent(event);
 }
 
 void CGrabAudio::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ThemeChange && Playing()) OnStop();
-  QWidget::changeEvent(event);
+  CPage::changeEvent(event);
 }
 
 void CGrabAudio::keyPressEvent(QKeyEvent* event) {
@@ -429,19 +429,18 @@ void CGrabAudio::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     default:
-      QWidget::keyPressEvent(event);
+      CPage::keyPressEvent(event);
   }
 }
 
 void CGrabAudio::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int width = m_host->FrameClientWidth();
-  painter.fillRect(0, 2, width, 1, palette().color(QPalette::Dark));
-  painter.fillRect(0, 3, width, 1, palette().color(QPalette::Light));
+  const int width = m_host.FrameClientWidth();
+  pages::DrawEtchedLine(painter, palette(), width);
 }
 
 void CGrabAudio::LayoutControls() {
-  const QRect area = m_host->GetPageArea();
+  const QRect area = m_host.GetPageArea();
   const int dx = area.width() - width(), dy = area.height() - height();
   auto apply = [this](int id, auto rule) {
     if (QWidget* w = Control(id)) w->setGeometry(rule(w->geometry()));

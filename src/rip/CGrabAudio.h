@@ -6,11 +6,14 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "devices/DeviceEntry.h"
+#include "pages/CPage.h"
+#include "pages/PageHost.h"
 #include "rip/TrackInfo.h"
 
 class QAbstractButton;
@@ -34,35 +37,20 @@ namespace rip {
 class CCdPlayer;
 class CdVolume;
 
-// What the grab page needs of the main frame.
-class GrabPageHost {
- public:
-  virtual ~GrabPageHost() = default;
-  // The frame window: the page's parent and the receiver of the page-switch messages.
-  virtual QWidget* FrameWindow() = 0;
-  // The rectangle the page fills, in frame client coordinates.
-  virtual QRect GetPageArea() const = 0;
-  // The width of the frame's client area (the page's etched line spans it).
-  virtual int FrameClientWidth() const = 0;
-  virtual compilation::Compilation& GetCompilation() = 0;
-  virtual std::string WorkingDirectoryPath() const = 0;
-  // A copy of the selected drive's entry; std::invalid_argument when nothing is selected.
-  virtual devices::DeviceEntry GetSelectedDrive() const = 0;
-};
+// The frame's drive selector: a copy of the selected drive's entry; std::invalid_argument when
+// nothing is selected.
+using SelectedDriveFunction = std::function<devices::DeviceEntry()>;
 
-// The frame's page-switch message that closes this page.
-inline constexpr int kCloseGrabPageMessage = 0x402;
-
-class CGrabAudio : public QWidget {
+class CGrabAudio : public pages::CPage {
   Q_OBJECT
 
  public:
   // Builds the page from its template as a child of parent and starts it (reads the disc).
-  CGrabAudio(GrabPageHost* host, QWidget* parent);
+  CGrabAudio(pages::PageHost& host, SelectedDriveFunction selectedDrive, QWidget* parent);
   ~CGrabAudio() override;
 
   // Fills the frame's page area, moving and stretching the controls by the size change.
-  void LayoutControls();
+  void LayoutControls() override;
   // Reads the table of contents of the selected drive into the list (also the frame's
   // reaction to a change of the drive selector).
   void ReadToc();
@@ -105,7 +93,8 @@ class CGrabAudio : public QWidget {
   bool Playing();
   void StopTimer();
 
-  GrabPageHost* m_host;
+  pages::PageHost& m_host;
+  SelectedDriveFunction m_selectedDrive;
   bool m_ripping = false;
   // Fields of the page, in the order the page's record keeps them.
   uint32_t m_selectedCount = 0;

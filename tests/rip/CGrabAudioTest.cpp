@@ -87,7 +87,7 @@ TEST_F(GrabPageTest, DataTracksGetNoRowAndGoRipsTheRowsTrackIntoANewGroup) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), wav.begin() + 44 + s * 2352)) << s;
   }
   QApplication::processEvents();
-  EXPECT_EQ(host_->frame.messages, std::vector<int>{rip::kCloseGrabPageMessage});
+  EXPECT_EQ(host_->frame.messages, std::vector<int>{pages::WM_CLOSE_GRAB_PAGE});
 }
 
 TEST_F(GrabPageTest, GoWithNineGroupsRipsThenRefusesAndKeepsThePageAndTheFiles) {

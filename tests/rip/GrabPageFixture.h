@@ -40,7 +40,7 @@ class RecordingFrame : public QWidget {
   }
 };
 
-class Host : public rip::GrabPageHost {
+class Host : public pages::PageHost {
  public:
   RecordingFrame frame;
   compilation::Compilation compilation;
@@ -54,7 +54,7 @@ class Host : public rip::GrabPageHost {
   int FrameClientWidth() const override { return area.width(); }
   compilation::Compilation& GetCompilation() override { return compilation; }
   std::string WorkingDirectoryPath() const override { return workDir; }
-  devices::DeviceEntry GetSelectedDrive() const override {
+  devices::DeviceEntry GetSelectedDrive() const {
     return devices::GetSelectedDrive(drives, selected);
   }
 };
@@ -86,7 +86,9 @@ class GrabPageTest : public ::testing::Test {
     ASSERT_EQ(devices::DiscoverDrives(options, &host_->drives), devices::Discovery::Ok);
     platform::SetMciClock([this] { return now_ms_; });
     platform::SetMciImageTrayCloseMs(600);
-    page_ = std::make_unique<rip::CGrabAudio>(host_.get(), &host_->frame);
+    Host* host = host_.get();
+    page_ = std::make_unique<rip::CGrabAudio>(
+        *host, [host] { return host->GetSelectedDrive(); }, &host->frame);
   }
 
   template <typename T = QWidget>
