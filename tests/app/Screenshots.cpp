@@ -12,7 +12,14 @@
 #include <functional>
 #include <vector>
 
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
 #include "app/CMainFrame.h"
+#include "kit/Kit.h"
+#include "rip/CGrabAudio.h"
 #include "platform/QtMessageBox.h"
 #include "tests/app/FrameFixture.h"
 
@@ -50,12 +57,75 @@ void ThreeGroups(app::CMainFrame& frame) {
   QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
 }
 
+// The grab page on the demo CD, and its GO run to the end.
+rip::CGrabAudio* ShowGrabPage(app::CMainFrame& frame) {
+  QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_SHOW_GRAB_PAGE)));
+  frame_fixture::WaitFor([&] { return frame.grabPage() != nullptr; }, 5000);
+  Settle();
+  return qobject_cast<rip::CGrabAudio*>(frame.grabPage());
+}
+
+void RipOnce(app::CMainFrame& frame) {
+  if (rip::CGrabAudio* page = ShowGrabPage(frame)) page->OnGo();
+  frame_fixture::WaitFor([&] { return frame.grabPage() == nullptr; }, 20000);
+}
+
+// Reads slowly, so that the progress dialog is still up when the picture is taken.
+class SlowReader : public kit::AudioReader {
+ public:
+  explicit SlowReader(std::unique_ptr<kit::AudioReader> inner) : inner_(std::move(inner)) {}
+  kit::Status Read(std::uint8_t* out, std::uint32_t count) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    return inner_->Read(out, count);
+  }
+  std::unique_ptr<kit::AudioReader> inner_;
+};
+class SlowBackend : public kit::DriveBackend {
+ public:
+  explicit SlowBackend(std::unique_ptr<kit::DriveBackend> inner) : inner_(std::move(inner)) {}
+  kit::Status TestUnitReady() override { return inner_->TestUnitReady(); }
+  kit::Status SetSpeeds(std::uint32_t r, std::uint32_t w) override { return inner_->SetSpeeds(r, w); }
+  kit::Status ReadToc(bool fast, kit::TocInformation* toc) override {
+    return inner_->ReadToc(fast, toc);
+  }
+  kit::Status OpenAudioReader(std::uint32_t first, std::uint32_t last,
+                              const kit::AudioReadOptions& o,
+                              std::unique_ptr<kit::AudioReader>* reader) override {
+    std::unique_ptr<kit::AudioReader> inner;
+    kit::Status status = inner_->OpenAudioReader(first, last, o, &inner);
+    if (status.ok()) *reader = std::make_unique<SlowReader>(std::move(inner));
+    return status;
+  }
+  std::unique_ptr<kit::DriveBackend> inner_;
+};
+
+// The progress dialog over the grab page, pictured from inside its modal run.
+bool ProgressShot(app::CMainFrame& frame, const QString& out) {
+  kit::SetBackendFactory([](const kit::DriveDescriptor& d, std::unique_ptr<kit::DriveBackend>* b) {
+    std::unique_ptr<kit::DriveBackend> inner;
+    kit::Status status = kit::CreateDefaultBackend(d, &inner);
+    if (status.ok()) *b = std::make_unique<SlowBackend>(std::move(inner));
+    return status;
+  });
+  bool ok = false;
+  rip::CGrabAudio* page = ShowGrabPage(frame);
+  QTimer::singleShot(1200, [&] {
+    const QPixmap picture = frame.screen()->grabWindow(0);
+    const QString path = QDir(out).filePath(QStringLiteral("grab-progress.png"));
+    ok = picture.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  });
+  if (page) page->OnGo();
+  kit::SetBackendFactory(nullptr);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: merivox-screenshots OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: merivox-screenshots OUTPUT_DIR [DEMO.cue]\n");
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -65,13 +135,23 @@ int main(int argc, char* argv[]) {
   kit::StartOptions options;
   options.sysfsRoot.clear();
   options.dvdImages.push_back(scratch.filePath(QStringLiteral("disc.iso")).toStdString());
+  const bool demo = argc > 2;
+  if (demo) options.cdImages.push_back(argv[2]);
 
   const std::vector<Shot> shots = {
       {"compilation-empty", [](app::CMainFrame&) {}},
       {"compilation-three-groups", ThreeGroups},
   };
+  std::vector<Shot> all = shots;
+  if (demo) {
+    all.push_back({"grab-page-demo-cd", [](app::CMainFrame& f) { ShowGrabPage(f); }});
+    all.push_back({"compilation-after-two-rips", [](app::CMainFrame& f) {
+                     RipOnce(f);
+                     RipOnce(f);
+                   }});
+  }
   int failures = 0;
-  for (const Shot& shot : shots) {
+  for (const Shot& shot : all) {
     app::CMainFrame frame(options);
     if (!frame.LoadFrame()) return 1;
     frame.resize(800, 600);
@@ -79,6 +159,15 @@ int main(int argc, char* argv[]) {
     Settle();
     shot.prepare(frame);
     if (!Save(frame, out, shot.name)) ++failures;
+    frame.close();
+  }
+  if (demo) {
+    app::CMainFrame frame(options);
+    if (!frame.LoadFrame()) return 1;
+    frame.resize(800, 600);
+    frame.show();
+    Settle();
+    if (!ProgressShot(frame, out)) ++failures;
     frame.close();
   }
   return failures == 0 ? 0 : 1;
