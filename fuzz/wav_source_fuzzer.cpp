@@ -1,0 +1,37 @@
+// Feeds WavSource with arbitrary files: the header check, the chunk walk of other layouts and the
+// reading of the audio they locate.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dvda/WavSource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int fd = memfd_create("wav", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  dvda::WavSource source;
+  if (source.Open(path.c_str()) == 0) {
+    if (size < 44 || source.sampleRate == 0 || source.bitsPerSample < 4) __builtin_trap();
+    if (source.OpenAudio()) {
+      std::vector<uint8_t> buffer(4096);
+      size_t total = 0;
+      for (size_t got; (got = source.ReadAudio(buffer.data(), buffer.size())) > 0;) total += got;
+      // The audio lies inside the file, and inside the data chunk when one was found.
+      if (source.audioOffset_bytes + total > size) __builtin_trap();
+      if (!source.audioToEndOfFile && total > source.audioLength_bytes) __builtin_trap();
+      source.CloseAudio();
+    }
+  }
+  close(fd);
+  return 0;
+}
