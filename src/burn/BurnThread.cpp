@@ -172,20 +172,7 @@ void BurnRun::BuildTree() {
     StarBurn_UdfTree_CreateFileNode(&fileNodes_[fileNodeCount_++], identifier++, name.c_str(), path.c_str(),
                                     &audioTs_);
   };
-  addFile("AUDIO_PP.IFO");
-  addFile("AUDIO_TS.IFO");
-  addFile("AUDIO_TS.BUP");
-  char name[32];
-  for (int i = 1; i <= 9; ++i) {
-    std::snprintf(name, sizeof name, "ATS_0%i_0.IFO", i);
-    addFile(name);
-    for (int k = 1; k <= 9; ++k) {
-      std::snprintf(name, sizeof name, "ATS_0%i_%i.AOB", i, k);
-      addFile(name);
-    }
-    std::snprintf(name, sizeof name, "ATS_0%i_0.BUP", i);
-    addFile(name);
-  }
+  for (const std::string& name : DiscFileNames()) addFile(name);
   treeBuilt_ = true;
 }
 
@@ -298,6 +285,22 @@ int BurnRun::Run() {
 }
 
 }  // namespace
+
+std::vector<std::string> DiscFileNames() {
+  std::vector<std::string> names{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP"};
+  char name[32];
+  for (int i = 1; i <= 9; ++i) {
+    std::snprintf(name, sizeof name, "ATS_0%i_0.IFO", i);
+    names.push_back(name);
+    for (int k = 1; k <= 9; ++k) {
+      std::snprintf(name, sizeof name, "ATS_0%i_%i.AOB", i, k);
+      names.push_back(name);
+    }
+    std::snprintf(name, sizeof name, "ATS_0%i_0.BUP", i);
+    names.push_back(name);
+  }
+  return names;
+}
 
 void BurnThreadParams::RequestStop() {
   std::lock_guard lock(mutex_);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
@@ -136,6 +137,11 @@ struct BurnThreadParams {
   kit::Device* device_ = nullptr;
   dvda::AuthoringJob* runningJob_ = nullptr;
 };
+
+// The names of the file set's files that go onto the disc, in the disc's order (the order the
+// file set's sector map assumes): AUDIO_PP.IFO, AUDIO_TS.IFO, AUDIO_TS.BUP, then for groups 1 to
+// 9 ATS_0i_0.IFO, ATS_0i_1.AOB .. ATS_0i_9.AOB, ATS_0i_0.BUP. Only those that exist are used.
+std::vector<std::string> DiscFileNames();
 
 // The worker body; returns its exit code (a BurnExitCode).
 int BurnThread(BurnThreadParams* params);

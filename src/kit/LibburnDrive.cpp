@@ -419,10 +419,44 @@ class LibburnDrive final : public BurnBackend {
   bool wroteWell_ = false;
 };
 
+// A CD image drive holds a pressed audio CD: present, tray closed, profile CD-ROM; it cannot
+// be written, so every writing step refuses.
+class CdImageBurnSide final : public BurnBackend {
+ public:
+  Status GetMediaTrayStatus(bool* mediaPresent, bool* trayOpen) override {
+    *mediaPresent = true;
+    *trayOpen = false;
+    return Status::Ok();
+  }
+  Status LockMedium(bool) override { return Status::Ok(); }
+  Status SetUnderrunProtection(bool) override { return Status::Ok(); }
+  Status GetDiscInformation(DiscInformation* info) override {
+    info->status = DiscStatus::Full;
+    info->erasable = false;
+    return Status::Ok();
+  }
+  Status GetProfile(std::uint16_t* profile) override {
+    *profile = 0x0008;  // CD-ROM
+    return Status::Ok();
+  }
+  Status GetTrackInformation(std::uint32_t, TrackInformation*) override { return Refuse(); }
+  Status Blank(bool, const BurnControl&) override { return Refuse(); }
+  Status SendOpc() override { return Refuse(); }
+  Status WriteTrack(TrackSource&, const WriteParameters&, const BurnControl&) override { return Refuse(); }
+  Status CloseSession() override { return Refuse(); }
+  Status Eject() override { return Status::Ok(); }
+
+ private:
+  static Status Refuse() { return Status::Fail(kErrorNotSupported, "a CD image drive cannot write"); }
+};
+
 }  // namespace
 
 Status CreateLibburnBackend(const DriveDescriptor& drive, std::unique_ptr<BurnBackend>* backend) {
-  if (drive.kind == DriveKind::CdImage) return Status::Fail(kErrorNotSupported, "a CD image drive cannot write");
+  if (drive.kind == DriveKind::CdImage) {
+    *backend = std::make_unique<CdImageBurnSide>();
+    return Status::Ok();
+  }
   *backend = std::make_unique<LibburnDrive>(drive);
   return Status::Ok();
 }

@@ -1,0 +1,218 @@
+// merivox-cli burn: a compilation of WAV files burnt through the burn worker, exactly as the
+// desktop burn page runs it, in a working directory of its own that is removed at the end. With
+// --dvd-image OUT.iso the drive can be a DVD image drive: the disc is then the image file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "burn/BurnThread.h"
+#include "cli/Command.h"
+#include "cli/DriveSelection.h"
+#include "cli/ProgressBar.h"
+#include "compilation/Compilation.h"
+#include "compilation/WorkingDirectory.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kUsage = "burn --drive N --group A.wav B.wav ... [--group C.wav ...]";
+
+struct BurnArguments {
+  std::optional<int> drive;
+  std::vector<std::vector<std::string>> groups;
+};
+
+bool Parse(const std::vector<std::string>& args, BurnArguments& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--drive") {
+      if (i + 1 >= args.size() || !(out.drive = ParseDriveIndex(args[i + 1]))) {
+        error = "--drive needs a drive number (see 'drives')";
+        return false;
+      }
+      ++i;
+    } else if (a == "--group") {
+      out.groups.emplace_back();
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (out.groups.empty()) {
+      error = "'" + a + "' comes before the first --group";
+      return false;
+    } else {
+      out.groups.back().push_back(a);
+    }
+  }
+  if (!out.drive) {
+    error = "--drive N is missing";
+    return false;
+  }
+  if (out.groups.empty()) {
+    error = "no --group given";
+    return false;
+  }
+  return true;
+}
+
+// The burn page of the terminal: log rows with their local time above a progress bar.
+class TerminalPage final : public burn::BurnPageView {
+ public:
+  void AddLogEvent(const std::string& text) override {
+    if (finished.load()) return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    std::lock_guard lock(mutex_);
+    bar_.Message(std::string(time) + "  " + text);
+  }
+  void SetProgress(int position) override {
+    std::lock_guard lock(mutex_);
+    bar_.Update(position / 1000.0, "progress");
+  }
+  void ShowMessage(const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    bar_.Message("merivox-cli: " + text);
+  }
+  void PostCloseCommand() override {}
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    bar_.Finish();
+  }
+
+  std::atomic<bool> finished{false};
+
+ private:
+  std::mutex mutex_;
+  ProgressBar bar_;
+};
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+
+// Puts the user's WAV file into the working directory: the compilation owns (and deletes) its
+// track files, and the user's own must survive the burn. A hard link where possible, a copy
+// otherwise.
+bool AdoptWav(const std::string& source, const std::string& target, std::uint32_t* dataBytes, std::string* error) {
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = source + ": no such file";
+    return false;
+  }
+  std::error_code ec;
+  if (::link(source.c_str(), target.c_str()) != 0) {
+    std::filesystem::copy_file(source, target, ec);
+    if (ec) {
+      *error = "cannot copy " + source + ": " + ec.message();
+      return false;
+    }
+  }
+  const auto bytes = static_cast<std::uint64_t>(st.st_size);
+  *dataBytes = static_cast<std::uint32_t>(bytes > 44 ? std::min<std::uint64_t>(bytes - 44, UINT32_MAX) : 0);
+  return true;
+}
+
+int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::printf("usage: merivox-cli [--dvd-image OUT.iso] %s\n\n"
+                  "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
+                  "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
+                  "image into its file. The WAV files are left as they are.\n",
+                  kUsage);
+      return 0;
+    }
+  }
+  BurnArguments arguments;
+  std::string error;
+  if (!Parse(args, arguments, error)) {
+    std::fprintf(stderr, "merivox-cli burn: %s\n", error.c_str());
+    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
+    return 2;
+  }
+
+  KitSession kitSession;
+  devices::DeviceList list;
+  if (!StartDrives(global, &list)) return 1;
+  const auto drive = PickDrive(list, *arguments.drive);
+  if (!drive) return 1;
+
+  compilation::WorkingDirectory workingDirectory;
+  if (!workingDirectory.CreateWorkingDirectory()) return 1;
+  int exitCode = 1;
+  {
+    compilation::Compilation compilation;
+    int n = 0;
+    for (const auto& group : arguments.groups) {
+      const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(group.size());
+      if (refusal != compilation::AppendRefusal::None) {
+        std::fprintf(stderr, "merivox-cli burn: %s\n", compilation::RefusalMessage(refusal));
+        error = "refused";
+        break;
+      }
+      std::vector<compilation::TrackFile> tracks;
+      for (const std::string& path : group) {
+        compilation::TrackFile track;
+        track.number = static_cast<std::uint32_t>(tracks.size() + 1);
+        track.path = workingDirectory.dirPath() + "/" + std::to_string(++n) + ".wav";
+        if (!AdoptWav(path, track.path, &track.size, &error)) break;
+        tracks.push_back(track);
+      }
+      if (!error.empty() || !compilation.AppendGroup(tracks)) {
+        if (!error.empty()) std::fprintf(stderr, "merivox-cli burn: %s\n", error.c_str());
+        for (const auto& t : tracks) ::unlink(t.path.c_str());
+        if (error.empty()) error = "refused";
+        break;
+      }
+    }
+
+    if (error.empty()) {
+      TerminalPage page;
+      auto params = std::make_shared<burn::BurnThreadParams>();
+      params->page = &page;
+      params->finished = &page.finished;
+      params->compilation = &compilation;
+      params->workingDirectory = workingDirectory.dirPath();
+      params->drive = *drive;
+      g_interrupted = 0;
+      auto previous = std::signal(SIGINT, OnInterrupt);
+      burn::BurnWorker worker(params);
+      worker.Start();
+      bool stopped = false;
+      while (!worker.WaitFor(std::chrono::milliseconds(100))) {
+        if (g_interrupted && !stopped) {
+          // Ctrl-C is the page's Close: the finished flag, then the stop of what runs.
+          stopped = true;
+          page.finished.store(true);
+          params->RequestStop();
+        }
+      }
+      std::signal(SIGINT, previous);
+      exitCode = worker.ExitCode() == burn::kBurnWritten ? 0 : 1;
+      page.Finish();
+      if (exitCode == 0) std::printf("DVD-Audio disc written on %s\n", drive->drive.c_str());
+    }
+  }  // the compilation deletes its copies of the WAV files
+  workingDirectory.ReleaseWorkingDirectory();
+  return exitCode;
+}
+
+const CommandRegistration registration{
+    {"burn", kUsage, "burn WAV files as a DVD-Audio disc (or into a --dvd-image file)", &Run}};
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,139 @@
+// merivox-cli image: the disc image of an authored file set, built as the burn thread builds
+// it (the same files in the same order, the same volume label) and streamed into a file.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "burn/BurnThread.h"
+#include "cli/Command.h"
+#include "cli/ProgressBar.h"
+#include "kit/StarBurnUdf.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kUsage = "image DIR OUT.iso";
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The tree of DIR's file set, as the burn thread builds it.
+struct FileSetTree {
+  kit::UdfTreeItem root, videoTs, audioTs;
+  std::vector<std::unique_ptr<kit::UdfTreeItem>> files;
+  kit::UdfImage* image = nullptr;
+
+  ~FileSetTree() {
+    for (auto& f : files) StarBurn_UdfTree_ReleaseFileNodes(f.get(), 1);
+    StarBurn_UdfImage_Release(&root, image);
+  }
+
+  bool Build(const std::string& dir, std::string* error) {
+    StarBurn_UdfTree_CreateDirectoryNode(&root, 1, "", nullptr);
+    StarBurn_UdfTree_CreateDirectoryNode(&videoTs, 2, "VIDEO_TS", &root);
+    StarBurn_UdfTree_CreateDirectoryNode(&audioTs, 3, "AUDIO_TS", &root);
+    std::uint32_t identifier = 4;
+    for (const std::string& name : burn::DiscFileNames()) {
+      const std::string path = dir + "/AUDIO_TS/" + name;
+      if (!IsRegularFile(path)) continue;
+      files.push_back(std::make_unique<kit::UdfTreeItem>());
+      if (StarBurn_UdfTree_CreateFileNode(files.back().get(), identifier++, name.c_str(), path.c_str(), &audioTs) != 0) {
+        *error = "cannot open " + path;
+        return false;
+      }
+    }
+    if (files.empty() || files.front()->name != "AUDIO_PP.IFO") {
+      *error = dir + "/AUDIO_TS holds no DVD-Audio file set (no AUDIO_PP.IFO)";
+      return false;
+    }
+    char reason[256] = {};
+    if (StarBurn_UdfImage_Build(&root, &videoTs, &audioTs, &image, reason, sizeof reason, burn::kVolumeLabel) != 0) {
+      *error = reason;
+      return false;
+    }
+    return true;
+  }
+};
+
+int Run(const GlobalOptions&, const std::vector<std::string>& args) {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("usage: merivox-cli %s\n\n"
+                "Writes the disc image (UDF with an ISO 9660 bridge, label %s) of the\n"
+                "DVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n",
+                kUsage, burn::kVolumeLabel);
+    return 0;
+  }
+  if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' || args[1][0] == '-') {
+    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
+    return 2;
+  }
+  std::string dir = args[0];
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string& out = args[1];
+
+  FileSetTree tree;
+  std::string error;
+  if (!tree.Build(dir, &error)) {
+    std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
+    return 1;
+  }
+
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "merivox-cli image: cannot create %s: %s\n", out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  ProgressBar bar;
+  std::vector<std::uint8_t> buffer(4 << 20);
+  const std::uint64_t size = tree.image->SizeBytes();
+  std::uint64_t offset = 0;
+  while (offset < size && error.empty()) {
+    if (g_interrupted) {
+      error = "interrupted";
+      break;
+    }
+    const std::int64_t n = tree.image->Read(offset, buffer, &error);
+    if (n <= 0) break;
+    for (std::int64_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        error = std::string("cannot write ") + out + ": " + std::strerror(errno);
+        break;
+      }
+      done += w;
+    }
+    offset += static_cast<std::uint64_t>(n);
+    bar.Update(static_cast<double>(offset) / static_cast<double>(size), "image");
+  }
+  bar.Finish();
+  std::signal(SIGINT, previous);
+  if (::close(fd) != 0 && error.empty()) error = std::string("cannot write ") + out + ": " + std::strerror(errno);
+  if (!error.empty() || offset != size) {
+    std::fprintf(stderr, "merivox-cli image: %s\n", error.empty() ? "the image is incomplete" : error.c_str());
+    ::unlink(out.c_str());  // no half image is left behind
+    return 1;
+  }
+  std::printf("Disc image of %u sectors written to %s\n", tree.image->SectorCount(), out.c_str());
+  return 0;
+}
+
+const CommandRegistration registration{
+    {"image", kUsage, "write the disc image (UDF/ISO 9660) of an authored file set", &Run}};
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,90 @@
+// merivox-cli burn and image, run as the user runs them: a compilation of two groups burnt onto
+// a DVD image drive through libburn gives an image whose UDF view 7-Zip extracts to exactly the
+// file set 'author' writes for the same WAV files.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dvda/WavFixture.h"
+#include "kit/UdfFixtures.h"
+
+namespace fs = std::filesystem;
+using kit::test::Quote;
+using kit::test::RunCommand;
+
+namespace {
+
+std::string Cli() { return std::string(std::getenv("MERIVOX_BIN_DIR")) + "/merivox-cli"; }
+
+// Every regular file below `dir`, by relative path, with its bytes.
+std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = kit::test::ReadFile(e.path());
+  }
+  return files;
+}
+
+class BurnCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) {
+      wavs.push_back(scratch / ("t" + std::to_string(i) + ".wav"));
+      dvda::test::WriteWav(wavs.back(), dvda::test::PatternAudio(200000 + 77777 * i, static_cast<uint8_t>(i)));
+    }
+    groups = " --group " + Quote(wavs[0]) + " " + Quote(wavs[1]) + " --group " + Quote(wavs[2]);
+  }
+  dvda::test::ScratchDir scratch;
+  std::vector<std::string> wavs;
+  std::string groups;
+};
+
+TEST_F(BurnCommands, ABurnOntoADvdImageDriveHoldsTheAuthoredFileSet) {
+  const fs::path iso = scratch / "disc.iso";
+  const auto burn = RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive 0" + groups);
+  ASSERT_EQ(burn.exitCode, 0) << burn.output;
+  EXPECT_NE(burn.output.find("Burning..."), std::string::npos) << burn.output;
+  for (const auto& wav : wavs) EXPECT_TRUE(fs::exists(wav)) << "the user's WAV files stay";
+
+  const auto author = RunCommand(Cli() + " author --output " + Quote(scratch / "set") + groups);
+  ASSERT_EQ(author.exitCode, 0) << author.output;
+  const auto extract = RunCommand("7zz x -tudf -y -o" + Quote(scratch / "x") + " " + Quote(iso));
+  ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  const auto burnt = Tree(scratch / "x");
+  EXPECT_EQ(burnt.size(), 9u);
+  EXPECT_TRUE(burnt == Tree(scratch / "set"));
+  EXPECT_TRUE(fs::is_directory(fs::path(scratch / "x") / "VIDEO_TS"));
+
+  // The image command gives the same disc for the authored set (but for its time stamps).
+  const auto image = RunCommand(Cli() + " image " + Quote(scratch / "set") + " " + Quote(scratch / "image.iso"));
+  ASSERT_EQ(image.exitCode, 0) << image.output;
+  EXPECT_EQ(fs::file_size(scratch / "image.iso"), fs::file_size(iso));
+  const auto info = RunCommand("udfinfo " + Quote(scratch / "image.iso"));
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+}
+
+TEST_F(BurnCommands, FailuresExitNonZero) {
+  const fs::path iso = scratch / "disc.iso";
+  struct Case {
+    std::string command;
+    int exitCode;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {" --dvd-image " + Quote(iso) + " burn --drive 0 --group " + Quote(scratch / "missing.wav"), 1,
+            "missing.wav"},
+           {" --dvd-image " + Quote(iso) + " burn --drive 1" + groups, 1, "no drive 1"},
+           {" burn" + groups, 2, "--drive N is missing"},
+           {" image " + Quote(scratch.path()) + " " + Quote(scratch / "out.iso"), 1, "no DVD-Audio file set"},
+           {" image onlyone", 2, "usage"}}) {
+    const auto r = RunCommand(Cli() + c.command);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.command << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "out.iso"));
+}
+
+}  // namespace
