@@ -58,7 +58,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   std::string WorkingDirectoryPath() const override { return m_workingDirectory.dirPath(); }
 
   // A copy of the selected drive's entry. Any thread may ask (the burn thread does).
-  devices::DeviceEntry GetSelectedDrive() const;
+  devices::DeviceEntry GetSelectedDrive() const override;
   const devices::DeviceList& deviceList() const { return m_devices; }
 
   // --- state, for the pages and for tests ---------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "devices/DeviceEntry.h"
+
 namespace compilation {
 class Compilation;
 }
@@ -42,6 +44,8 @@ class PageHost {
   virtual compilation::Compilation& GetCompilation() = 0;
   // Full path of this run's working directory (empty when none could be made).
   virtual std::string WorkingDirectoryPath() const = 0;
+  // A copy of the drive selected in the dialog bar. Any thread may ask (the burn thread does).
+  virtual devices::DeviceEntry GetSelectedDrive() const = 0;
 };
 
 }  // namespace pages
