@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/CMainFrame.h"
+#include "app/Commands.h"
+#include "controls/ControlLookup.h"
+#include "pages/CRezAVuzURU.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "tests/app/FrameFixture.h"
+
+namespace {
+
+using platform::Answer;
+
+// A frame started with one DVD image drive and no optical drives, its working directory in a
+// temporary directory of its own.
+class MainFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    setenv("TMPDIR", tmp.path().toLocal8Bit().constData(), 1);
+    options.sysfsRoot.clear();
+    options.dvdImages.push_back(tmp.filePath(QStringLiteral("disc.iso")).toStdString());
+  }
+  void TearDown() override { unsetenv("TMPDIR"); }
+
+  std::unique_ptr<app::CMainFrame> Start() {
+    auto frame = std::make_unique<app::CMainFrame>(options);
+    EXPECT_TRUE(frame->LoadFrame());
+    frame->resize(760, 620);
+    frame->show();
+    QCoreApplication::processEvents();
+    return frame;
+  }
+  bool Enabled(app::CMainFrame& f, int id) {
+    const bool action = f.action(id)->isEnabled();
+    if (QWidget* button = controls::FindControl(f.dialogBar(), id))
+      EXPECT_EQ(button->isEnabled(), action) << "menu and dialog bar agree on " << id;
+    return action;
+  }
+  void AddGroup(app::CMainFrame& f, int tag, int tracks) {
+    ASSERT_TRUE(frame_fixture::AppendWavGroup(f.GetCompilation(), f.WorkingDirectoryPath(), tag,
+                                              std::vector<std::uint32_t>(tracks, 4000)));
+    QCoreApplication::postEvent(&f, new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+    QCoreApplication::sendPostedEvents(&f);
+  }
+
+  QTemporaryDir tmp;
+  kit::StartOptions options;
+  ScriptedMessageBoxes boxes;
+};
+
+TEST_F(MainFrame, StartsWithTheDriveSelectedAndTheCommandsOfAnEmptyCompilationGrey) {
+  auto frame = Start();
+  EXPECT_EQ(frame->windowTitle(), "Merivox");
+  ASSERT_EQ(frame->driveSelector()->count(), 1);
+  EXPECT_EQ(frame->driveSelector()->currentIndex(), 0);
+  EXPECT_EQ(frame->driveSelector()->itemText(0), frame->driveSelector()->itemText(0).toUpper());
+  EXPECT_EQ(frame->GetSelectedDrive().drive, options.dvdImages[0]);
+  EXPECT_FALSE(frame->WorkingDirectoryPath().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(frame->WorkingDirectoryPath()));
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  for (int id : {app::ID_NEW_COMPILATION, app::ID_GRAB, app::ID_DELETE_GROUP, app::ID_BURN})
+    EXPECT_FALSE(Enabled(*frame, id)) << id;
+  EXPECT_TRUE(Enabled(*frame, app::ID_APP_EXIT));
+  EXPECT_TRUE(Enabled(*frame, app::ID_HELP_CONTENTS));
+  EXPECT_TRUE(controls::FindControl(frame->dialogBar(), app::ID_ABOUT)->isEnabled());
+  EXPECT_TRUE(frame->driveSelector()->isEnabled());
+  EXPECT_EQ(frame->action(app::ID_APP_EXIT)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+  EXPECT_EQ(frame->action(app::ID_HELP_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(frame->action(app::ID_APP_ABOUT)->statusTip(),
+            "Display program information, version number and copyright");
+  auto* ready = frame->statusBar()->findChild<QLabel*>();
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(ready->text(), "Ready");
+  // Every dialog-bar button shows its icon and no text, in the flat look.
+  for (int id : {1040, 1041, 1042, 1043, 1044, 1045}) {
+    EXPECT_TRUE(controls::FindControl<QPushButton>(frame->dialogBar(), id)->text().isEmpty());
+    EXPECT_FALSE(frame->iconButton(id)->image().isNull()) << id;
+    EXPECT_TRUE(frame->iconButton(id)->flat());
+  }
+
+  // A disabled command does nothing, however it arrives.
+  frame->OnCommand(app::ID_NEW_COMPILATION);
+  frame->OnCommand(app::ID_DELETE_GROUP);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(MainFrame, GroupsEnableTheCommandsAndTheQuestionsGuardThem) {
+  auto frame = Start();
+  AddGroup(*frame, 1, 10);
+  AddGroup(*frame, 2, 12);
+  AddGroup(*frame, 3, 8);
+  for (int id : {app::ID_NEW_COMPILATION, app::ID_GRAB, app::ID_DELETE_GROUP, app::ID_BURN})
+    EXPECT_TRUE(Enabled(*frame, id)) << id;
+  QTreeWidget* groups = frame->compilationPage()->groupTree();
+  EXPECT_EQ(groups->topLevelItem(0)->childCount(), 3);
+
+  // Delete group: No keeps everything; Yes removes the selected group and its files.
+  const std::string firstFile = frame->GetCompilation().tracks(1)[0].path;
+  groups->setCurrentItem(groups->topLevelItem(0)->child(1));
+  boxes.Answer(Answer::No);
+  frame->OnCommand(app::ID_DELETE_GROUP);
+  EXPECT_EQ(frame->GetCompilation().groupCount(), 3u);
+  boxes.Answer(Answer::Yes);
+  frame->OnCommand(app::ID_DELETE_GROUP);
+  ASSERT_EQ(frame->GetCompilation().groupCount(), 2u);
+  EXPECT_EQ(frame->GetCompilation().trackCount(1), 8u);
+  EXPECT_FALSE(std::filesystem::exists(firstFile));
+  EXPECT_EQ(groups->topLevelItem(0)->childCount(), 2) << "the page is refreshed";
+  EXPECT_EQ(groups->currentItem(), groups->topLevelItem(0)->child(0));
+
+  // New compilation: the question, then everything goes.
+  boxes.Answer(Answer::Yes);
+  frame->OnCommand(app::ID_NEW_COMPILATION);
+  EXPECT_EQ(frame->GetCompilation().groupCount(), 0u);
+  EXPECT_EQ(groups->topLevelItem(0)->text(0), "No disc");
+  EXPECT_FALSE(Enabled(*frame, app::ID_BURN));
+  const auto texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Are you sure that you want to remove the selected group?");
+  EXPECT_EQ(texts[2], "Create the new compilation and destroy old?");
+  EXPECT_EQ(boxes.Shown()[2].icon, platform::Icon::Question);
+}
+
+TEST_F(MainFrame, WithoutAnyDriveTheFrameSaysSoAndCloses) {
+  options.dvdImages.clear();
+  app::CMainFrame frame(options);
+  ASSERT_TRUE(frame.LoadFrame()) << "the window exists and closes at once";
+  frame.show();
+  EXPECT_TRUE(frame_fixture::WaitFor([&] { return !frame.isVisible(); }, 5000));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Not find devices");
+  EXPECT_EQ(boxes.Shown()[0].caption, "Error");
+  EXPECT_EQ(boxes.Shown()[0].icon, platform::Icon::Error);
+  EXPECT_TRUE(frame.WorkingDirectoryPath().empty()) << "no working directory is made";
+}
+
+TEST_F(MainFrame, MinimisedFrameDoesNotLayOutAndRestoringDoes) {
+  auto frame = Start();
+  pages::CRezAVuzURU* page = frame->compilationPage();
+  EXPECT_EQ(page->geometry(), frame->GetPageArea());
+  const QRect before = page->geometry();
+
+  frame->setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  frame->resize(900, 700);
+  QResizeEvent resize(QSize(900, 700), QSize(760, 620));
+  QApplication::sendEvent(frame.get(), &resize);
+  EXPECT_EQ(page->geometry(), before) << "nothing is laid out while minimised";
+
+  frame->setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->geometry(), frame->GetPageArea());
+  EXPECT_NE(page->geometry(), before);
+}
+
+TEST_F(MainFrame, ClosingRemovesTheWorkingDirectoryWithItsFiles) {
+  auto frame = Start();
+  AddGroup(*frame, 1, 2);
+  const std::string dir = frame->WorkingDirectoryPath();
+  ASSERT_TRUE(std::filesystem::exists(dir));
+  EXPECT_TRUE(frame->close());
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+}  // namespace
