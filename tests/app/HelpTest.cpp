@@ -1,0 +1,109 @@
+#include "app/HelpContents.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/ChmArchive.h"
+#include "platform/FileVersionInfo.h"
+#include "platform/HtmlHelpQt.h"
+#include "support/ScriptedMessageBoxes.h"
+
+namespace {
+
+std::string BuiltHelpFile() { return std::string(std::getenv("MERIVOX_BIN_DIR")) + "/Merivox.chm"; }
+
+TEST(Sitemap, NestedListsBecomeNestedTopics) {
+  const char* html = R"(<HTML><BODY><!-- <UL><LI>not this -->
+    <UL>
+      <LI><OBJECT type="text/sitemap"><param name="Name" value="One &amp; only"><param name="Local" value="a.html"></OBJECT>
+      <UL>
+        <LI><object TYPE='text/sitemap'><PARAM NAME=Name VALUE="Inner"><param name="Local" value="b.html"></object>
+      </UL>
+      <LI><OBJECT type="text/sitemap"><param name="Name" value="Two"></OBJECT>
+      <LI><OBJECT type="text/site properties"><param name="Name" value="ignored"></OBJECT>
+    </UL></BODY></HTML>)";
+  const std::vector<platform::HelpTopic> topics = platform::ParseSitemap(html);
+  ASSERT_EQ(topics.size(), 2u);
+  EXPECT_EQ(topics[0].name, "One & only");
+  EXPECT_EQ(topics[0].local, "a.html");
+  ASSERT_EQ(topics[0].children.size(), 1u);
+  EXPECT_EQ(topics[0].children[0].name, "Inner");
+  EXPECT_EQ(topics[1].name, "Two");
+  EXPECT_EQ(topics[1].local, "");
+  EXPECT_TRUE(platform::ParseSitemap("<UL><LI><OBJECT type=\"text/sitemap\"><param name=").empty());
+}
+
+TEST(HelpFile, TheBuiltFileHasItsContentsAndEveryPage) {
+  auto archive = platform::ChmArchive::Open(BuiltHelpFile());
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->Title(), "Merivox Help");
+  const std::vector<platform::HelpTopic> topics = archive->Contents();
+  ASSERT_FALSE(topics.empty());
+  EXPECT_EQ(topics[0].name, "Welcome to Merivox");
+  int pages = 0;
+  std::function<void(const std::vector<platform::HelpTopic>&)> check = [&](const auto& list) {
+    for (const auto& topic : list) {
+      auto page = archive->Read(topic.local);
+      ASSERT_TRUE(page) << topic.local;
+      EXPECT_NE(page->find("<title>"), std::string::npos) << topic.local;
+      ++pages;
+      check(topic.children);
+    }
+  };
+  check(topics);
+  EXPECT_GE(pages, 8);
+}
+
+TEST(HelpPath, BesideTheProgramFile) {
+  struct Case { const char* program; const char* expected; } cases[] = {
+      {"/opt/merivox/bin/merivox", "/opt/merivox/bin/Merivox.chm"},
+      {"/merivox", "/Merivox.chm"},
+      {"merivox", "Merivox.chm"},
+      {"", "Merivox.chm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HelpFilePathFor(c.program), c.expected);
+}
+
+TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path elsewhere =
+      std::filesystem::temp_directory_path() / ("merivox-help-cwd-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::current_path(elsewhere);
+  ScriptedMessageBoxes boxes;
+  QWidget* viewer = ShowHelpContents();
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(elsewhere);
+
+  ASSERT_NE(viewer, nullptr) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+  EXPECT_TRUE(boxes.Shown().empty());
+  auto* help = static_cast<platform::HelpViewerQt*>(viewer);
+  EXPECT_EQ(help->File().toStdString(), HelpFilePathFor(platform::ModuleFileName()));
+  EXPECT_EQ(help->windowTitle(), "Merivox Help");
+  EXPECT_EQ(help->parentWidget(), nullptr);  // the desktop's, not a window of the program
+  QTreeWidget* contents = help->Contents();
+  ASSERT_GE(contents->topLevelItemCount(), 3);
+  EXPECT_EQ(contents->topLevelItem(0)->text(0), "Welcome to Merivox");
+  EXPECT_TRUE(help->Page()->toPlainText().contains("The three steps"));
+
+  // Choosing a topic shows its page; the same command again reuses the viewer.
+  contents->setCurrentItem(contents->topLevelItem(0)->child(0));
+  EXPECT_TRUE(help->Page()->toPlainText().contains("Listening first"));
+  EXPECT_EQ(ShowHelpContents(), viewer);
+  delete viewer;
+}
+
+TEST(HelpCommand, AMissingFileIsReportedByTheViewer) {
+  ScriptedMessageBoxes boxes;
+  EXPECT_EQ(platform::HtmlHelp(nullptr, "/nonexistent/Merivox.chm", platform::kHelpDisplayToc, 0), nullptr);
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], "Cannot open the file: /nonexistent/Merivox.chm.");
+}
+
+}  // namespace
