@@ -16,7 +16,9 @@
 
 #include <stdexcept>
 
+#include "app/CAboutBox.h"
 #include "app/Commands.h"
+#include "app/HelpContents.h"
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
@@ -266,20 +268,14 @@ void CMainFrame::RefreshCompilationPage() {
 }
 
 void CMainFrame::OnHelpContents() {
-  // The help file lies beside the program file, whatever the current directory is.
-  QString path = QCoreApplication::applicationFilePath();
-  while (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path.chop(1);
-  path += QLatin1String(kHelpFileName);
-  ShowHelpTableOfContents(path);
-}
-
-void CMainFrame::ShowHelpTableOfContents(const QString& helpFile) {
-  // The help viewer is not part of this build yet; the command asks for nothing else.
-  Q_UNUSED(helpFile);
+  // The help file lies beside the program file, whatever the current directory is; the viewer
+  // is the desktop's window, and what it does with the file is its own business.
+  ShowHelpContents();
 }
 
 void CMainFrame::OnAbout() {
-  // The About box comes with its own dialog; until then the command shows nothing.
+  CAboutBox box(this);
+  box.exec();
 }
 
 bool CMainFrame::event(QEvent* event) {

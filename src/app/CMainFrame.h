@@ -115,8 +115,6 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   bool GrabPageBusy() const;
   // The burn page from dialog 149.
   pages::CPage* CreateBurnPage();
-  // Shows the help file's table of contents.
-  void ShowHelpTableOfContents(const QString& helpFile);
 
   kit::StartOptions m_kitOptions;
   QStatusBar* m_statusBar = nullptr;

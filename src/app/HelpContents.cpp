@@ -3,6 +3,8 @@
 #include "platform/FileVersionInfo.h"
 #include "platform/HtmlHelpQt.h"
 
+namespace app {
+
 std::string HelpFilePathFor(const std::string& programFile) {
   std::string path = programFile;
   while (!path.empty() && path.back() != '/') path.pop_back();
@@ -13,3 +15,5 @@ QWidget* ShowHelpContents() {
   return platform::HtmlHelp(nullptr, HelpFilePathFor(platform::ModuleFileName()),
                             platform::kHelpDisplayToc, 0);
 }
+
+}  // namespace app

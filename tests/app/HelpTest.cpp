@@ -67,7 +67,7 @@ TEST(HelpPath, BesideTheProgramFile) {
       {"merivox", "Merivox.chm"},
       {"", "Merivox.chm"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HelpFilePathFor(c.program), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(app::HelpFilePathFor(c.program), c.expected);
 }
 
 TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
@@ -77,14 +77,14 @@ TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
   std::filesystem::create_directories(elsewhere);
   std::filesystem::current_path(elsewhere);
   ScriptedMessageBoxes boxes;
-  QWidget* viewer = ShowHelpContents();
+  QWidget* viewer = app::ShowHelpContents();
   std::filesystem::current_path(before);
   std::filesystem::remove_all(elsewhere);
 
   ASSERT_NE(viewer, nullptr) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
   EXPECT_TRUE(boxes.Shown().empty());
   auto* help = static_cast<platform::HelpViewerQt*>(viewer);
-  EXPECT_EQ(help->File().toStdString(), HelpFilePathFor(platform::ModuleFileName()));
+  EXPECT_EQ(help->File().toStdString(), app::HelpFilePathFor(platform::ModuleFileName()));
   EXPECT_EQ(help->windowTitle(), "Merivox Help");
   EXPECT_EQ(help->parentWidget(), nullptr);  // the desktop's, not a window of the program
   QTreeWidget* contents = help->Contents();
@@ -95,7 +95,7 @@ TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
   // Choosing a topic shows its page; the same command again reuses the viewer.
   contents->setCurrentItem(contents->topLevelItem(0)->child(0));
   EXPECT_TRUE(help->Page()->toPlainText().contains("Listening first"));
-  EXPECT_EQ(ShowHelpContents(), viewer);
+  EXPECT_EQ(app::ShowHelpContents(), viewer);
   delete viewer;
 }
 

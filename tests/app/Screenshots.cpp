@@ -6,18 +6,20 @@
 #include <QDir>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 
-#include <QTimer>
-
 #include <chrono>
 #include <thread>
 
+#include "app/CAboutBox.h"
 #include "app/CMainFrame.h"
+#include "app/HelpContents.h"
 #include "kit/Kit.h"
 #include "rip/CGrabAudio.h"
 #include "platform/QtMessageBox.h"
@@ -120,6 +122,44 @@ bool ProgressShot(app::CMainFrame& frame, const QString& out) {
   return ok;
 }
 
+bool SaveWindow(QWidget* window, const QString& dir, const char* name) {
+  Settle();
+  const QPixmap picture = window->screen()->grabWindow(window->winId());
+  const QString path = QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+  const bool ok = picture.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+// The About box as the About button opens it: modal over the frame, shot while it runs.
+bool AboutBox(app::CMainFrame& frame, const QString& dir) {
+  bool ok = false;
+  QTimer::singleShot(0, &frame, [&] {
+    frame_fixture::WaitFor([] { return qobject_cast<CAboutBox*>(QApplication::activeModalWidget()); }, 5000);
+    if (auto* box = qobject_cast<CAboutBox*>(QApplication::activeModalWidget())) {
+      ok = SaveWindow(box, dir, "about-box");
+      box->accept();
+    }
+  });
+  frame.OnAbout();
+  return ok;
+}
+
+// The help viewer as F1 opens it, on its first page and on the burning topic.
+bool HelpViewer(const QString& dir) {
+  QWidget* viewer = app::ShowHelpContents();
+  if (!viewer) return false;
+  viewer->move(40, 40);
+  bool ok = SaveWindow(viewer, dir, "help-viewer");
+  if (auto* contents = viewer->findChild<QTreeWidget*>("contents")) {
+    const auto found = contents->findItems("Burning the DVD-Audio disc", Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) contents->setCurrentItem(found.front());
+  }
+  ok = SaveWindow(viewer, dir, "help-viewer-burning") && ok;
+  delete viewer;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -170,5 +210,15 @@ int main(int argc, char* argv[]) {
     if (!ProgressShot(frame, out)) ++failures;
     frame.close();
   }
+  {
+    app::CMainFrame frame(options);
+    if (!frame.LoadFrame()) return 1;
+    frame.resize(800, 600);
+    frame.show();
+    Settle();
+    if (!AboutBox(frame, out)) ++failures;
+    frame.close();
+  }
+  if (!HelpViewer(out)) ++failures;
   return failures == 0 ? 0 : 1;
 }
