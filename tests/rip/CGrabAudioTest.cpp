@@ -144,20 +144,18 @@ TEST_F(GrabPageTest, CancellingTheRipAddsNoGroupAndLeavesNoFile) {
   Open({{{300}, {300}, {300}}});
   boxes_.Answer(platform::Answer::Yes);
   // Cancel once the second track is being read.
-  QTimer::singleShot(0, [] {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* label = w->findChild<QLabel*>("ctl1041");
-        if (w->isVisible() && label && label->text() == "Track 02") {
-          QTest::mouseClick(w->findChild<QPushButton*>("ctl2"), Qt::LeftButton);
-          return;
-        }
+  auto* timer = new QTimer(page_.get());  // goes with the page
+  QObject::connect(timer, &QTimer::timeout, page_.get(), [timer] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* label = w->findChild<QLabel*>("ctl1041");
+      if (w->isVisible() && label && label->text() == "Track 02") {
+        timer->stop();
+        QTest::mouseClick(w->findChild<QPushButton*>("ctl2"), Qt::LeftButton);
+        return;
       }
-      QTimer::singleShot(10, *poll);
-    };
-    (*poll)();
+    }
   });
+  timer->start(10);
   QTest::mouseClick(Control<QPushButton>(1023), Qt::LeftButton);
   kit::SetBackendFactory(nullptr);
 

@@ -50,12 +50,13 @@ class GrabProgressTest : public ::testing::Test {
   }
   // Runs f on the dialog once it is shown.
   static void WhenShown(rip::CGrabProgress& dialog, std::function<void()> f) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&dialog, f, poll] {
-      if (dialog.isVisible()) return f();
-      QTimer::singleShot(1, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    auto* timer = new QTimer(&dialog);  // goes with the dialog
+    QObject::connect(timer, &QTimer::timeout, &dialog, [timer, &dialog, f] {
+      if (!dialog.isVisible()) return;
+      timer->stop();
+      f();
+    });
+    timer->start(1);
   }
 
   fs::path dir_;
