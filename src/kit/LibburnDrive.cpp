@@ -10,12 +10,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <type_traits>
 
 #include "kit/BurnBackend.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr std::uint16_t kProfileStdio = 0xFFFF;
 constexpr std::uint16_t kProfileDvdPlusRw = 0x001A;
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 bool InitLibburn() {
   static std::once_flag once;
@@ -56,11 +58,16 @@ std::string LastMessage(const std::string& fallback) {
   return text.empty() ? fallback : fallback + ": " + text;
 }
 
-// A libburn data source that reads a TrackSource front to back.
+// A libburn data source that reads a TrackSource front to back. libburn asks for one sector
+// per call, so the source reads ahead in large blocks and serves the sectors from memory (a
+// fifo of libburn's own between the two costs more than it saves here).
 struct SourceData {
   TrackSource* source = nullptr;
-  std::uint64_t offset = 0;
+  std::uint64_t offset = 0;  // of the next byte the source delivers
   off_t fixedSize = 0;
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(4 << 20);
+  size_t blockPos = 0;
+  size_t blockFill = 0;
   std::mutex mutex;
   std::string error;
 };
@@ -68,18 +75,24 @@ struct SourceData {
 int SourceRead(burn_source* s, unsigned char* buffer, int size) {
   auto* data = static_cast<SourceData*>(s->data);
   int filled = 0;
-  // libburn wants the whole buffer or the end: fill it across the source's segment boundaries.
+  // libburn wants the whole buffer or the end.
   while (filled < size) {
-    std::string error;
-    const std::int64_t n = data->source->Read(
-        data->offset, std::span<std::uint8_t>(buffer + filled, static_cast<size_t>(size - filled)), &error);
-    if (n < 0) {
-      std::lock_guard lock(data->mutex);
-      data->error = error;
-      return -1;
+    if (data->blockPos == data->blockFill) {
+      std::string error;
+      const std::int64_t n = data->source->Read(data->offset, data->block, &error);
+      if (n < 0) {
+        std::lock_guard lock(data->mutex);
+        data->error = error;
+        return -1;
+      }
+      if (n == 0) break;
+      data->offset += static_cast<std::uint64_t>(n);
+      data->blockPos = 0;
+      data->blockFill = static_cast<size_t>(n);
     }
-    if (n == 0) break;
-    data->offset += static_cast<std::uint64_t>(n);
+    const size_t n = std::min(static_cast<size_t>(size - filled), data->blockFill - data->blockPos);
+    std::memcpy(buffer + filled, data->block.data() + data->blockPos, n);
+    data->blockPos += n;
     filled += static_cast<int>(n);
   }
   return filled;
@@ -236,19 +249,13 @@ class LibburnDrive final : public BurnBackend {
     input->set_size = SourceSetSize;
     input->free_data = SourceFree;
     input->data = data;
-    // A fifo of 8 MiB between the source and the drive, filled on a thread of libburn's.
-    burn_source* fifo = burn_fifo_source_new(input, 2048, 4096, 0);
-    if (fifo == nullptr) {
-      burn_source_free(input);
-      return Status::Fail(kErrorCommand, LastMessage("cannot set up the write buffer"));
-    }
-
+    burn_source* trackSource = input;
     burn_disc* disc = burn_disc_create();
     burn_session* session = burn_session_create();
     burn_track* track = burn_track_create();
     burn_disc_add_session(disc, session, BURN_POS_END);
     burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
-    burn_track_set_source(track, fifo);
+    burn_track_set_source(track, trackSource);
     burn_session_add_track(session, track, BURN_POS_END);
 
     burn_write_opts* opts = burn_write_opts_new(drive());
@@ -257,6 +264,12 @@ class LibburnDrive final : public BurnBackend {
     burn_write_opts_set_simulate(opts, parameters.testWrite ? 1 : 0);
     burn_write_opts_set_underrun_proof(opts, underrunProtection_ ? 1 : 0);
     burn_write_opts_set_write_type(opts, BURN_WRITE_TAO, BURN_BLOCK_MODE1);
+    if (IsStdio()) {
+      // An image file is written like any other file: no fsync every 16 MB (libburn's default
+      // for pseudo-drives), and 64 KiB per write.
+      burn_write_opts_set_stdio_fsync(opts, -1);
+      burn_write_opts_set_dvd_obs(opts, 65536);
+    }
     char reasons[BURN_REASONS_LEN] = {};
     if (burn_precheck_write(opts, disc, reasons, 0) <= 0) {
       // Track at once is not possible on every medium; take what libburn finds for it.
@@ -311,7 +324,7 @@ class LibburnDrive final : public BurnBackend {
       }
     }
     burn_write_opts_free(opts);
-    burn_source_free(fifo);
+    burn_source_free(trackSource);
     burn_track_free(track);
     burn_session_free(session);
     burn_disc_free(disc);
@@ -364,7 +377,7 @@ class LibburnDrive final : public BurnBackend {
       return Status::Fail(kErrorNoDevice, LastMessage("cannot open " + drive_.path + " for writing"));
     }
     d_ = infos_[0].drive;
-    burn_drive_set_speed(d_, 0, 0);  // the highest speeds
+    if (!image_) burn_drive_set_speed(d_, 0, 0);  // the highest speeds
     return Status::Ok();
   }
 

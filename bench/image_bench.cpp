@@ -1,0 +1,190 @@
+// Disc-image writing against a plain copy of the same bytes, measured in one run.
+//
+// Writes a DVD-Audio-shaped file set (the play pointer and information files and two title sets
+// of .AOB files, 512 MB by default), then runs pairs of
+//   - the image of that file set streamed into a file, as `merivox-cli image` writes it,
+//   - the image written through the kit onto a DVD image drive (libburn's stdio pseudo-drive),
+//     as the burn thread writes it, and
+//   - a copy of the same files into one file with 4 MiB reads and writes,
+// and prints each image time over the copy time (median over the pairs). Exits 1 when either
+// ratio is above 1.1.
+//
+//   image_bench [--megabytes N] [--pairs N] [--dir DIR]
+//
+// DIR defaults to the temporary directory; a tmpfs such as /dev/shm keeps the disk's write-back
+// out of the figures.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/Kit.h"
+#include "kit/StarBurnBurn.h"
+#include "kit/StarBurnUdf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kRatioTarget = 1.1;
+constexpr size_t kBlockBytes = 4 << 20;
+
+bool WriteFile(const fs::path& path, uint64_t bytes, uint32_t seed) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::vector<uint8_t> block(kBlockBytes);
+  uint32_t x = seed;
+  for (auto& b : block) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  for (uint64_t done = 0; done < bytes;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), bytes - done));
+    if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) return false;
+    done += n;
+  }
+  return ::close(fd) == 0;
+}
+
+double Seconds(const std::function<bool()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!work()) {
+    std::fprintf(stderr, "image_bench: a run failed\n");
+    std::exit(2);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Tree {
+  kit::UdfTreeItem root, videoTs, audioTs, files[16];
+  uint32_t count = 0;
+  kit::UdfImage* image = nullptr;
+  ~Tree() {
+    StarBurn_UdfTree_ReleaseFileNodes(files, count);
+    StarBurn_UdfImage_Release(&root, image);
+  }
+};
+
+bool BuildImage(const std::vector<fs::path>& files, Tree& tree) {
+  StarBurn_UdfTree_CreateDirectoryNode(&tree.root, 1, "", nullptr);
+  StarBurn_UdfTree_CreateDirectoryNode(&tree.videoTs, 2, "VIDEO_TS", &tree.root);
+  StarBurn_UdfTree_CreateDirectoryNode(&tree.audioTs, 3, "AUDIO_TS", &tree.root);
+  for (const fs::path& f : files) {
+    if (StarBurn_UdfTree_CreateFileNode(&tree.files[tree.count], tree.count + 4, f.filename().c_str(), f.c_str(),
+                                        &tree.audioTs) != 0)
+      return false;
+    ++tree.count;
+  }
+  return StarBurn_UdfImage_Build(&tree.root, &tree.videoTs, &tree.audioTs, &tree.image, nullptr, 0,
+                                 "MERIVOX_DVDA_1") == 0;
+}
+
+bool StreamImage(const std::vector<fs::path>& files, const fs::path& out) {
+  Tree tree;
+  if (!BuildImage(files, tree)) return false;
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::vector<uint8_t> buffer(kBlockBytes);
+  std::string error;
+  for (uint64_t offset = 0; offset < tree.image->SizeBytes();) {
+    const int64_t n = tree.image->Read(offset, buffer, &error);
+    if (n <= 0 || ::write(fd, buffer.data(), static_cast<size_t>(n)) != n) return false;
+    offset += static_cast<uint64_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+bool BurnImage(const std::vector<fs::path>& files, const fs::path& out) {
+  Tree tree;
+  if (!BuildImage(files, tree)) return false;
+  kit::StartOptions options;
+  options.sysfsRoot = "";
+  options.dvdImages = {out.string()};
+  if (StarBurn_UpStartEx(options, nullptr, 0) != 0) return false;
+  const kit::DriveAddress a = kit::Drives().at(0).address;
+  kit::Device* device = nullptr;
+  bool ok = StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, nullptr, nullptr, a.port, a.bus,
+                                              a.target, a.lun, 1) == 0;
+  ok = ok && StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(device, nullptr, 0, nullptr, nullptr, tree.image, 1,
+                                                            false, false, 1, 5) == 0;
+  ok = ok && StarBurn_CdvdBurnerGrabber_CloseSession(device, nullptr, 0, nullptr, nullptr) == 0;
+  StarBurn_CdvdBurnerGrabber_Destroy(&device);
+  StarBurn_DownShut();
+  return ok;
+}
+
+bool CopyFiles(const std::vector<fs::path>& files, const fs::path& out) {
+  std::vector<uint8_t> buffer(kBlockBytes);
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  for (const fs::path& f : files) {
+    const int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0) return false;
+      if (n == 0) break;
+      if (::write(fd, buffer.data(), static_cast<size_t>(n)) != n) return false;
+    }
+    ::close(in);
+  }
+  return ::close(fd) == 0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint64_t megabytes = 512;
+  int pairs = 5;
+  fs::path base = fs::temp_directory_path();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  }
+  const fs::path dir = base / ("merivox-image-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "AUDIO_TS");
+  const uint64_t aob = megabytes * 1000000 / 2 / 2048 * 2048;
+  std::vector<std::pair<std::string, uint64_t>> set = {
+      {"AUDIO_PP.IFO", 131072}, {"AUDIO_TS.IFO", 6144}, {"AUDIO_TS.BUP", 6144}, {"ATS_01_0.IFO", 6144},
+      {"ATS_01_1.AOB", aob},    {"ATS_01_0.BUP", 6144}, {"ATS_02_0.IFO", 6144}, {"ATS_02_1.AOB", aob},
+      {"ATS_02_0.BUP", 6144}};
+  std::vector<fs::path> files;
+  uint32_t seed = 1;
+  for (const auto& [name, bytes] : set) {
+    files.push_back(dir / "AUDIO_TS" / name);
+    if (!WriteFile(files.back(), bytes, seed++)) {
+      std::fprintf(stderr, "image_bench: cannot write %s\n", files.back().c_str());
+      return 2;
+    }
+  }
+  std::vector<double> streamRatios, burnRatios;
+  for (int p = 0; p < pairs; ++p) {
+    const double copy = Seconds([&] { return CopyFiles(files, dir / "copy.bin"); });
+    fs::remove(dir / "copy.bin");
+    const double stream = Seconds([&] { return StreamImage(files, dir / "stream.iso"); });
+    fs::remove(dir / "stream.iso");
+    const double burn = Seconds([&] { return BurnImage(files, dir / "burn.iso"); });
+    fs::remove(dir / "burn.iso");
+    std::printf("pair %d: copy %.3f s, image stream %.3f s, image through the kit %.3f s\n", p + 1, copy, stream,
+                burn);
+    streamRatios.push_back(stream / copy);
+    burnRatios.push_back(burn / copy);
+  }
+  fs::remove_all(dir);
+  const double stream = Median(streamRatios), burn = Median(burnRatios);
+  std::printf("%llu MB: image stream / copy = %.3f, image through the kit / copy = %.3f (target <= %.2f)\n",
+              static_cast<unsigned long long>(megabytes), stream, burn, kRatioTarget);
+  return stream <= kRatioTarget && burn <= kRatioTarget ? 0 : 1;
+}
