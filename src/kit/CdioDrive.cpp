@@ -98,12 +98,19 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
 }
 
 // Sequential reads through libcdio-paranoia: verified reads with jitter correction; after the
-// given retries an unreadable stretch comes back as zero samples.
+// given retries an unreadable stretch comes back as zero samples. Sectors outside the range the
+// disc's audio occupies (a broken image can put a track there) hold nothing to read: paranoia
+// would search for them without end, so they are silence (or a read error) at once.
 class ParanoiaReader final : public AudioReader {
  public:
   ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first,
                  AudioReadOptions options)
-      : drive_(drive), paranoia_(paranoia), next_(first), options_(options) {}
+      : drive_(drive),
+        paranoia_(paranoia),
+        next_(first),
+        discFirst_(cdio_cddap_disc_firstsector(drive)),
+        discLast_(cdio_cddap_disc_lastsector(drive)),
+        options_(options) {}
   ~ParanoiaReader() override {
     cdio_paranoia_free(paranoia_);
     cdio_cddap_close(drive_);  // also destroys the libcdio handle it was made from
@@ -111,17 +118,26 @@ class ParanoiaReader final : public AudioReader {
 
   Status Read(std::uint8_t* out, std::uint32_t sectorCount) override {
     for (std::uint32_t k = 0; k < sectorCount; ++k, ++next_) {
-      tParanoiaReadError = false;
-      const int16_t* samples =
-          cdio_paranoia_read_limited(paranoia_, ParanoiaCallback, static_cast<int>(options_.retries));
       std::uint8_t* sector = out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW;
+      if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_) {
+        if (!options_.silenceUnreadable) return Unreadable();
+        std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
+        positioned_ = false;
+        continue;
+      }
+      if (!positioned_) {
+        cdio_paranoia_seek(paranoia_, static_cast<int32_t>(next_), SEEK_SET);
+        positioned_ = true;
+      }
+      tParanoiaReadError = false;
+      const int16_t* samples = cdio_paranoia_read_limited(paranoia_, ParanoiaCallback,
+                                                          static_cast<int>(options_.retries));
       if (!samples || tParanoiaReadError) {
-        if (!options_.silenceUnreadable)
-          return Status::Fail(kErrorRead, "sector " + std::to_string(next_) + " is unreadable");
+        if (!options_.silenceUnreadable) return Unreadable();
         if (!samples) {
-          // Past what the drive can give at all: silence, and go on from the next sector.
+          // Nothing came back at all: silence, and go on from the next sector.
           std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
-          cdio_paranoia_seek(paranoia_, next_ + 1, SEEK_SET);
+          positioned_ = false;
           continue;
         }
       }
@@ -131,9 +147,16 @@ class ParanoiaReader final : public AudioReader {
   }
 
  private:
+  Status Unreadable() const {
+    return Status::Fail(kErrorRead, "sector " + std::to_string(next_) + " is unreadable");
+  }
+
   cdrom_drive_t* drive_;
   cdrom_paranoia_t* paranoia_;
   lsn_t next_;
+  lsn_t discFirst_;
+  lsn_t discLast_;
+  bool positioned_ = false;
   AudioReadOptions options_;
 };
 
@@ -193,7 +216,6 @@ class CdioBackend final : public DriveBackend {
       return Status::Fail(kErrorRead, "cannot start reading " + drive_.path);
     }
     cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-    cdio_paranoia_seek(paranoia, static_cast<int32_t>(firstSector), SEEK_SET);
     *reader = std::make_unique<ParanoiaReader>(drive, paranoia, static_cast<lsn_t>(firstSector),
                                                options);
     return Status::Ok();

@@ -145,6 +145,14 @@ TEST_F(GrabTrackTest, UnreadableSectorsOfAShortBinBecomeSilenceAtFullLength) {
   EXPECT_TRUE(std::equal(readable.begin(), readable.end(), bytes.begin() + 44));
   EXPECT_TRUE(std::all_of(bytes.begin() + 44 + 120 * 2352, bytes.end(),
                           [](std::uint8_t b) { return b == 0; }));
+
+  // Track 3 starts past the data file's end, where the image's lead-out falls before it: the
+  // table keeps it as one sector, which is silence at once.
+  const fs::path beyond = dir.path() / "beyond.wav";
+  ASSERT_EQ(Grab(3, beyond), kit::kOk);
+  const auto silence = ReadFileBytes(beyond);
+  ASSERT_EQ(silence.size(), 44u + 2352u);
+  EXPECT_TRUE(std::all_of(silence.begin() + 44, silence.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(GrabTrackTest, ReportsProgressInSectorsOfTheTrack) {
