@@ -3,6 +3,7 @@
 // file set 'author' writes for the same WAV files.
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
   return files;
 }
 
+// The index `drives` gives the DVD image drive of `iso` (optical drives, if any, come first).
+std::string DriveOf(const fs::path& iso) {
+  const auto drives = RunCommand(Cli() + " --dvd-image " + Quote(iso) + " drives");
+  std::istringstream lines(drives.output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.compare(tab + 1, iso.string().size() + 2, iso.string() + "  ") == 0)
+      return line.substr(0, tab);
+  }
+  ADD_FAILURE() << "no drive for " << iso << "\n" << drives.output;
+  return "99";
+}
+
 class BurnCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,7 +58,7 @@ class BurnCommands : public ::testing::Test {
 
 TEST_F(BurnCommands, ABurnOntoADvdImageDriveHoldsTheAuthoredFileSet) {
   const fs::path iso = scratch / "disc.iso";
-  const auto burn = RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive 0" + groups);
+  const auto burn = RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + groups);
   ASSERT_EQ(burn.exitCode, 0) << burn.output;
   EXPECT_NE(burn.output.find("Burning..."), std::string::npos) << burn.output;
   for (const auto& wav : wavs) EXPECT_TRUE(fs::exists(wav)) << "the user's WAV files stay";
@@ -74,9 +88,9 @@ TEST_F(BurnCommands, FailuresExitNonZero) {
     std::string says;
   };
   for (const Case& c : std::vector<Case>{
-           {" --dvd-image " + Quote(iso) + " burn --drive 0 --group " + Quote(scratch / "missing.wav"), 1,
+           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " + Quote(scratch / "missing.wav"), 1,
             "missing.wav"},
-           {" --dvd-image " + Quote(iso) + " burn --drive 1" + groups, 1, "no drive 1"},
+           {" --dvd-image " + Quote(iso) + " burn --drive 99" + groups, 1, "no drive 99"},
            {" burn" + groups, 2, "--drive N is missing"},
            {" image " + Quote(scratch.path()) + " " + Quote(scratch / "out.iso"), 1, "no DVD-Audio file set"},
            {" image onlyone", 2, "usage"}}) {
