@@ -8,39 +8,12 @@
 
 #include "cli/Command.h"
 #include "cli/DriveSelection.h"
+#include "rip/TrackListing.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kUsage = "toc --drive N";
-
-// One row of the list. Times are page time values (minutes x 6000 + seconds x 100 + frame), so
-// lengths carry in hundreds, as the grab page shows them.
-struct Row {
-  std::uint32_t number;
-  const kit::TocTrack* track;
-  std::uint32_t length;  // page time value
-  std::uint32_t size;    // bytes: (end sector - start sector) x block size
-};
-
-std::string Format(const char* format, long a, long b, long c) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
-
-std::string Time(std::uint8_t m, std::uint8_t s, std::uint8_t f) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u:%02u.%02u", unsigned{m}, unsigned{s}, unsigned{f});
-  return text;
-}
-
-std::string Size(std::uint32_t size) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d %03d KB", static_cast<int>(size / 1024000),
-                static_cast<int>((size % 1024000) / 1024));
-  return text;
-}
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -81,37 +54,18 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     return 1;
   }
 
-  std::vector<Row> rows;
-  for (std::uint32_t p = 0; p < toc.trackCount; ++p) {
-    const kit::TocTrack& t = toc.tracks[p];
-    if (!t.audio) continue;
-    const std::uint32_t start = (t.startMinute * 60u + t.startSecond) * 100u + t.startFrame;
-    const std::uint32_t end = (t.endMinute * 60u + t.endSecond) * 100u + t.endFrame;
-    rows.push_back({p + 1, &t, end - start, (t.endSector - t.startSector) * t.blockSize});
-  }
+  // The grab page's own listing: its rows and the summary of all of them (the page selects
+  // every row after a read).
+  const std::vector<rip::TrackInfo> tracks = rip::ListAudioTracks(toc);
+  std::vector<const rip::TrackInfo*> all;
   std::printf("N\tStart\tStop\tLength\tSize\n");
-  std::uint32_t totalTime = 0, totalSize = 0;
-  for (const Row& r : rows) {
-    const kit::TocTrack& t = *r.track;
-    std::printf("%u\t%s\t%s\t%s\t%s\n", r.number,
-                Time(t.startMinute, t.startSecond, t.startFrame).c_str(),
-                Time(t.endMinute, t.endSecond, t.endFrame).c_str(),
-                Format("%02ld:%02ld.%02ld", r.length / 6000, (r.length % 6000) / 100,
-                       r.length % 100)
-                    .c_str(),
-                Size(r.size).c_str());
-    totalTime += r.length;
-    totalSize += r.size;
+  for (const rip::TrackInfo& t : tracks) {
+    const rip::TrackRowTexts row = rip::RowTexts(t);
+    std::printf("%s\t%s\t%s\t%s\t%s\n", row.number.c_str(), row.start.c_str(), row.stop.c_str(),
+                row.length.c_str(), row.size.c_str());
+    all.push_back(&t);
   }
-  if (rows.empty()) {
-    std::printf("No tracks selected\n");
-  } else {
-    std::printf("%zu %s, %s (%s)\n", rows.size(), rows.size() == 1 ? "Track" : "Tracks",
-                Format("%02ld:%02ld.%02ld", totalTime / 6000, (totalTime % 6000) / 100,
-                       totalTime % 100)
-                    .c_str(),
-                Size(totalSize).c_str());
-  }
+  std::printf("%s\n", rip::SummaryText(all).c_str());
   return 0;
 }
 
