@@ -386,6 +386,23 @@ TEST(BurnThread, FilesAnEarlierBurnLeftInTheOutputNeverReachTheDisc) {
   EXPECT_FALSE(fs::exists(f.Output() + "/AUDIO_TS/ATS_03_0.IFO"));
 }
 
+TEST(BurnThread, ADvdRTrackIsPaddedToWholeBlocksWithItsReportsInOrder) {
+  BurnFixture f({{4000, 2000, 7000}});  // an image that does not end on a 32 KiB block
+  f.kit.script.profile = 0x0011;  // blank DVD-R: written in 32 KiB blocks
+  EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  const auto written = fs::file_size(f.kit.script.imageCopy);
+  EXPECT_EQ(written % (16 * 2048), 0u);
+  // The writing part of the bar: size known, padding announced, cache, start, progress, padding
+  // begun and done, closing, closed.
+  std::vector<int> marks;
+  for (int p : f.page.bar) {
+    if (p == 14 || p == 28 || p == 42 || p == 57 || p == 957 || p == 971 || p == 985 || p == 1000) marks.push_back(p);
+  }
+  const std::vector<int> expected{14, 28, 42, 57, 957, 971, 985, 1000};
+  ASSERT_GE(marks.size(), expected.size()) << ::testing::PrintToString(marks) << " " << written / 2048;
+  EXPECT_EQ(std::vector<int>(marks.end() - 8, marks.end()), expected);
+}
+
 TEST(BurnProgress, KitReasonsSetTheBar) {
   RecordingPage page;
   burn::BurnThreadParams params;
