@@ -46,6 +46,9 @@ CAboutBox::CAboutBox(QWidget* parent, std::string programFile)
   setFixedSize(size());
   if (auto* close = qobject_cast<QPushButton*>(Control(this, 1))) {
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // The box opens with the focus on Close, so that Enter closes it rather than opening the
+    // first link.
+    close->setFocus(Qt::OtherFocusReason);
   }
   OnInitDialog();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +101,22 @@ TEST_F(CAboutBoxTest, CaptionTitleAndLinks) {
   }
   QTest::mouseClick(box.findChild<QPushButton*>("ctl1"), Qt::LeftButton);
   EXPECT_EQ(box.result(), QDialog::Accepted);
+  platform::SetShellHandler(previous);
+}
+
+TEST_F(CAboutBoxTest, EnterClosesTheFreshBoxWithoutOpeningALink) {
+  std::vector<platform::ShellExecuteInfo> opened;
+  auto previous = platform::SetShellHandler([&](platform::ShellExecuteInfo& info) {
+    opened.push_back(info);
+    return true;
+  });
+  CAboutBox box(nullptr, Program("p", {}));
+  box.show();
+  box.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+  EXPECT_TRUE(opened.empty());
   platform::SetShellHandler(previous);
 }
 
