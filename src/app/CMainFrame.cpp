@@ -19,6 +19,7 @@
 #include "app/CAboutBox.h"
 #include "app/Commands.h"
 #include "app/HelpContents.h"
+#include "burn/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
@@ -371,7 +372,7 @@ bool CMainFrame::GrabPageBusy() const {
   return page && page->IsRipping();
 }
 
-pages::CPage* CMainFrame::CreateBurnPage() { return nullptr; }
+pages::CPage* CMainFrame::CreateBurnPage() { return new burn::CBurnDVDA(*this, this); }
 
 void CMainFrame::OnSelchangeDrive(int index) {
   m_selectedDrive = index;
@@ -410,7 +411,9 @@ void CMainFrame::PostClose() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // While the burn page is shown the frame refuses to close; while a rip runs inside the grab
   // page its modal dialog and handler still use the page, so the frame refuses as well.
-  if (m_burnPage || (m_grabPage && GrabPageBusy())) {
+  // A burn worker that its page stopped waiting for still reads the compilation and writes
+  // into the working directory until it has finished.
+  if (m_burnPage || (m_grabPage && GrabPageBusy()) || burn::CBurnDVDA::WorkersStillFinishing() > 0) {
     event->ignore();
     return;
   }

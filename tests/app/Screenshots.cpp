@@ -14,12 +14,17 @@
 #include <functional>
 #include <vector>
 
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTimer>
+
 #include <chrono>
 #include <thread>
 
 #include "app/CAboutBox.h"
 #include "app/CMainFrame.h"
 #include "app/HelpContents.h"
+#include "burn/CBurnDVDA.h"
 #include "kit/Kit.h"
 #include "rip/CGrabAudio.h"
 #include "platform/QtMessageBox.h"
@@ -158,6 +163,54 @@ bool HelpViewer(const QString& dir) {
   ok = SaveWindow(viewer, dir, "help-viewer-burning") && ok;
   delete viewer;
   return ok;
+// Holds back the burn page's closing message until the picture of the finished log is taken.
+class HoldPageClose : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (static_cast<int>(event->type()) != pages::WM_CLOSE_BURN_PAGE) return false;
+    held = true;
+    return true;
+  }
+  bool held = false;
+};
+
+// Two groups of large tracks, so that the burn is still running when the picture is taken.
+void AddBurnCompilation(app::CMainFrame& frame, std::uint32_t bytesPerTrack) {
+  const std::string dir = frame.WorkingDirectoryPath();
+  frame_fixture::AppendWavGroup(frame.GetCompilation(), dir, 1,
+                                std::vector<std::uint32_t>(4, bytesPerTrack));
+  frame_fixture::AppendWavGroup(frame.GetCompilation(), dir, 2,
+                                std::vector<std::uint32_t>(3, bytesPerTrack));
+  QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+  Settle();
+}
+
+burn::CBurnDVDA* StartBurn(app::CMainFrame& frame) {
+  // The DVD image drive is listed last, after the demo CD.
+  frame.driveSelector()->setCurrentIndex(frame.driveSelector()->count() - 1);
+  QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_SHOW_BURN_PAGE)));
+  frame_fixture::WaitFor([&] { return frame.burnPage() != nullptr; }, 5000);
+  return qobject_cast<burn::CBurnDVDA*>(frame.burnPage());
+}
+
+// The burn page while the file set is being authored.
+void BurnDuring(app::CMainFrame& frame) {
+  AddBurnCompilation(frame, 40'000'000);
+  burn::CBurnDVDA* page = StartBurn(frame);
+  if (!page) return;
+  frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr || page->progressBar()->value() > 300; },
+                         20000);
+}
+
+// The burn page with the whole log of a finished burn, just before it closes itself.
+void BurnAfter(app::CMainFrame& frame) {
+  AddBurnCompilation(frame, 2'000'000);
+  HoldPageClose hold;
+  frame.installEventFilter(&hold);
+  StartBurn(frame);
+  frame_fixture::WaitFor([&] { return hold.held; }, 30000);
+  Settle();
+  frame.removeEventFilter(&hold);
 }
 
 }  // namespace
@@ -181,6 +234,8 @@ int main(int argc, char* argv[]) {
   const std::vector<Shot> shots = {
       {"compilation-empty", [](app::CMainFrame&) {}},
       {"compilation-three-groups", ThreeGroups},
+      {"burn-page-during", BurnDuring},
+      {"burn-page-after", BurnAfter},
   };
   std::vector<Shot> all = shots;
   if (demo) {
@@ -199,6 +254,16 @@ int main(int argc, char* argv[]) {
     Settle();
     shot.prepare(frame);
     if (!Save(frame, out, shot.name)) ++failures;
+    // A burn still running is stopped, as the Close button would.
+    if (auto* page = qobject_cast<burn::CBurnDVDA*>(frame.burnPage())) {
+      if (!page->finished()) {
+        platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&) { return platform::Answer::Yes; });
+        page->OnClose();
+        platform::InstallQtMessageBoxHandler();
+      }
+      QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_CLOSE_BURN_PAGE)));
+      frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr && burn::CBurnDVDA::WorkersStillFinishing() == 0; });
+    }
     frame.close();
   }
   if (demo) {

@@ -1,0 +1,287 @@
+#include "burn/CBurnDVDA.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTime>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "burn/BurnThread.h"
+#include "controls/ControlLookup.h"
+#include "controls/ImageResources.h"
+#include "pages/EtchedLine.h"
+#include "platform/MessageBox.h"
+#include "platform/QtMessageBox.h"
+#include "ui_149.h"
+
+namespace burn {
+
+namespace {
+
+std::atomic<int> g_workerWait_ms{kWorkerWait_ms};
+
+// Workers left to finish on their own.
+std::vector<std::unique_ptr<BurnWorker>>& Abandoned() {
+  static std::vector<std::unique_ptr<BurnWorker>> workers;
+  return workers;
+}
+
+void PruneAbandoned() {
+  auto& workers = Abandoned();
+  std::erase_if(workers, [](const std::unique_ptr<BurnWorker>& w) { return w->Finished(); });
+}
+
+}  // namespace
+
+// The worker's side of the page. It lives as long as the worker holds the params (the params
+// are a member, shared through an aliasing pointer) and reaches the page only while the page
+// is attached; the page detaches itself when it goes.
+struct BurnSession : BurnPageView {
+  BurnThreadParams params;
+  std::atomic<bool> finished{false};  // the page's m_finished
+  void* messageOwner = nullptr;       // the frame window: owner of the worker's boxes
+
+  void Attach(CBurnDVDA* page) {
+    std::lock_guard lock(mutex);
+    this->page = page;
+  }
+  void Detach() { Attach(nullptr); }
+
+  // Whether the row is added is decided here, when the worker logs it; the row itself reaches
+  // the page a moment later, also when the worker has set the flag meanwhile.
+  void AddLogEvent(const std::string& text) override {
+    if (finished.load()) return;
+    Post([text](CBurnDVDA* p) { p->AppendLogRow(text); });
+  }
+  void SetProgress(int position) override {
+    Post([position](CBurnDVDA* p) { p->progressBar()->setValue(position); });
+  }
+  void ShowMessage(const std::string& text) override {
+    void* owner = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      if (page) owner = messageOwner;
+    }
+    platform::ShowMessageBox({.text = text, .caption = platform::kAppTitle,
+                              .buttons = platform::Buttons::Ok, .icon = platform::Icon::None,
+                              .owner = owner});
+  }
+  void PostCloseCommand() override {
+    Post([](CBurnDVDA* p) { p->OnClose(); });
+  }
+
+ private:
+  // Queues f for the page on the GUI thread. Holding the lock keeps the page from going while
+  // the call is queued; Qt drops calls queued for a page that is gone by the time they run.
+  template <typename F>
+  void Post(F f) {
+    std::lock_guard lock(mutex);
+    if (!page) return;
+    QPointer<CBurnDVDA> target(page);
+    QMetaObject::invokeMethod(
+        page, [target, f] { if (target) f(target.data()); }, Qt::QueuedConnection);
+  }
+
+  std::mutex mutex;
+  CBurnDVDA* page = nullptr;
+};
+
+CBurnDVDA::CBurnDVDA(pages::PageHost& host, QWidget* parent)
+    : CPage(parent), m_host(host), m_ui(std::make_unique<Ui::Dialog149>()) {
+  m_ui->setupUi(this);
+  OnInitDialog();
+}
+
+CBurnDVDA::~CBurnDVDA() {
+  if (m_session) m_session->Detach();
+  if (m_thread && !m_thread->Finished()) {
+    // Going while the worker runs (the frame is being destroyed): stop it and let it finish.
+    m_session->finished = true;
+    m_session->params.RequestStop();
+    Abandoned().push_back(std::move(m_thread));
+  }
+}
+
+void CBurnDVDA::SetWorkerWaitForTests(int ms) { g_workerWait_ms = ms; }
+
+int CBurnDVDA::WorkersStillFinishing() {
+  PruneAbandoned();
+  return static_cast<int>(Abandoned().size());
+}
+
+bool CBurnDVDA::finished() const { return m_session && m_session->finished.load(); }
+
+bool CBurnDVDA::workerRunning() const { return m_thread && !m_thread->Finished(); }
+
+void CBurnDVDA::OnInitDialog() {
+  m_log = controls::FindControl<QTreeWidget>(this, 1043);
+  m_bar = controls::FindControl<QProgressBar>(this, 1044);
+  for (int id : {1046, 1047})
+    if (QWidget* w = controls::FindControl(this, id)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // The event log: icon, "Time", "Event"; full rows selected.
+  m_log->setColumnCount(3);
+  m_log->setHeaderLabels({QString(), QStringLiteral("Time"), QStringLiteral("Event")});
+  m_log->headerItem()->setTextAlignment(0, Qt::AlignCenter);
+  m_log->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+  m_log->headerItem()->setTextAlignment(2, Qt::AlignLeft | Qt::AlignVCenter);
+  m_log->setColumnWidth(0, 25);
+  m_log->setColumnWidth(1, 70);
+  m_log->setColumnWidth(2, 100);
+  m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_log->setIconSize(QSize(16, 16));
+  m_log->header()->setStretchLastSection(false);
+  m_log->clear();
+  m_imageList = controls::LoadIconResource(133);
+
+  m_bar->setRange(0, 1000);
+  m_bar->setValue(0);
+
+  connect(controls::FindControl<QPushButton>(this, 1034), &QPushButton::clicked, this,
+          &CBurnDVDA::OnClose);
+
+  StartWorker();
+}
+
+void CBurnDVDA::StartWorker() {
+  m_session = std::make_shared<BurnSession>();
+  m_session->Attach(this);
+  m_session->messageOwner = m_host.FrameWindow();
+  BurnThreadParams& p = m_session->params;
+  p.page = m_session.get();
+  p.finished = &m_session->finished;
+  p.compilation = &m_host.GetCompilation();
+  p.workingDirectory = m_host.WorkingDirectoryPath();
+  try {
+    p.drive = m_host.GetSelectedDrive();
+    // The worker shares the whole session through its params.
+    m_thread = std::make_unique<BurnWorker>(std::shared_ptr<BurnThreadParams>(m_session, &p));
+    m_thread->Start();
+  } catch (const std::exception&) {
+    m_thread.reset();
+    platform::ShowMessageBox({.text = kCreateThreadError, .owner = m_host.FrameWindow()});
+    m_session->finished = true;
+    QMetaObject::invokeMethod(this, &CBurnDVDA::OnClose, Qt::QueuedConnection);
+  }
+}
+
+void CBurnDVDA::AddLogEvent(const std::string& text) {
+  if (finished()) return;
+  AppendLogRow(text);
+}
+
+void CBurnDVDA::AppendLogRow(const std::string& text) {
+  auto* row = new QTreeWidgetItem;
+  row->setIcon(0, m_imageList);
+  row->setText(1, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+  row->setTextAlignment(1, Qt::AlignCenter);
+  row->setText(2, QString::fromStdString(text));
+  m_log->addTopLevelItem(row);
+  m_log->scrollToItem(row);
+}
+
+void CBurnDVDA::WaitForWorker() {
+  if (!m_thread) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_workerWait_ms.load());
+  // The event loop keeps running: a worker waiting for a message box is answered meanwhile.
+  while (!m_thread->Finished() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    m_thread->WaitFor(std::chrono::milliseconds(10));
+  }
+  if (!m_thread->Finished()) {
+    // Never killed: stopped, and left to finish on its own with what it still holds.
+    m_session->params.RequestStop();
+    Abandoned().push_back(std::move(m_thread));
+  }
+  m_thread.reset();
+}
+
+void CBurnDVDA::OnClose() {
+  if (m_inClose) return;  // a Close that arrives while this one waits for the worker
+  if (finished()) {
+    m_inClose = true;
+    WaitForWorker();
+    m_inClose = false;
+    // The worker ended while the abort question was open: it closes as though No was chosen.
+    if (m_questionOpen) platform::CloseOpenQuestions();
+  } else {
+    m_questionOpen = true;
+    const bool yes = platform::AskYesNo(kAbortQuestion, this);
+    m_questionOpen = false;
+    if (!yes) return;
+    if (m_thread) {
+      m_session->finished = true;
+      m_session->params.RequestStop();
+      m_inClose = true;
+      WaitForWorker();
+      m_inClose = false;
+    }
+  }
+  PostCloseBurnPage();
+}
+
+void CBurnDVDA::PostCloseBurnPage() {
+  if (m_closePosted) return;
+  m_closePosted = true;
+  pages::PostPageMessage(m_host.FrameWindow(), pages::WM_CLOSE_BURN_PAGE);
+}
+
+void CBurnDVDA::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape do nothing: only the Close button closes the page.
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      CPage::keyPressEvent(event);
+  }
+}
+
+void CBurnDVDA::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  pages::DrawEtchedLine(painter, palette(), m_host.FrameClientWidth());
+}
+
+void CBurnDVDA::LayoutControls() {
+  const QRect A = m_host.GetPageArea();
+  const QRect P = geometry();
+  const int dW = A.width() - P.width();
+  const int dH = A.height() - P.height();
+  auto place = [](QWidget* w, const QRect& r) {
+    if (!w) return;
+    w->setGeometry(r);
+    w->lower();
+  };
+  for (int id : {1046, 1043}) {
+    QWidget* w = controls::FindControl(this, id);
+    const QRect r = w->geometry();
+    place(w, QRect(r.left(), r.top(), r.width() + dW, r.height() + dH));
+  }
+  m_log->setColumnWidth(0, 25);
+  m_log->setColumnWidth(1, 70);
+  m_log->setColumnWidth(2, A.width() - 95);
+  for (int id : {1047, 1044}) {
+    QWidget* w = controls::FindControl(this, id);
+    const QRect r = w->geometry();
+    place(w, QRect(r.left(), r.top() + dH, r.width() + dW, r.height()));
+  }
+  QWidget* close = controls::FindControl(this, 1034);
+  const int dRight = (A.left() + A.width()) - (P.left() + P.width());
+  place(close, close->geometry().translated(dRight, dH));
+  setGeometry(A);
+  lower();
+  update();
+}
+
+}  // namespace burn

@@ -1,0 +1,89 @@
+#pragma once
+// The burn page: the page the frame shows while a disc is made. It starts the burn worker as
+// soon as it opens, shows the worker's steps as a timed event log and its progress in a bar,
+// and its Close button either closes the page once the worker has ended or asks whether to
+// abort the burn and, on Yes, stops the worker.
+//
+// The worker never reaches the page directly: it talks to a bridge that outlives the page, so a
+// worker that is still finishing after the page has gone only finds a closed door. Its log rows
+// and bar positions travel as queued calls that never block; only its message boxes wait.
+
+#include <QIcon>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "pages/CPage.h"
+#include "pages/PageHost.h"
+
+class QProgressBar;
+class QTreeWidget;
+namespace Ui {
+class Dialog149;
+}
+
+namespace burn {
+
+class BurnWorker;
+struct BurnSession;
+
+inline constexpr const char* kAbortQuestion = "Do you want to abort the burn process?";
+inline constexpr const char* kCreateThreadError = "ERROR::CreateThread";
+// How long Close waits for the worker to end before it leaves it to finish on its own.
+inline constexpr int kWorkerWait_ms = 20000;
+
+class CBurnDVDA : public pages::CPage {
+  Q_OBJECT
+
+ public:
+  // Builds the page from dialog 149 as a child of the frame and starts the worker.
+  CBurnDVDA(pages::PageHost& host, QWidget* parent);
+  ~CBurnDVDA() override;
+
+  // A timed row of the event log (the local time as hh:mm:ss); nothing once m_finished is set.
+  void AddLogEvent(const std::string& text);
+  // The Close button (command 1034), also posted by the worker when it ends on its own.
+  void OnClose();
+  void LayoutControls() override;
+
+  bool finished() const;
+  bool workerRunning() const;
+  QTreeWidget* eventLog() const { return m_log; }
+  QProgressBar* progressBar() const { return m_bar; }
+
+  // Workers that Close stopped waiting for and that are still finishing on their own. The frame
+  // does not close while one still runs: it still reads the compilation and writes into the
+  // working directory.
+  static int WorkersStillFinishing();
+
+  // How long Close waits for the worker (kWorkerWait_ms; tests shorten it).
+  static void SetWorkerWaitForTests(int ms);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  friend struct BurnSession;
+  void OnInitDialog();
+  void StartWorker();
+  void AppendLogRow(const std::string& text);
+  // Waits (keeping the event loop running) for the worker; one that does not end in time is
+  // left to finish on its own.
+  void WaitForWorker();
+  void PostCloseBurnPage();
+
+  pages::PageHost& m_host;
+  std::unique_ptr<Ui::Dialog149> m_ui;
+  QTreeWidget* m_log = nullptr;
+  QProgressBar* m_bar = nullptr;
+  QIcon m_imageList;  // icon 133, 16 x 16
+  std::shared_ptr<BurnSession> m_session;  // m_params, m_finished and the bridge to the worker
+  std::unique_ptr<BurnWorker> m_thread;
+  bool m_questionOpen = false;
+  bool m_inClose = false;
+  bool m_closePosted = false;
+};
+
+}  // namespace burn
