@@ -163,6 +163,8 @@ bool HelpViewer(const QString& dir) {
   ok = SaveWindow(viewer, dir, "help-viewer-burning") && ok;
   delete viewer;
   return ok;
+}
+
 // Holds back the burn page's closing message until the picture of the finished log is taken.
 class HoldPageClose : public QObject {
  public:
