@@ -133,7 +133,9 @@ std::uint32_t OnBurnSide(kit::Device* device, char* exceptionText, std::uint32_t
                          std::uint32_t* systemError, kit::CdbFailure* cdbFailure, Step step) {
   BurnBackend* backend = nullptr;
   Status s = kit::BurnSide(device, &backend);
-  if (s) s = step(*backend);
+  // BurnSide sets `backend` whenever it succeeds; the analyzer loses that through the copy of
+  // the status.
+  if (s) s = step(*backend);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
   return kit::FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
 }
 
