@@ -74,6 +74,9 @@ struct SourceData {
 
 int SourceRead(burn_source* s, unsigned char* buffer, int size) {
   auto* data = static_cast<SourceData*>(s->data);
+  // Held for the whole read, never contended: it orders libburn's writer thread's last read
+  // before SourceFree on ours, which libburn's own hand-over does not show to the sanitizer.
+  std::lock_guard lock(data->mutex);
   int filled = 0;
   // libburn wants the whole buffer or the end.
   while (filled < size) {
@@ -81,7 +84,6 @@ int SourceRead(burn_source* s, unsigned char* buffer, int size) {
       std::string error;
       const std::int64_t n = data->source->Read(data->offset, data->block, &error);
       if (n < 0) {
-        std::lock_guard lock(data->mutex);
         data->error = error;
         return -1;
       }
@@ -108,7 +110,11 @@ int SourceSetSize(burn_source* s, off_t size) {
   return 1;
 }
 
-void SourceFree(burn_source* s) { delete static_cast<SourceData*>(s->data); }
+void SourceFree(burn_source* s) {
+  auto* data = static_cast<SourceData*>(s->data);
+  { std::lock_guard lock(data->mutex); }  // after the writer thread's last read
+  delete data;
+}
 
 class LibburnDrive final : public BurnBackend {
  public:
@@ -330,6 +336,9 @@ class LibburnDrive final : public BurnBackend {
     burn_disc_free(disc);
     opcPending_ = false;
 
+    // A write that failed or was cancelled leaves an image drive blank again: a half-written
+    // image file could otherwise pass for a disc.
+    if (!s && IsStdio() && writeDone_) (void)::truncate(drive_.path.c_str(), 0);
     if (s && IsStdio() && ::truncate(drive_.path.c_str(), static_cast<off_t>(source.SizeBytes())) != 0) {
       // An image file that held a larger image before must end where this one ends.
       s = Status::Fail(kErrorFile, "cannot set the size of " + drive_.path, errno);
