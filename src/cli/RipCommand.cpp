@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -240,6 +241,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       std::printf("%u\t%s\n", r.trackNumber, r.wavPath.c_str());
     } else {
       ++failed;
+      std::fprintf(stderr, "merivox-cli: track %u could not be ripped to %s%s%s\n", r.trackNumber,
+                   r.wavPath.c_str(), r.grabSystemError != 0 ? ": " : "",
+                   r.grabSystemError != 0 ? std::strerror(static_cast<int>(r.grabSystemError)) : "");
     }
   }
   if (failed) std::fprintf(stderr, "merivox-cli: %d track(s) could not be ripped\n", failed);

@@ -99,6 +99,7 @@ int GrabThread(GrabSession* session) {
         grabber, nullptr, 0, &systemError, &cdb, static_cast<std::uint8_t>(record.trackNumber),
         record.wavPath.c_str(), 6, true, false, 1);
     if (session->Done()) return finish(kGrabCancelled);
+    record.grabSystemError = rc != kit::kOk ? systemError : 0;
     if (rc != kit::kOk) {
       view->ShowMessage(kGrabError);
       continue;

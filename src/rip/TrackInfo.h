@@ -19,6 +19,9 @@ struct TrackInfo {
   uint32_t lengthMinutes = 0, lengthSeconds = 0, lengthHundredths = 0;
   // (end sector - start sector) x the track's block size, in bytes.
   uint32_t size = 0;
+  // The system's error number when the rip of this track failed on its file (a full disk), so
+  // that the command-line tool can say why; 0 otherwise.
+  uint32_t grabSystemError = 0;
 };
 
 // Page time values: minutes x 6000 + seconds x 100 + the third part (for a table-of-contents
