@@ -77,6 +77,29 @@ bool Parse(const std::vector<std::string>& args, AuthorArguments& out, std::stri
   return true;
 }
 
+// Whether `name` is one of the files of a DVD-Audio file set in AUDIO_TS.
+bool IsFileSetName(const std::string& name) {
+  if (name == "AUDIO_TS.IFO" || name == "AUDIO_TS.BUP" || name == "AUDIO_PP.IFO") return true;
+  // ATS_nn_k.AOB, ATS_nn_0.IFO, ATS_nn_0.BUP
+  if (name.size() < 12 || name.compare(0, 4, "ATS_") != 0 || name[6] != '_') return false;
+  const size_t dot = name.size() - 4;
+  const std::string kind = name.substr(dot);
+  if (kind != ".AOB" && kind != ".IFO" && kind != ".BUP") return false;
+  for (size_t i = 4; i < dot; ++i)
+    if (i != 6 && (name[i] < '0' || name[i] > '9')) return false;
+  return true;
+}
+
+// Removes the files of a DVD-Audio file set from DIR/AUDIO_TS, and nothing else: before a run,
+// so that an earlier run's files never mix with this one's, and after a failed run, so that no
+// partial set is left that could pass for a good one.
+void RemoveFileSet(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/AUDIO_TS", ec)) {
+    if (IsFileSetName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 // Ctrl-C stops the job at its next check, so that the files are closed.
 std::atomic<bool>* g_abortFlag = nullptr;
 void OnInterrupt(int) {
@@ -176,6 +199,8 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     return 1;
   }
 
+  RemoveFileSet(arguments.output);
+
   Progress progress;
   progress.totalBytes = job.TotalDataBytes();
   for (uint32_t g = 1; g <= job.GroupCount(); ++g) progress.trackCounts.push_back(job.TrackCount(g));
@@ -189,13 +214,31 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
 
   if (result != 0) {
     std::fprintf(stderr, "merivox-cli author: %s\n", job.FailureText().c_str());
-    // A job refused before writing leaves no directory of ours behind.
-    if (created && job.Failure() == dvda::AuthoringFailure::kTooManyTracks)
-      std::filesystem::remove(arguments.output, ec);
+    RemoveFileSet(arguments.output);
+    // The directories the run made go too when they hold nothing else.
+    std::filesystem::remove(arguments.output + "/AUDIO_TS", ec);
+    std::filesystem::remove(arguments.output + "/VIDEO_TS", ec);
+    if (created) std::filesystem::remove(arguments.output, ec);
     return 1;
   }
   std::printf("DVD-Audio file set written to %s/AUDIO_TS\n", arguments.output.c_str());
-  return 0;
+
+  // A track whose file shrank, vanished or could not be read after it was checked contributes
+  // what could be read: the set is complete, but the track is shorter than its header said.
+  int shortTracks = 0;
+  for (uint32_t g = 1; g <= job.GroupCount(); ++g) {
+    for (uint32_t t = 0; t < job.TrackCount(g); ++t) {
+      const dvda::WavSource* source = job.Source(g, t);
+      if (source->AudioBytesRead() >= source->dataSize) continue;
+      ++shortTracks;
+      std::fprintf(stderr,
+                   "merivox-cli author: warning: group %u track %u (%s) came out short: %llu of "
+                   "%u audio bytes could be read\n",
+                   g, t + 1, source->path.c_str(),
+                   static_cast<unsigned long long>(source->AudioBytesRead()), source->dataSize);
+    }
+  }
+  return shortTracks == 0 ? 0 : 1;
 }
 
 const CommandRegistration kRegistration{

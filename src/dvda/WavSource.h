@@ -36,6 +36,9 @@ class WavSource {
   bool OpenAudio();
   size_t ReadAudio(uint8_t* into, size_t bytes);
   void CloseAudio() { file.Close(); }
+  // Audio bytes read since the last OpenAudio: after packing, what the track contributed (less
+  // than dataSize when the file shrank, vanished or could not be read after it was added).
+  uint64_t AudioBytesRead() const { return audioRead_bytes_; }
 
   std::string path;  // empty until Open is given one
   File file;         // open while the header or the audio is read
