@@ -141,6 +141,7 @@ ScriptedKit::ScriptedKit() {
   });
   kit::SetBurnBackendFactory([this](const kit::DriveDescriptor&, std::unique_ptr<kit::BurnBackend>* backend) {
     *backend = std::make_unique<ScriptedBurnSide>(script);
+    ++script.burnSidesCreated;
     return kit::Status::Ok();
   });
 }

@@ -37,6 +37,7 @@ struct DriveScript {
   bool ejected = false;
   bool blankedMinimal = false;
   bool wrote = false;
+  int burnSidesCreated = 0;
   int burnSidesReleased = 0;
 };
 
