@@ -6,8 +6,8 @@
 //   - the image written through the kit onto a DVD image drive (libburn's stdio pseudo-drive),
 //     as the burn thread writes it, and
 //   - a copy of the same files into one file with 4 MiB reads and writes,
-// and prints each image time over the copy time (median over the pairs). Exits 1 when either
-// ratio is above 1.1.
+// and prints each image time over the copy time: the median over the pairs and its spread (a
+// shared machine makes single pairs stray). Exits 1 when either median is above 1.1.
 //
 //   image_bench [--megabytes N] [--pairs N] [--dir DIR]
 //
@@ -142,11 +142,22 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The spread of a ratio over the pairs: lowest, quartiles and highest. The machine may be
+// shared, so single pairs can stray far from the median.
+std::string Spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const auto at = [&](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)]; };
+  char text[96];
+  std::snprintf(text, sizeof text, "lowest %.3f, quartiles %.3f-%.3f, highest %.3f", v.front(), at(0.25), at(0.75),
+                v.back());
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   uint64_t megabytes = 512;
-  int pairs = 5;
+  int pairs = 15;
   fs::path base = fs::temp_directory_path();
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoull(argv[i + 1], nullptr, 10);
@@ -184,7 +195,10 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   const double stream = Median(streamRatios), burn = Median(burnRatios);
-  std::printf("%llu MB: image stream / copy = %.3f, image through the kit / copy = %.3f (target <= %.2f)\n",
-              static_cast<unsigned long long>(megabytes), stream, burn, kRatioTarget);
+  std::printf("image stream / copy: %s\n", Spread(streamRatios).c_str());
+  std::printf("image through the kit / copy: %s\n", Spread(burnRatios).c_str());
+  std::printf("%llu MB, median of %d pairs: image stream / copy = %.3f, image through the kit / copy = %.3f "
+              "(target <= %.2f)\n",
+              static_cast<unsigned long long>(megabytes), pairs, stream, burn, kRatioTarget);
   return stream <= kRatioTarget && burn <= kRatioTarget ? 0 : 1;
 }

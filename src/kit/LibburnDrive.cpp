@@ -59,13 +59,18 @@ std::string LastMessage(const std::string& fallback) {
 }
 
 // A libburn data source that reads a TrackSource front to back. libburn asks for one sector
-// per call, so the source reads ahead in large blocks and serves the sectors from memory (a
-// fifo of libburn's own between the two costs more than it saves here).
+// per call, so the source reads ahead in blocks and serves the sectors from memory (a fifo of
+// libburn's own between the two costs more than it saves here). The block is small enough to
+// stay in the processor's cache between the read that fills it and the copies out of it: with
+// blocks of several MiB every byte went through main memory once more, which made writing an
+// image file about a fifth slower than copying the same bytes.
+constexpr size_t kSourceBlockBytes = 64 << 10;
+
 struct SourceData {
   TrackSource* source = nullptr;
   std::uint64_t offset = 0;  // of the next byte the source delivers
   off_t fixedSize = 0;
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(4 << 20);
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kSourceBlockBytes);
   size_t blockPos = 0;
   size_t blockFill = 0;
   std::mutex mutex;
@@ -272,9 +277,9 @@ class LibburnDrive final : public BurnBackend {
     burn_write_opts_set_write_type(opts, BURN_WRITE_TAO, BURN_BLOCK_MODE1);
     if (IsStdio()) {
       // An image file is written like any other file: no fsync every 16 MB (libburn's default
-      // for pseudo-drives), and 64 KiB per write.
+      // for pseudo-drives). libburn writes it in 32 KiB pieces whatever the DVD output block
+      // size says.
       burn_write_opts_set_stdio_fsync(opts, -1);
-      burn_write_opts_set_dvd_obs(opts, 65536);
     }
     char reasons[BURN_REASONS_LEN] = {};
     if (burn_precheck_write(opts, disc, reasons, 0) <= 0) {
