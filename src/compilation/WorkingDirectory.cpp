@@ -131,7 +131,12 @@ RunDirectory MakeRunDirectory(const std::string& basePath) {
   for (int attempt = 0; attempt < kBaseAttempts; ++attempt) {
     ::mkdir(basePath.c_str(), 0700);  // normally it exists already
     UniqueFd base = OpenBase(basePath);
-    if (!base) return run;
+    if (!base) {
+      // A closing instance's sweep may remove the base between the two calls: make it again.
+      struct stat st {};
+      if (::lstat(basePath.c_str(), &st) != 0 && errno == ENOENT) continue;
+      return run;
+    }
 
     BaseLock lock(base.get());
     // A run directory takes the tick's value as its name, or the next free value: another
