@@ -1,0 +1,158 @@
+// Several program instances (real processes) starting, running and closing in random order,
+// often at the same moment, many times over: no instance ever loses its working directory to
+// another's sweep, every start succeeds, and the base directory goes with the last one to close.
+// A killed instance's leftovers go with the next start. The seed is printed to replay a failure
+// (MERIVOX_STRESS_SEED).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compilation/WorkingDirectory.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One instance: spawned at once, its directory read when the test is ready for it, so that
+// several start together.
+class Process {
+ public:
+  Process() {
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    ::posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    char* argv[] = {const_cast<char*>(WORKDIR_INSTANCE), nullptr};
+    if (::posix_spawn(&pid_, WORKDIR_INSTANCE, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = toChild[1];
+    output_ = fromChild[0];
+  }
+  ~Process() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (input_ >= 0) ::close(input_);
+    if (output_ >= 0) ::close(output_);
+  }
+  // The run directory, once the instance has made it and locked its flag; empty if it failed.
+  const std::string& AwaitDirectory() {
+    char c;
+    while (!awaited_ && ::read(output_, &c, 1) == 1 && c != '\n') dirPath_ += c;
+    awaited_ = true;
+    return dirPath_;
+  }
+  void AskToClose() { (void)!::write(input_, "release\n", 8); }
+  int Wait() {
+    int status = -1;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1, output_ = -1;
+  bool awaited_ = false;
+  std::string dirPath_;
+};
+
+TEST(WorkingDirectoryStress, InstancesInRandomOrderKeepTheirOwnDirectories) {
+  std::string pattern = (fs::temp_directory_path() / "workdir-stress-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path tmp = pattern;
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const fs::path base = compilation::BaseDirectoryPath();
+
+  const char* seedText = std::getenv("MERIVOX_STRESS_SEED");
+  const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
+                                            : std::random_device{}();
+  SCOPED_TRACE("MERIVOX_STRESS_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+
+  std::vector<std::unique_ptr<Process>> live;
+  std::string killed;  // the directory of the instance killed last, until a sweep has run since
+  auto checkLive = [&](const char* after) {
+    for (auto& p : live) {
+      ASSERT_FALSE(p->AwaitDirectory().empty()) << "an instance failed to start, after " << after;
+      ASSERT_TRUE(fs::exists(p->AwaitDirectory() + "/flag")) << p->AwaitDirectory() << " gone after " << after;
+    }
+  };
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int step = 0; step < 8; ++step) {
+      // Up to two instances start while up to two others close, all at the same moment.
+      std::vector<std::unique_ptr<Process>> starting;
+      const int starts = live.size() < 4 ? std::uniform_int_distribution<int>(0, 2)(random) : 0;
+      std::vector<std::unique_ptr<Process>> closing;
+      const int closes = std::min<int>(static_cast<int>(live.size()), std::uniform_int_distribution<int>(0, 2)(random));
+      for (int i = 0; i < closes; ++i) {
+        const auto at = std::uniform_int_distribution<size_t>(0, live.size() - 1)(random);
+        closing.push_back(std::move(live[at]));
+        live.erase(live.begin() + static_cast<long>(at));
+      }
+      const bool kill = !closing.empty() && chance(15);  // the first one crashes instead
+      for (int i = 0; i < starts; ++i) starting.push_back(std::make_unique<Process>());
+      for (size_t i = 0; i < closing.size(); ++i) {
+        if (i == 0 && kill) {
+          killed = closing[i]->AwaitDirectory();
+          closing[i]->Kill();
+        } else {
+          closing[i]->AskToClose();
+        }
+      }
+      for (size_t i = kill ? 1 : 0; i < closing.size(); ++i) EXPECT_EQ(closing[i]->Wait(), 0);
+      for (auto& p : starting) live.push_back(std::move(p));
+      checkLive("a step");
+      if (HasFatalFailure()) return;
+    }
+    // Everyone closes, in random order; the last one takes the base directory with it.
+    std::shuffle(live.begin(), live.end(), random);
+    while (!live.empty()) {
+      live.back()->AwaitDirectory();
+      live.back()->AskToClose();
+      EXPECT_EQ(live.back()->Wait(), 0);
+      live.pop_back();
+      checkLive("a close");
+      if (HasFatalFailure()) return;
+    }
+    // An instance killed after the last start leaves its directory to the next start's sweep.
+    if (!killed.empty() && fs::exists(killed)) {
+      Process next;
+      ASSERT_FALSE(next.AwaitDirectory().empty());
+      EXPECT_FALSE(fs::exists(killed)) << "a killed instance's directory survived the next start";
+      next.AskToClose();
+      EXPECT_EQ(next.Wait(), 0);
+    }
+    killed.clear();
+    EXPECT_FALSE(fs::exists(base)) << "the base directory outlived the last instance";
+  }
+  ::unsetenv("TMPDIR");
+  std::error_code ignored;
+  fs::remove_all(tmp, ignored);
+}
+
+}  // namespace
