@@ -55,9 +55,8 @@ void OnDeviceFound(std::uint32_t reason, void* context, void* addressRecord, voi
   }
 
   DeviceEntry entry;
-  char name[100];
-  std::snprintf(name, sizeof name, "%s %s", vendor, product);
-  entry.name = name;
+  // "%s %s" of vendor and product, in a field of 100 characters with its terminator.
+  entry.name = (std::string(vendor) + " " + product).substr(0, 99);
   // The kit's device name is the device path itself (no prefix before it on this system).
   entry.drive = deviceName;
   entry.port = address[1];

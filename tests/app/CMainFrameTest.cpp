@@ -47,8 +47,9 @@ class MainFrame : public ::testing::Test {
   }
   bool Enabled(app::CMainFrame& f, int id) {
     const bool action = f.action(id)->isEnabled();
-    if (QWidget* button = controls::FindControl(f.dialogBar(), id))
+    if (QWidget* button = controls::FindControl(f.dialogBar(), id)) {
       EXPECT_EQ(button->isEnabled(), action) << "menu and dialog bar agree on " << id;
+    }
     return action;
   }
   void AddGroup(app::CMainFrame& f, int tag, int tracks) {

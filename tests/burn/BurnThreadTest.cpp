@@ -275,8 +275,11 @@ TEST(BurnThread, AStopDuringTheWaitEndsItWithinASecondWithoutAMessage) {
   f.params.mediaPollInterval = std::chrono::milliseconds(1000);
   f.kit.script.media = {{false, false}};
   std::chrono::steady_clock::time_point stoppedAt;
+  // Stop shortly after the second poll has been logged, however late the worker started.
   std::thread user([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    while (f.page.Count(burn::kLogWaitMedia) < 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stoppedAt = std::chrono::steady_clock::now();
     f.Stop();
   });
@@ -284,7 +287,7 @@ TEST(BurnThread, AStopDuringTheWaitEndsItWithinASecondWithoutAMessage) {
   const auto ended = std::chrono::steady_clock::now();
   user.join();
   EXPECT_LT(ended - stoppedAt, std::chrono::milliseconds(1000));
-  EXPECT_EQ(f.page.Count(burn::kLogWaitMedia), 2);  // at 0 ms and at 1000 ms
+  EXPECT_EQ(f.page.Count(burn::kLogWaitMedia), 2);  // no third poll after the stop
   EXPECT_TRUE(f.page.messages.empty());
   EXPECT_EQ(f.page.closes, 0);
   EXPECT_FALSE(f.kit.script.everLocked);

@@ -86,7 +86,9 @@ class GrabCancelStress : public ::testing::Test {
       EXPECT_EQ(fs::file_size(r.wavPath), 44u + layout[r.trackNumber - 1].sectors * 2352u) << r.wavPath;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), files);
-    if (outcome.exitCode == rip::kGrabAllAttempted) EXPECT_EQ(files, static_cast<int>(layout.size()));
+    if (outcome.exitCode == rip::kGrabAllAttempted) {
+      EXPECT_EQ(files, static_cast<int>(layout.size()));
+    }
     return outcome;
   }
 
