@@ -235,19 +235,6 @@ void CBurnDVDA::PostCloseBurnPage() {
   pages::PostPageMessage(m_host.FrameWindow(), pages::WM_CLOSE_BURN_PAGE);
 }
 
-void CBurnDVDA::keyPressEvent(QKeyEvent* event) {
-  // Enter and Escape do nothing: only the Close button closes the page.
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      CPage::keyPressEvent(event);
-  }
-}
-
 void CBurnDVDA::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   pages::DrawEtchedLine(painter, palette(), m_host.FrameClientWidth());

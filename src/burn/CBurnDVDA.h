@@ -62,7 +62,6 @@ class CBurnDVDA : public pages::CPage {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend struct BurnSession;

@@ -2,6 +2,7 @@
 // A page of the frame's page area (compilation, grab or burn page): a child window of the frame
 // that fills the area the frame gives it.
 
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace pages {
@@ -14,6 +15,20 @@ class CPage : public QWidget {
   // Moves and stretches the controls so that the page fills the frame's page area, then
   // repaints the page.
   virtual void LayoutControls() = 0;
+
+ protected:
+  // Enter and Escape do nothing on a page: a page is closed only by its own buttons.
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+        event->accept();
+        return;
+      default:
+        QWidget::keyPressEvent(event);
+    }
+  }
 };
 
 }  // namespace pages

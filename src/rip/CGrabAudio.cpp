@@ -420,19 +420,6 @@ void CGrabAudio::changeEvent(QEvent* event) {
   CPage::changeEvent(event);
 }
 
-void CGrabAudio::keyPressEvent(QKeyEvent* event) {
-  // Enter and Escape do nothing on the page.
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      CPage::keyPressEvent(event);
-  }
-}
-
 void CGrabAudio::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int width = m_host.FrameClientWidth();

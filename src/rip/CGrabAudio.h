@@ -84,7 +84,6 @@ class CGrabAudio : public pages::CPage {
   void paintEvent(QPaintEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   template <typename T = QWidget>
