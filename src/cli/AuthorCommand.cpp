@@ -34,26 +34,11 @@ struct AuthorArguments {
 };
 
 bool Parse(const std::vector<std::string>& args, AuthorArguments& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--output") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--output needs a directory";
-        return false;
-      }
-      out.output = args[++i];
-    } else if (a == "--group") {
-      out.groups.emplace_back();
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (out.groups.empty()) {
-      error = "'" + a + "' comes before the first --group";
-      return false;
-    } else {
-      out.groups.back().push_back(a);
-    }
-  }
+  GroupedArguments parsed;
+  if (!ParseGroupedArguments(args, {{"--output", "--output needs a directory"}}, parsed, error))
+    return false;
+  out.output = parsed.values["--output"];
+  out.groups = std::move(parsed.groups);
   if (out.output.empty()) {
     error = "--output DIR is missing";
     return false;

@@ -36,26 +36,14 @@ struct BurnArguments {
 };
 
 bool Parse(const std::vector<std::string>& args, BurnArguments& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--drive") {
-      if (i + 1 >= args.size() || !(out.drive = ParseDriveIndex(args[i + 1]))) {
-        error = "--drive needs a drive number (see 'drives')";
-        return false;
-      }
-      ++i;
-    } else if (a == "--group") {
-      out.groups.emplace_back();
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (out.groups.empty()) {
-      error = "'" + a + "' comes before the first --group";
-      return false;
-    } else {
-      out.groups.back().push_back(a);
-    }
+  constexpr const char* kDriveMissing = "--drive needs a drive number (see 'drives')";
+  GroupedArguments parsed;
+  if (!ParseGroupedArguments(args, {{"--drive", kDriveMissing}}, parsed, error)) return false;
+  if (parsed.values.count("--drive") && !(out.drive = ParseDriveIndex(parsed.values["--drive"]))) {
+    error = kDriveMissing;
+    return false;
   }
+  out.groups = std::move(parsed.groups);
   if (!out.drive) {
     error = "--drive N is missing";
     return false;

@@ -30,4 +30,33 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& argv
   return line;
 }
 
+bool ParseGroupedArguments(const std::vector<std::string>& args,
+                           const std::vector<ValueOption>& options, GroupedArguments& out,
+                           std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const ValueOption* option = nullptr;
+    for (const ValueOption& o : options)
+      if (a == o.name) option = &o;
+    if (option) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = option->missingValue;
+        return false;
+      }
+      out.values[a] = args[++i];
+    } else if (a == "--group") {
+      out.groups.emplace_back();
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (out.groups.empty()) {
+      error = "'" + a + "' comes before the first --group";
+      return false;
+    } else {
+      out.groups.back().push_back(a);
+    }
+  }
+  return true;
+}
+
 }  // namespace cli

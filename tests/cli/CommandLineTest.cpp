@@ -31,3 +31,31 @@ TEST(CommandLine, Errors) {
     EXPECT_EQ(error.message, c.message);
   }
 }
+
+TEST(GroupedArguments, ValuesAndGroupsInOrder) {
+  cli::GroupedArguments out;
+  std::string error;
+  ASSERT_TRUE(cli::ParseGroupedArguments(
+      {"--group", "a.wav", "b.wav", "--output", "dir", "--group", "c.wav", "--group"},
+      {{"--output", "--output needs a directory"}}, out, error));
+  EXPECT_EQ(out.values.at("--output"), "dir");
+  EXPECT_EQ(out.groups, (std::vector<std::vector<std::string>>{{"a.wav", "b.wav"}, {"c.wav"}, {}}));
+}
+
+TEST(GroupedArguments, Errors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--group", "a.wav", "--output"}, "--output needs a directory"},
+      {{"a.wav", "--group"}, "'a.wav' comes before the first --group"},
+      {{"--group", "-x"}, "unknown option -x"},
+  };
+  for (const Case& c : cases) {
+    cli::GroupedArguments out;
+    std::string error;
+    EXPECT_FALSE(cli::ParseGroupedArguments(c.args, {{"--output", "--output needs a directory"}},
+                                            out, error));
+    EXPECT_EQ(error, c.message);
+  }
+}
