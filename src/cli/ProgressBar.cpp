@@ -14,6 +14,9 @@ void ProgressBar::Update(double fraction, const std::string& label) {
   fraction = std::clamp(fraction, 0.0, 1.0);
   const int percent = static_cast<int>(fraction * 100.0);
   if (percent == lastPercent_ && label == lastLabel_) return;
+  // Plain lines (a log, a pipe) come at each new label and every tenth percent, not every percent.
+  if (!terminal_ && label == lastLabel_ && percent / 10 == lastPercent_ / 10 && percent != 100)
+    return;
   lastPercent_ = percent;
   lastLabel_ = label;
   if (terminal_) {

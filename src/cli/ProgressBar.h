@@ -1,6 +1,6 @@
 #pragma once
-// Progress for long work: a bar redrawn in place on a terminal, plain lines otherwise (one per
-// whole percent at most, so logs stay readable).
+// Progress for long work: a bar redrawn in place on a terminal, plain lines otherwise (at each
+// new label and every tenth percent, so logs stay readable).
 
 #include <cstdio>
 #include <string>
