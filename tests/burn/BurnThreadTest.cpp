@@ -46,6 +46,8 @@ class RecordingPage : public burn::BurnPageView {
   void PostCloseCommand() override { ++closes; }
 
   int Count(const std::string& line) const {
+    // Also called while the worker logs (a user thread waiting for a line).
+    std::lock_guard lock(mutex);
     return static_cast<int>(std::count(log.begin(), log.end(), line));
   }
   int BarAtLine(const std::string& line) const {
@@ -54,7 +56,7 @@ class RecordingPage : public burn::BurnPageView {
   }
 
   std::atomic<bool> finished{false};
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::vector<std::string> log;
   std::vector<int> bar;
   std::vector<std::string> messages;
