@@ -103,13 +103,16 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
 // would search for them without end, so they are silence (or a read error) at once.
 class ParanoiaReader final : public AudioReader {
  public:
+  // `imageEnd`: for an image, the first sector its file no longer holds (a truncated BIN);
+  // -1 for a real disc.
   ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first,
-                 AudioReadOptions options)
+                 AudioReadOptions options, lsn_t imageEnd)
       : drive_(drive),
         paranoia_(paranoia),
         next_(first),
         discFirst_(cdio_cddap_disc_firstsector(drive)),
         discLast_(cdio_cddap_disc_lastsector(drive)),
+        imageEnd_(imageEnd),
         options_(options) {}
   ~ParanoiaReader() override {
     cdio_paranoia_free(paranoia_);
@@ -119,7 +122,10 @@ class ParanoiaReader final : public AudioReader {
   Status Read(std::uint8_t* out, std::uint32_t sectorCount) override {
     for (std::uint32_t k = 0; k < sectorCount; ++k, ++next_) {
       std::uint8_t* sector = out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW;
-      if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_) {
+      // Past the end of an image's file there is nothing to read either, and paranoia spins
+      // on such sectors without end.
+      if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_ ||
+          (imageEnd_ >= 0 && next_ >= imageEnd_)) {
         if (!options_.silenceUnreadable) return Unreadable();
         std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
         positioned_ = false;
@@ -156,6 +162,7 @@ class ParanoiaReader final : public AudioReader {
   lsn_t next_;
   lsn_t discFirst_;
   lsn_t discLast_;
+  lsn_t imageEnd_;
   bool positioned_ = false;
   AudioReadOptions options_;
 };
@@ -196,6 +203,15 @@ class CdioBackend final : public DriveBackend {
     // Paranoia takes ownership of the handle it is given, so extraction opens its own.
     CdIo_t* cdio = Open(drive_);
     if (!cdio) return Status::Fail(kErrorNoDevice, "cannot open " + drive_.path + Reason());
+    lsn_t imageEnd = -1;
+    if (drive_.kind == DriveKind::CdImage) {
+      // The sectors the image's BIN holds now, whatever its sheet says.
+      const char* bin = cdio_get_arg(cdio, "source");
+      struct stat st {};
+      imageEnd = bin != nullptr && ::stat(bin, &st) == 0
+                     ? static_cast<lsn_t>(st.st_size / CDIO_CD_FRAMESIZE_RAW)
+                     : 0;
+    }
     cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
     if (!drive) {
       cdio_destroy(cdio);
@@ -217,7 +233,7 @@ class CdioBackend final : public DriveBackend {
     }
     cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     *reader = std::make_unique<ParanoiaReader>(drive, paranoia, static_cast<lsn_t>(firstSector),
-                                               options);
+                                               options, imageEnd);
     return Status::Ok();
   }
 
