@@ -36,7 +36,8 @@ inline std::string CliPath() {
 }
 
 // Runs merivox-cli with `args`; with `fileSizeLimit` no file of the child grows beyond that
-// many bytes, and a write past it fails with EFBIG instead of killing the child.
+// many bytes, and a write past it fails with EFBIG instead of killing the child. A child that
+// runs longer than two minutes is ended (status -1): a hang fails the test instead of stalling it.
 inline CliResult RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args,
                         std::optional<rlim_t> fileSizeLimit = std::nullopt) {
   const std::filesystem::path out = scratch / "cli.stdout", err = scratch / "cli.stderr";
@@ -54,6 +55,7 @@ inline CliResult RunCli(const std::filesystem::path& scratch, const std::vector<
       struct rlimit limit {*fileSizeLimit, *fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    alarm(120);  // kept across exec
     std::vector<std::string> all{CliPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
