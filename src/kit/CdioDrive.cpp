@@ -103,16 +103,16 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
 // would search for them without end, so they are silence (or a read error) at once.
 class ParanoiaReader final : public AudioReader {
  public:
-  // `imageEnd`: for an image, the first sector its file no longer holds (a truncated BIN);
-  // -1 for a real disc.
+  // `image`: the drive is an image, whose sectors can be tried cheaply before paranoia is
+  // asked for them.
   ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first,
-                 AudioReadOptions options, lsn_t imageEnd)
+                 AudioReadOptions options, bool image)
       : drive_(drive),
         paranoia_(paranoia),
         next_(first),
         discFirst_(cdio_cddap_disc_firstsector(drive)),
         discLast_(cdio_cddap_disc_lastsector(drive)),
-        imageEnd_(imageEnd),
+        image_(image),
         options_(options) {}
   ~ParanoiaReader() override {
     cdio_paranoia_free(paranoia_);
@@ -122,10 +122,11 @@ class ParanoiaReader final : public AudioReader {
   Status Read(std::uint8_t* out, std::uint32_t sectorCount) override {
     for (std::uint32_t k = 0; k < sectorCount; ++k, ++next_) {
       std::uint8_t* sector = out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW;
-      // Past the end of an image's file there is nothing to read either, and paranoia spins
-      // on such sectors without end.
+      // An image sector that its file no longer holds (a truncated BIN) cannot be read either,
+      // whatever the sheet says, and paranoia spins on such sectors without end. Reading one
+      // sector of an image costs little, so each is tried first.
       if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_ ||
-          (imageEnd_ >= 0 && next_ >= imageEnd_)) {
+          (image_ && cdio_read_audio_sectors(drive_->p_cdio, probe_, next_, 1) != DRIVER_OP_SUCCESS)) {
         if (!options_.silenceUnreadable) return Unreadable();
         std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
         positioned_ = false;
@@ -162,7 +163,8 @@ class ParanoiaReader final : public AudioReader {
   lsn_t next_;
   lsn_t discFirst_;
   lsn_t discLast_;
-  lsn_t imageEnd_;
+  bool image_;
+  std::uint8_t probe_[CDIO_CD_FRAMESIZE_RAW] = {};
   bool positioned_ = false;
   AudioReadOptions options_;
 };
@@ -203,15 +205,6 @@ class CdioBackend final : public DriveBackend {
     // Paranoia takes ownership of the handle it is given, so extraction opens its own.
     CdIo_t* cdio = Open(drive_);
     if (!cdio) return Status::Fail(kErrorNoDevice, "cannot open " + drive_.path + Reason());
-    lsn_t imageEnd = -1;
-    if (drive_.kind == DriveKind::CdImage) {
-      // The sectors the image's BIN holds now, whatever its sheet says.
-      const char* bin = cdio_get_arg(cdio, "source");
-      struct stat st {};
-      imageEnd = bin != nullptr && ::stat(bin, &st) == 0
-                     ? static_cast<lsn_t>(st.st_size / CDIO_CD_FRAMESIZE_RAW)
-                     : 0;
-    }
     cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
     if (!drive) {
       cdio_destroy(cdio);
@@ -233,7 +226,7 @@ class CdioBackend final : public DriveBackend {
     }
     cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     *reader = std::make_unique<ParanoiaReader>(drive, paranoia, static_cast<lsn_t>(firstSector),
-                                               options, imageEnd);
+                                               options, drive_.kind == DriveKind::CdImage);
     return Status::Ok();
   }
 
