@@ -1,0 +1,69 @@
+// A full disk under the burn worker (the file-size limit of the test process, with SIGXFSZ
+// ignored): the authoring fails, the page shows the authoring's error and is closed, the medium
+// is unlocked, the drive's burning side released, nothing is written and nothing ejected.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "burn/BurnThread.h"
+#include "burn/ScriptedKit.h"
+#include "compilation/Compilation.h"
+#include "dvda/WavFixture.h"
+#include "hardening/FaultSupport.h"
+
+namespace {
+
+class Page : public burn::BurnPageView {
+ public:
+  void AddLogEvent(const std::string&) override {}
+  void SetProgress(int) override {}
+  void ShowMessage(const std::string& text) override {
+    std::lock_guard lock(mutex);
+    messages.push_back(text);
+  }
+  void PostCloseCommand() override { ++closes; }
+  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::vector<std::string> messages;
+  std::atomic<int> closes{0};
+};
+
+TEST(BurnDiskFull, TheAuthoringFailsAndTheDriveIsLeftAsItWas) {
+  dvda::test::ScratchDir scratch;
+  burn::test::ScriptedKit kit;
+  compilation::Compilation compilation;
+  const std::string wav = scratch / "t1.wav";
+  dvda::test::WriteWav(wav, dvda::test::PatternAudio(3'000'000));
+  const std::vector<compilation::TrackFile> tracks = {{1, wav, 3'000'000}};
+  ASSERT_TRUE(compilation.AppendGroup(tracks));
+  Page page;
+  burn::BurnThreadParams params;
+  params.page = &page;
+  params.finished = &page.finished;
+  params.compilation = &compilation;
+  params.workingDirectory = scratch.path();
+  params.drive.port = kit.drive.address.port;
+  params.mediaPollInterval = std::chrono::milliseconds(10);
+
+  int exitCode = -1;
+  {
+    hardening::FileSizeLimit limit(1'000'000);
+    ASSERT_TRUE(limit.ok());
+    exitCode = burn::BurnThread(&params);
+  }
+  EXPECT_EQ(exitCode, burn::kBurnFailed);
+  EXPECT_EQ(page.messages, std::vector<std::string>{burn::kErrorAuthoring});
+  EXPECT_EQ(page.closes, 1);
+  EXPECT_TRUE(kit.script.everLocked);
+  EXPECT_FALSE(kit.script.locked);
+  EXPECT_EQ(kit.script.burnSidesReleased, kit.script.burnSidesCreated);
+  EXPECT_FALSE(kit.script.wrote);
+  EXPECT_FALSE(kit.script.ejected);
+  EXPECT_TRUE(std::filesystem::exists(wav));  // the compilation's WAV file stays
+}
+
+}  // namespace
