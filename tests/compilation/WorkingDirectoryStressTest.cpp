@@ -7,8 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,8 +17,7 @@
 #include <vector>
 
 #include "compilation/WorkingDirectory.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -30,51 +27,18 @@ namespace {
 // several start together.
 class Process {
  public:
-  Process() {
-    int toChild[2], fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    ::posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    char* argv[] = {const_cast<char*>(WORKDIR_INSTANCE), nullptr};
-    if (::posix_spawn(&pid_, WORKDIR_INSTANCE, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    input_ = toChild[1];
-    output_ = fromChild[0];
-  }
-  ~Process() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-    if (input_ >= 0) ::close(input_);
-    if (output_ >= 0) ::close(output_);
-  }
   // The run directory, once the instance has made it and locked its flag; empty if it failed.
   const std::string& AwaitDirectory() {
-    char c;
-    while (!awaited_ && ::read(output_, &c, 1) == 1 && c != '\n') dirPath_ += c;
+    if (!awaited_) dirPath_ = process_.ReadLine();
     awaited_ = true;
     return dirPath_;
   }
-  void AskToClose() { (void)!::write(input_, "release\n", 8); }
-  int Wait() {
-    int status = -1;
-    if (pid_ > 0) ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
+  void AskToClose() { process_.WriteLine("release"); }
+  int Wait() { return process_.Wait(); }
+  void Kill() { process_.Kill(); }
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1;
+  testing_support::ChildProcess process_{{WORKDIR_INSTANCE}};
   bool awaited_ = false;
   std::string dirPath_;
 };

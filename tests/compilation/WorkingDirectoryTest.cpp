@@ -1,10 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,9 +15,8 @@
 #include <vector>
 
 #include "compilation/WorkingDirectory.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedMessageBoxes.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using compilation::WorkingDirectory;
@@ -68,51 +65,20 @@ void FillLikeARun(const fs::path& dir) {
 // start and holds it until released (or killed, which leaves the directory like a crash).
 class Instance {
  public:
-  Instance() {
-    int toChild[2], fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    ::posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    char* argv[] = {const_cast<char*>(WORKDIR_INSTANCE), nullptr};
-    if (::posix_spawn(&pid_, WORKDIR_INSTANCE, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    input_ = toChild[1];
-    // The path line arrives once the directory exists and its flag is locked.
-    char c;
-    while (::read(fromChild[0], &c, 1) == 1 && c != '\n') dirPath_ += c;
-    ::close(fromChild[0]);
-  }
-  ~Instance() {
-    if (pid_ > 0) Kill();
-    if (input_ >= 0) ::close(input_);
-  }
+  // The path line arrives once the directory exists and its flag is locked.
+  Instance() : dirPath_(process_.ReadLine()) {}
 
   const std::string& dirPath() const { return dirPath_; }
   // Closes the program the ordinary way; returns its exit status.
   int Release() {
-    ::write(input_, "release\n", 8);
-    return Wait();
+    process_.WriteLine("release");
+    return process_.Wait();
   }
   // Ends the program without its close: the directory stays behind, its lock goes.
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
+  void Kill() { process_.Kill(); }
 
  private:
-  int Wait() {
-    int status = -1;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1;
+  testing_support::ChildProcess process_{{WORKDIR_INSTANCE}};
   std::string dirPath_;
 };
 

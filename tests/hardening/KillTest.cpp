@@ -1,11 +1,7 @@
 // kill -9 of a run while it rips into its working directory, and of merivox-cli while it burns:
 // the directory stays behind as after a crash, and the next start sweeps it away.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +15,7 @@
 #include "dvda/WavFixture.h"
 #include "hardening/FaultSupport.h"
 #include "support/CdImageFixture.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -28,55 +23,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child process with its standard input and output on pipes.
-class Child {
+// A run of an instance program (or merivox-cli) in a child process; "close" closes it.
+class Child : public testing_support::ChildProcess {
  public:
-  explicit Child(std::vector<std::string> args) {
-    int toChild[2], fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    ::posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    input_ = toChild[1];
-    output_ = fromChild[0];
-  }
-  ~Child() {
-    if (pid_ > 0) Kill();
-    ::close(input_);
-    ::close(output_);
-  }
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    while (::read(output_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
+  using ChildProcess::ChildProcess;
   int Close() {
-    (void)!::write(input_, "close\n", 6);
+    WriteLine("close");
     return Wait();
   }
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
-
- private:
-  int Wait() {
-    int status = -1;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1;
 };
 
 // TMPDIR pointed at a scratch directory of the test's own.
