@@ -103,8 +103,7 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
 // would search for them without end, so they are silence (or a read error) at once.
 class ParanoiaReader final : public AudioReader {
  public:
-  // `image`: the drive is an image, whose sectors can be tried cheaply before paranoia is
-  // asked for them.
+  // `image`: the drive is an image, whose sectors are read without paranoia.
   ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first,
                  AudioReadOptions options, bool image)
       : drive_(drive),
@@ -122,11 +121,14 @@ class ParanoiaReader final : public AudioReader {
   Status Read(std::uint8_t* out, std::uint32_t sectorCount) override {
     for (std::uint32_t k = 0; k < sectorCount; ++k, ++next_) {
       std::uint8_t* sector = out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW;
-      // An image sector that its file no longer holds (a truncated BIN) cannot be read either,
-      // whatever the sheet says, and paranoia spins on such sectors without end. Reading one
-      // sector of an image costs little, so each is tried first.
-      if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_ ||
-          (image_ && cdio_read_audio_sectors(drive_->p_cdio, probe_, next_, 1) != DRIVER_OP_SUCCESS)) {
+      // An image holds exact copies of its sectors: there is no jitter to correct, and near
+      // sectors its file does not hold (a truncated BIN, a sheet that points past it) paranoia
+      // spins without end. So an image's sectors are read as they are, one at a time; one that
+      // cannot be read is unreadable at once.
+      if (image_ && next_ >= discFirst_ && next_ <= discLast_ &&
+          cdio_read_audio_sectors(drive_->p_cdio, sector, next_, 1) == DRIVER_OP_SUCCESS)
+        continue;
+      if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_ || image_) {
         if (!options_.silenceUnreadable) return Unreadable();
         std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
         positioned_ = false;
@@ -164,7 +166,6 @@ class ParanoiaReader final : public AudioReader {
   lsn_t discFirst_;
   lsn_t discLast_;
   bool image_;
-  std::uint8_t probe_[CDIO_CD_FRAMESIZE_RAW] = {};
   bool positioned_ = false;
   AudioReadOptions options_;
 };
