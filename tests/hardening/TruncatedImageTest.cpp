@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,29 @@ TEST(TruncatedImage, MissingSectorsAreSilenceAndTheRipGoesOn) {
       }
     }
   }
+}
+
+// A sheet whose times run backwards and point far past its 40-sector BIN (found by fuzzing): the
+// audio track's two sectors are ripped at once, where the rip once hung.
+TEST(TruncatedImage, ASheetPointingPastItsBinRipsAtOnce) {
+  testing_support::TempDir dir;
+  const fs::path cue = dir.path() / "odd.cue";
+  std::ofstream(cue) << "FILE \"odd.bin\" BINARY\n"
+                        "  TRACK 02 MODE1/2352\n    INDEX 01 01:00:12\n"
+                        "  TRACK 03 AUDIO\n    INDEX 01 00:00:38\n";
+  {
+    std::ofstream bin(dir.path() / "odd.bin", std::ios::binary);
+    const std::vector<char> sector(2352, 7);
+    for (int i = 0; i < 40; ++i) bin.write(sector.data(), static_cast<std::streamsize>(sector.size()));
+  }
+  const auto drives = RunCli(dir.path(), {"--cd-image", cue, "drives"});
+  const int index = hardening::DriveIndex(drives.out, cue);
+  ASSERT_GE(index, 0) << drives.out << drives.err;
+  const auto started = std::chrono::steady_clock::now();
+  const auto r = RunCli(dir.path(), {"--cd-image", cue, "rip", "--drive", std::to_string(index),
+                                     "--output", dir.path() / "wav"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(TruncatedImage, ACueSheetWithoutItsBinIsRefusedAtStart) {
