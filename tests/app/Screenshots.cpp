@@ -26,6 +26,7 @@
 #include "app/HelpContents.h"
 #include "burn/CBurnDVDA.h"
 #include "kit/Kit.h"
+#include "support/SlowDrives.h"
 #include "rip/CGrabAudio.h"
 #include "platform/QtMessageBox.h"
 #include "tests/app/FrameFixture.h"
@@ -77,43 +78,10 @@ void RipOnce(app::CMainFrame& frame) {
   frame_fixture::WaitFor([&] { return frame.grabPage() == nullptr; }, 20000);
 }
 
-// Reads slowly, so that the progress dialog is still up when the picture is taken.
-class SlowReader : public kit::AudioReader {
- public:
-  explicit SlowReader(std::unique_ptr<kit::AudioReader> inner) : inner_(std::move(inner)) {}
-  kit::Status Read(std::uint8_t* out, std::uint32_t count) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    return inner_->Read(out, count);
-  }
-  std::unique_ptr<kit::AudioReader> inner_;
-};
-class SlowBackend : public kit::DriveBackend {
- public:
-  explicit SlowBackend(std::unique_ptr<kit::DriveBackend> inner) : inner_(std::move(inner)) {}
-  kit::Status TestUnitReady() override { return inner_->TestUnitReady(); }
-  kit::Status SetSpeeds(std::uint32_t r, std::uint32_t w) override { return inner_->SetSpeeds(r, w); }
-  kit::Status ReadToc(bool fast, kit::TocInformation* toc) override {
-    return inner_->ReadToc(fast, toc);
-  }
-  kit::Status OpenAudioReader(std::uint32_t first, std::uint32_t last,
-                              const kit::AudioReadOptions& o,
-                              std::unique_ptr<kit::AudioReader>* reader) override {
-    std::unique_ptr<kit::AudioReader> inner;
-    kit::Status status = inner_->OpenAudioReader(first, last, o, &inner);
-    if (status.ok()) *reader = std::make_unique<SlowReader>(std::move(inner));
-    return status;
-  }
-  std::unique_ptr<kit::DriveBackend> inner_;
-};
-
 // The progress dialog over the grab page, pictured from inside its modal run.
 bool ProgressShot(app::CMainFrame& frame, const QString& out) {
-  kit::SetBackendFactory([](const kit::DriveDescriptor& d, std::unique_ptr<kit::DriveBackend>* b) {
-    std::unique_ptr<kit::DriveBackend> inner;
-    kit::Status status = kit::CreateDefaultBackend(d, &inner);
-    if (status.ok()) *b = std::make_unique<SlowBackend>(std::move(inner));
-    return status;
-  });
+  // Slow reads keep the progress dialog up when the picture is taken.
+  testing_support::SlowDrives slow;
   bool ok = false;
   rip::CGrabAudio* page = ShowGrabPage(frame);
   QTimer::singleShot(1200, [&] {
@@ -123,7 +91,6 @@ bool ProgressShot(app::CMainFrame& frame, const QString& out) {
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
   });
   if (page) page->OnGo();
-  kit::SetBackendFactory(nullptr);
   return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "devices/DeviceList.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/SlowDrives.h"
 
 namespace fs = std::filesystem;
 
@@ -96,10 +97,14 @@ TEST_F(GrabProgressTest, CancelAnsweredNoLetsTheRipGoOn) {
 // The worker ends while the question is open: its close request ends the dialog with IDOK
 // inside the question's loop, and the answer still decides.
 TEST_F(GrabProgressTest, WorkerFinishingDuringTheQuestionLeavesTheDecisionToTheAnswer) {
+  // Slow reads keep the rip running until the click has asked the question.
+  testing_support::SlowDrives slow;
   for (platform::Answer answer : {platform::Answer::Yes, platform::Answer::No}) {
+    bool asked = false;
     rip::CGrabProgress dialog(nullptr);
     auto previous = platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest& r) {
       EXPECT_EQ(r.text, "Are you sure you want to cancel?");
+      asked = true;
       while (dialog.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 10);
       return answer;
     });
@@ -107,6 +112,7 @@ TEST_F(GrabProgressTest, WorkerFinishingDuringTheQuestionLeavesTheDecisionToTheA
     WhenShown(dialog, [&] { QTest::mouseClick(dialog.findChild<QPushButton*>("ctl2"), Qt::LeftButton); });
     int result = dialog.DoModal();
     platform::SetMessageBoxHandler(previous);
+    EXPECT_TRUE(asked);
     EXPECT_EQ(result, answer == platform::Answer::Yes ? rip::CGrabProgress::kIdCancel
                                                       : rip::CGrabProgress::kIdOk);
   }
