@@ -57,6 +57,21 @@ std::string InquiryField(const std::string& text, std::size_t width) {
   return field;
 }
 
+namespace {
+// The descriptor of image drive number index of its kind: our own INQUIRY strings, the file.
+DriveDescriptor ImageDrive(DriveKind kind, std::uint8_t port, std::size_t index,
+                           const std::string& path, const char* product) {
+  DriveDescriptor d;
+  d.kind = kind;
+  d.address = {port, 0, static_cast<std::uint8_t>(index), 0};
+  d.path = path;
+  d.vendor = InquiryField("MERIVOX", 8);
+  d.product = InquiryField(product, 16);
+  d.revision = InquiryField("1.0", 4);
+  return d;
+}
+}  // namespace
+
 Status CreateDefaultBackend(const DriveDescriptor& drive, std::unique_ptr<DriveBackend>* backend) {
   if (drive.kind == DriveKind::DvdImage) {
     *backend = std::make_unique<DvdImageReadSide>();
@@ -88,24 +103,10 @@ Status BuildDriveList(const StartOptions& options, std::vector<DriveDescriptor>*
   for (std::size_t i = 0; i < options.cdImages.size(); ++i) {
     Status probe = ProbeCdImage(options.cdImages[i]);
     if (!probe) return probe;
-    DriveDescriptor d;
-    d.kind = DriveKind::CdImage;
-    d.address = {cdPort, 0, static_cast<std::uint8_t>(i), 0};
-    d.path = options.cdImages[i];
-    d.vendor = InquiryField("MERIVOX", 8);
-    d.product = InquiryField("CD IMAGE", 16);
-    d.revision = InquiryField("1.0", 4);
-    list.push_back(std::move(d));
+    list.push_back(ImageDrive(DriveKind::CdImage, cdPort, i, options.cdImages[i], "CD IMAGE"));
   }
   for (std::size_t i = 0; i < options.dvdImages.size(); ++i) {
-    DriveDescriptor d;
-    d.kind = DriveKind::DvdImage;
-    d.address = {dvdPort, 0, static_cast<std::uint8_t>(i), 0};
-    d.path = options.dvdImages[i];
-    d.vendor = InquiryField("MERIVOX", 8);
-    d.product = InquiryField("DVD IMAGE", 16);
-    d.revision = InquiryField("1.0", 4);
-    list.push_back(std::move(d));
+    list.push_back(ImageDrive(DriveKind::DvdImage, dvdPort, i, options.dvdImages[i], "DVD IMAGE"));
   }
   *drives = std::move(list);
   return Status::Ok();

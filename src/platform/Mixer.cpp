@@ -161,32 +161,41 @@ Result GetLineControlByType(Handle handle, uint32_t lineId, uint32_t controlType
   return kMixerOk;
 }
 
-Result GetControlValues(Handle handle, uint32_t controlId, uint32_t channels,
-                        uint32_t multipleItems, uint32_t* values) {
-  auto& s = S();
-  std::lock_guard lock(s.mutex);
-  DeviceLayout* dev = DeviceOf(s, handle);
+// The source whose control a value call names, after the checks both value calls make; the
+// caller holds the state's lock.
+namespace {
+Result ValueSource(Handle handle, uint32_t controlId, uint32_t channels, uint32_t multipleItems,
+                   const void* values, SourceLayout** source) {
+  DeviceLayout* dev = DeviceOf(S(), handle);
   if (!dev) return kMixerErrInvalidHandle;
   SourceLayout* src = SourceOfControl(*dev, controlId);
   if (!src) return kMixerErrInvalidControl;
   if (!values || multipleItems != 0 || channels == 0 || channels > src->channels)
     return kMixerErrInvalidParameter;
   if (src->failing) return kMixerErrFailed;
+  *source = src;
+  return kMixerOk;
+}
+}  // namespace
+
+Result GetControlValues(Handle handle, uint32_t controlId, uint32_t channels,
+                        uint32_t multipleItems, uint32_t* values) {
+  std::lock_guard lock(S().mutex);
+  SourceLayout* src = nullptr;
+  if (Result r = ValueSource(handle, controlId, channels, multipleItems, values, &src);
+      r != kMixerOk)
+    return r;
   std::copy_n(src->values.begin(), channels, values);
   return kMixerOk;
 }
 
 Result SetControlValues(Handle handle, uint32_t controlId, uint32_t channels,
                         uint32_t multipleItems, const uint32_t* values) {
-  auto& s = S();
-  std::lock_guard lock(s.mutex);
-  DeviceLayout* dev = DeviceOf(s, handle);
-  if (!dev) return kMixerErrInvalidHandle;
-  SourceLayout* src = SourceOfControl(*dev, controlId);
-  if (!src) return kMixerErrInvalidControl;
-  if (!values || multipleItems != 0 || channels == 0 || channels > src->channels)
-    return kMixerErrInvalidParameter;
-  if (src->failing) return kMixerErrFailed;
+  std::lock_guard lock(S().mutex);
+  SourceLayout* src = nullptr;
+  if (Result r = ValueSource(handle, controlId, channels, multipleItems, values, &src);
+      r != kMixerOk)
+    return r;
   for (uint32_t c = 0; c < channels; ++c)
     src->values[c] = std::clamp(values[c], src->minimum, src->maximum);
   return kMixerOk;
