@@ -8,13 +8,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <thread>
-
 #include <fstream>
 
 #include "GrabPageFixture.h"
-#include "kit/Kit.h"
 #include "rip/CCdPlayer.h"
+#include "support/SlowDrives.h"
 
 using namespace grab_test;
 
@@ -106,41 +104,9 @@ TEST_F(GrabPageTest, GoWithNineGroupsRipsThenRefusesAndKeepsThePageAndTheFiles) 
   EXPECT_TRUE(host_->frame.messages.empty());
 }
 
-// Reads a tenth of a second per chunk, so that a rip is still running when the test cancels.
-class SlowReader : public kit::AudioReader {
- public:
-  explicit SlowReader(std::unique_ptr<kit::AudioReader> inner) : inner_(std::move(inner)) {}
-  kit::Status Read(uint8_t* out, uint32_t count) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return inner_->Read(out, count);
-  }
-  std::unique_ptr<kit::AudioReader> inner_;
-};
-class SlowBackend : public kit::DriveBackend {
- public:
-  explicit SlowBackend(std::unique_ptr<kit::DriveBackend> inner) : inner_(std::move(inner)) {}
-  kit::Status TestUnitReady() override { return inner_->TestUnitReady(); }
-  kit::Status SetSpeeds(uint32_t r, uint32_t w) override { return inner_->SetSpeeds(r, w); }
-  kit::Status ReadToc(bool fast, kit::TocInformation* toc) override {
-    return inner_->ReadToc(fast, toc);
-  }
-  kit::Status OpenAudioReader(uint32_t first, uint32_t last, const kit::AudioReadOptions& o,
-                              std::unique_ptr<kit::AudioReader>* reader) override {
-    std::unique_ptr<kit::AudioReader> inner;
-    kit::Status status = inner_->OpenAudioReader(first, last, o, &inner);
-    if (status.ok()) *reader = std::make_unique<SlowReader>(std::move(inner));
-    return status;
-  }
-  std::unique_ptr<kit::DriveBackend> inner_;
-};
-
 TEST_F(GrabPageTest, CancellingTheRipAddsNoGroupAndLeavesNoFile) {
-  kit::SetBackendFactory([](const kit::DriveDescriptor& d, std::unique_ptr<kit::DriveBackend>* b) {
-    std::unique_ptr<kit::DriveBackend> inner;
-    kit::Status status = kit::CreateDefaultBackend(d, &inner);
-    if (status.ok()) *b = std::make_unique<SlowBackend>(std::move(inner));
-    return status;
-  });
+  // Slow reads keep the rip running when the test cancels.
+  testing_support::SlowDrives slow;
   Open({{{300}, {300}, {300}}});
   boxes_.Answer(platform::Answer::Yes);
   // Cancel once the second track is being read.
@@ -157,7 +123,6 @@ TEST_F(GrabPageTest, CancellingTheRipAddsNoGroupAndLeavesNoFile) {
   });
   timer->start(10);
   QTest::mouseClick(Control<QPushButton>(1023), Qt::LeftButton);
-  kit::SetBackendFactory(nullptr);
 
   EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"Are you sure you want to cancel?"});
   EXPECT_EQ(host_->compilation.groupCount(), 0u);

@@ -84,6 +84,9 @@ TEST_F(GrabProgressTest, RipOfOneTrackEndsWithOkAndFullBarsAndEnterDoesNothing) 
 }
 
 TEST_F(GrabProgressTest, CancelAnsweredNoLetsTheRipGoOn) {
+  // Slow reads keep the rip running until Escape has asked the question: an image drive
+  // reads the three tracks faster than the dialog takes to show.
+  testing_support::SlowDrives slow;
   ScriptedMessageBoxes boxes;
   boxes.Answer(platform::Answer::No);
   rip::CGrabProgress dialog(nullptr);
