@@ -14,6 +14,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "kit/CueSheet.h"
+
 namespace kit {
 
 namespace {
@@ -233,7 +235,16 @@ class CdioBackend final : public DriveBackend {
 
   static CdIo_t* Open(const DriveDescriptor& drive) {
     tLastCdioMessage.clear();
-    if (drive.kind == DriveKind::CdImage) return cdio_open_cue(drive.path.c_str());
+    if (drive.kind == DriveKind::CdImage) {
+      // Each time, not only at start-up: the sheet may have changed since.
+      std::string fault = CueSheetFault(drive.path);
+      if (!fault.empty()) {
+        tLastCdioMessage = std::move(fault);
+        errno = EINVAL;
+        return nullptr;
+      }
+      return cdio_open_cue(drive.path.c_str());
+    }
     return cdio_open_am(drive.path.c_str(), DRIVER_LINUX, nullptr);
   }
 

@@ -12,6 +12,8 @@
 #include <map>
 #include <thread>
 
+#include "kit/CueSheet.h"
+
 namespace platform {
 namespace {
 
@@ -182,7 +184,10 @@ std::shared_ptr<CdAudioMedium> CdAudioMedium::Open(const std::string& name, int 
   if (name.empty() || ::stat(name.c_str(), &st) != 0) return nullptr;
   if (S_ISBLK(st.st_mode)) return std::make_shared<DriveMedium>(name);
   if (!S_ISREG(st.st_mode)) return nullptr;
-  CdioPtr cdio(cdio_open(name.c_str(), ImageDriver(name)));
+  const driver_id_t driver = ImageDriver(name);
+  // The sheet goes through the kit's check first: libcdio's CUE reader trusts it too much.
+  if (driver == DRIVER_BINCUE && !kit::CueSheetFault(name).empty()) return nullptr;
+  CdioPtr cdio(cdio_open(name.c_str(), driver));
   if (!cdio) return nullptr;
   return std::make_shared<ImageMedium>(std::move(cdio), name, imageTrayCloseMs);
 }

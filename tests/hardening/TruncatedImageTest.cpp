@@ -67,8 +67,8 @@ TEST(TruncatedImage, ASheetPointingPastItsBinRipsAtOnce) {
   testing_support::TempDir dir;
   const fs::path cue = dir.path() / "odd.cue";
   std::ofstream(cue) << "FILE \"odd.bin\" BINARY\n"
-                        "  TRACK 02 MODE1/2352\n    INDEX 01 01:00:12\n"
-                        "  TRACK 03 AUDIO\n    INDEX 01 00:00:38\n";
+                        "  TRACK 01 MODE1/2352\n    INDEX 01 01:00:12\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:00:38\n";
   {
     std::ofstream bin(dir.path() / "odd.bin", std::ios::binary);
     const std::vector<char> sector(2352, 7);

@@ -1,0 +1,144 @@
+#include "kit/CueSheet.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real sheets, CD-TEXT and remarks included, are a few kilobytes; libcdio reads lines of up to
+// 4095 characters and splits longer ones, which would let a keyword hide inside a line.
+constexpr std::size_t kMaxSheetBytes = 1 << 20;
+constexpr std::size_t kMaxLineBytes = 4000;
+constexpr long kMaxTrackNumber = 99;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string TwoDigits(long n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02ld", n);
+  return text;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string::npos) return words;
+    const std::size_t end = line.find_first_of(" \t", at);
+    words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return words;
+    at = end;
+  }
+}
+
+// The FILE line's name and type: FILE "name with spaces" TYPE, or FILE name TYPE.
+void ParseFileLine(const std::string& line, std::string* name, std::string* type) {
+  std::size_t at = line.find("FILE") + 4;
+  at = line.find_first_not_of(" \t", at);
+  name->clear();
+  type->clear();
+  if (at == std::string::npos) return;
+  std::size_t end;
+  if (line[at] == '"') {
+    end = line.find('"', at + 1);
+    if (end == std::string::npos) return;
+    *name = line.substr(at + 1, end - at - 1);
+    ++end;
+  } else {
+    end = line.find_first_of(" \t", at);
+    *name = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  const std::vector<std::string> rest = Words(end == std::string::npos ? "" : line.substr(end));
+  if (!rest.empty()) *type = rest.front();
+}
+
+// Whether the FILE line's file is the one libcdio will read.
+std::string DataFileFault(const std::string& cuePath, const std::string& named) {
+  const std::string read = CueDataFilePath(cuePath);
+  if (read.empty()) return "the sheet's name must end in .cue";
+  fs::path file(named);
+  if (file.is_relative()) file = fs::path(cuePath).parent_path() / file;
+  std::error_code error;
+  if (!fs::exists(file, error)) return "its data file " + file.string() + " is missing";
+  if (!fs::equivalent(file, read, error))
+    return "its data file " + file.string() + " must be named like the sheet: " + read;
+  return {};
+}
+
+}  // namespace
+
+std::string CueDataFilePath(const std::string& cuePath) {
+  if (cuePath.size() <= 3) return {};
+  const std::string tail = cuePath.substr(cuePath.size() - 3);
+  const std::string head = cuePath.substr(0, cuePath.size() - 3);
+  if (tail == "cue") return head + "bin";
+  if (tail == "CUE") return head + "BIN";
+  return {};
+}
+
+std::string CueSheetFault(const std::string& cuePath) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(cuePath.c_str(), "rb"));
+  if (!f) return std::strerror(errno);
+
+  std::size_t total = 0;
+  long lineNumber = 0;
+  long expectedTrack = 1;
+  int files = 0;
+  std::string dataFile;
+  bool more = true;
+  while (more) {
+    std::string line;
+    int c;
+    while ((c = std::getc(f.get())) != EOF && c != '\n') {
+      if (c == '\0') return "line " + std::to_string(lineNumber + 1) + " holds a NUL byte";
+      if (++total > kMaxSheetBytes) return "larger than a CUE sheet can be";
+      if (line.size() == kMaxLineBytes)
+        return "line " + std::to_string(lineNumber + 1) + " is too long for a CUE sheet";
+      // libcdio takes a carriage return for a space between words, as on a Windows line end.
+      line.push_back(c == '\r' ? ' ' : static_cast<char>(c));
+    }
+    more = c != EOF;
+    ++total;
+    ++lineNumber;
+    const std::string at = "line " + std::to_string(lineNumber) + ": ";
+
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    if (words[0] == "FILE") {
+      if (++files > 1) return at + "a second FILE; a CD image is read from one data file";
+      std::string type;
+      ParseFileLine(line, &dataFile, &type);
+      if (dataFile.empty()) return at + "FILE names no file";
+      if (!type.empty() && type != "BINARY")
+        return at + "the data file is " + type + ", not BINARY (raw CD sectors)";
+    } else if (words[0] == "TRACK" && words.size() > 1) {
+      // The number is read as libcdio reads it: leading digits, whatever follows them.
+      char* end = nullptr;
+      errno = 0;
+      const long number = std::strtol(words[1].c_str(), &end, 10);
+      if (end == words[1].c_str()) continue;  // libcdio refuses it itself
+      if (errno == ERANGE || number != expectedTrack || number > kMaxTrackNumber)
+        return at + "track " + words[1] + " where track " + TwoDigits(expectedTrack) +
+               " was expected (track numbers run 01, 02, 03, ... up to 99)";
+      ++expectedTrack;
+    }
+  }
+  if (std::ferror(f.get())) return std::strerror(errno);
+  if (files == 0) return "the sheet names no data file (no FILE line)";
+  return DataFileFault(cuePath, dataFile);
+}
+
+}  // namespace kit

@@ -1,0 +1,124 @@
+// The sheet check in front of libcdio's BIN/CUE driver: what it lets through, what it refuses
+// and how it says why; and that a drive never reaches libcdio with a refused sheet.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit/CueSheet.h"
+#include "kit/StarBurn.h"
+#include "support/CdImageFixture.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+const std::string kTwoTracks =
+    "FILE \"disc.bin\" BINARY\n"
+    "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+
+struct Case {
+  const char* what;
+  std::string sheet;
+  std::string fault;  // a part of the reason; empty: let through
+};
+
+TEST(CueSheet, LetsThroughWellFormedSheetsAndSaysWhatIsWrongWithOthers) {
+  TempDir dir;
+  std::ofstream(dir.path() / "disc.bin") << std::string(2352 * 150, '\0');
+  std::ofstream(dir.path() / "other.bin") << std::string(2352, '\0');
+  const std::string cue = (dir.path() / "disc.cue").string();
+  const std::vector<Case> cases = {
+      {"two tracks", kTwoTracks, ""},
+      {"Windows line ends, remarks and CD-TEXT",
+       "REM GENRE Pop\r\nTITLE \"An Album\"\r\nFILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n"
+       "    TITLE \"One\"\r\n    FLAGS DCP\r\n    INDEX 01 00:00:00\r\n",
+       ""},
+      {"a name without quotes", "FILE disc.bin BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+       ""},
+      {"the data file by its full path",
+       "FILE \"" + (dir.path() / "disc.bin").string() + "\" BINARY\n  TRACK 01 AUDIO\n", ""},
+      // libcdio 2.1 writes outside its track table for these.
+      {"a first track other than 01", "FILE \"disc.bin\" BINARY\n  TRACK 93 AUDIO\n",
+       "line 2: track 93 where track 01 was expected"},
+      {"a number told twice", kTwoTracks + "  TRACK 02 AUDIO\n    INDEX 01 00:01:30\n",
+       "line 6: track 02 where track 03 was expected"},
+      {"a number skipped", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n  TRACK 03 AUDIO\n",
+       "line 3: track 03 where track 02 was expected"},
+      {"a number glued on by a carriage return", "FILE \"disc.bin\" BINARY\n  TRACK\r70 AUDIO\n",
+       "track 70 where track 01"},
+      {"a second data file", kTwoTracks + "FILE \"other.bin\" BINARY\n  TRACK 03 AUDIO\n",
+       "line 6: a second FILE"},
+      {"a WAVE data file", "FILE \"disc.bin\" WAVE\n  TRACK 01 AUDIO\n", "WAVE, not BINARY"},
+      {"a data file named unlike the sheet", "FILE \"other.bin\" BINARY\n  TRACK 01 AUDIO\n",
+       "must be named like the sheet: " + (dir.path() / "disc.bin").string()},
+      {"a missing data file", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n",
+       (dir.path() / "gone.bin").string() + " is missing"},
+      {"no FILE line", "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", "no FILE line"},
+      {"a NUL byte", "FILE \"disc.bin\" BINARY\n" + std::string(1, '\0') + "TRACK 70 AUDIO\n",
+       "line 2 holds a NUL byte"},
+      {"an endless line", "FILE \"disc.bin\" BINARY\nREM " + std::string(5000, 'x') + "\n",
+       "line 2 is too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(cue, std::ios::binary | std::ios::trunc) << c.sheet;
+    const std::string fault = kit::CueSheetFault(cue);
+    if (c.fault.empty()) {
+      EXPECT_EQ(fault, "");
+    } else {
+      EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+  }
+  EXPECT_NE(kit::CueSheetFault((dir.path() / "none.cue").string()), "");
+}
+
+TEST(CueSheet, DataFileIsNamedAfterTheSheet) {
+  EXPECT_EQ(kit::CueDataFilePath("/a/disc.cue"), "/a/disc.bin");
+  EXPECT_EQ(kit::CueDataFilePath("/a/DISC.CUE"), "/a/DISC.BIN");
+  EXPECT_EQ(kit::CueDataFilePath("/a/disc.txt"), "");
+  EXPECT_EQ(kit::CueDataFilePath("cue"), "");
+}
+
+// A sheet of the shape that crashed libcdio: the kit refuses it at start-up, naming it, and a
+// drive whose sheet turned bad after start-up fails to open instead of crashing.
+TEST(CueSheet, TheKitRefusesABadSheetAtStartAndWhenADriveIsMadeLater) {
+  TempDir dir;
+  const std::string cue = testing_support::MakeCdImage(dir.path(), {{true, 75}}, "disc");
+  const std::string bad =
+      "FILE \"disc.bin\" BINARY\n  TRACK 93 AUDIO\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+  kit::StartOptions options;
+  options.cdImages = {cue};
+  options.sysfsRoot = "";
+  char text[512] = "";
+  ASSERT_EQ(StarBurn_UpStartEx(options, text, sizeof text), kit::kOk) << text;
+
+  std::vector<std::uint8_t> address;
+  StarBurn_FindDevice(
+      kit::kDeviceTypeCdDvd, false,
+      [](std::uint32_t, void* context, void* record, void*) {
+        const auto* bytes = static_cast<const std::uint8_t*>(record);
+        static_cast<std::vector<std::uint8_t>*>(context)->assign(bytes, bytes + 5);
+      },
+      &address);
+  ASSERT_EQ(address.size(), 5u);
+
+  std::ofstream(cue, std::ios::trunc) << bad;
+  kit::Device* device = nullptr;
+  char message[kit::kTextBufferSize] = "";
+  EXPECT_EQ(
+      StarBurn_CdvdBurnerGrabber_Create(&device, message, sizeof message, nullptr, nullptr, nullptr,
+                                        nullptr, address[1], address[2], address[3], address[4], 1),
+      kit::kErrorImage);
+  EXPECT_EQ(device, nullptr);
+  EXPECT_NE(std::string(message).find("track 93"), std::string::npos) << message;
+  StarBurn_DownShut();
+
+  EXPECT_EQ(StarBurn_UpStartEx(options, text, sizeof text), kit::kErrorImage);
+  EXPECT_NE(std::string(text).find(cue + ": line 2: track 93"), std::string::npos) << text;
+}
+
+}  // namespace
