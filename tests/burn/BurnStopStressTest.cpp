@@ -20,6 +20,7 @@
 #include "burn/ScriptedKit.h"
 #include "compilation/Compilation.h"
 #include "dvda/WavFixture.h"
+#include "support/StressSeed.h"
 
 namespace {
 
@@ -111,9 +112,7 @@ TEST(BurnStopStress, StopsAtRandomMomentsEndCleanly) {
   ASSERT_EQ(Burn(std::chrono::microseconds(-1), &whole).exitCode, burn::kBurnWritten);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
 
-  const char* seedText = std::getenv("MERIVOX_STRESS_SEED");
-  const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
-                                            : std::random_device{}();
+  const unsigned seed = testing_support::StressSeed();
   SCOPED_TRACE("MERIVOX_STRESS_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> stopAt(0, length.count());

@@ -18,6 +18,8 @@
 
 #include "compilation/WorkingDirectory.h"
 #include "support/ChildProcess.h"
+#include "support/StressSeed.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -44,15 +46,10 @@ class Process {
 };
 
 TEST(WorkingDirectoryStress, InstancesInRandomOrderKeepTheirOwnDirectories) {
-  std::string pattern = (fs::temp_directory_path() / "workdir-stress-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path tmp = pattern;
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  testing_support::ScratchTmp tmp;
   const fs::path base = compilation::BaseDirectoryPath();
 
-  const char* seedText = std::getenv("MERIVOX_STRESS_SEED");
-  const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
-                                            : std::random_device{}();
+  const unsigned seed = testing_support::StressSeed();
   SCOPED_TRACE("MERIVOX_STRESS_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
@@ -114,9 +111,6 @@ TEST(WorkingDirectoryStress, InstancesInRandomOrderKeepTheirOwnDirectories) {
     killed.clear();
     EXPECT_FALSE(fs::exists(base)) << "the base directory outlived the last instance";
   }
-  ::unsetenv("TMPDIR");
-  std::error_code ignored;
-  fs::remove_all(tmp, ignored);
 }
 
 }  // namespace

@@ -17,31 +17,17 @@
 #include "compilation/WorkingDirectory.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using compilation::WorkingDirectory;
 
 namespace {
 
-// Points TMPDIR at a fresh directory of its own for the life of the object.
-class ScratchTmp {
- public:
-  ScratchTmp() {
-    std::string pattern = (fs::temp_directory_path() / "workdir-test-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-  }
-  ~ScratchTmp() {
-    ::unsetenv("TMPDIR");
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);  // never follows links
-  }
-  const fs::path& path() const { return dir_; }
-  fs::path base() const { return compilation::BaseDirectoryPath(); }
+using testing_support::ScratchTmp;
 
- private:
-  fs::path dir_;
-};
+// The base directory of the run directories, under the test's TMPDIR.
+fs::path Base() { return compilation::BaseDirectoryPath(); }
 
 void WriteFile(const fs::path& path, const std::string& text = "data") {
   fs::create_directories(path.parent_path());
@@ -119,11 +105,11 @@ TEST(WorkingDirectory, MissingBaseIsLeftAloneByTheSweepAndMadeByCreation) {
     WorkingDirectory wd([&] { ++closeRequests; });
     ASSERT_TRUE(wd.CreateWorkingDirectory());
     dirPath = wd.dirPath();
-    EXPECT_EQ(fs::path(dirPath).parent_path(), tmp.base());
+    EXPECT_EQ(fs::path(dirPath).parent_path(), Base());
     EXPECT_EQ(fs::path(dirPath).filename().string().find_first_not_of("0123456789"),
               std::string::npos);
     struct stat st {};
-    ASSERT_EQ(::lstat(tmp.base().c_str(), &st), 0);
+    ASSERT_EQ(::lstat(Base().c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(::lstat((dirPath + "/flag").c_str(), &st), 0);
@@ -137,20 +123,20 @@ TEST(WorkingDirectory, MissingBaseIsLeftAloneByTheSweepAndMadeByCreation) {
     FillLikeARun(dirPath);
   }  // destruction releases: the run's directory goes with everything in it
   EXPECT_FALSE(fs::exists(dirPath));
-  EXPECT_FALSE(fs::exists(tmp.base()));
+  EXPECT_FALSE(fs::exists(Base()));
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(closeRequests, 0);
 }
 
 TEST(WorkingDirectory, ReleaseWithoutCreationOnlySweeps) {
   ScratchTmp tmp;
-  WriteFile(tmp.base() / "stray.wav");
-  fs::permissions(tmp.base(), fs::perms::owner_all, fs::perm_options::replace);
+  WriteFile(Base() / "stray.wav");
+  fs::permissions(Base(), fs::perms::owner_all, fs::perm_options::replace);
   WorkingDirectory wd;
   wd.ReleaseWorkingDirectory();
   wd.ReleaseWorkingDirectory();
   EXPECT_EQ(wd.flagHandle(), -1);
-  EXPECT_FALSE(fs::exists(tmp.base()));
+  EXPECT_FALSE(fs::exists(Base()));
 }
 
 TEST(WorkingDirectory, RunningInstancesLeaveEachOtherAloneUntilTheLastOneCloses) {
@@ -177,10 +163,10 @@ TEST(WorkingDirectory, RunningInstancesLeaveEachOtherAloneUntilTheLastOneCloses)
   EXPECT_EQ(second.Release(), 0);
   EXPECT_FALSE(fs::exists(second.dirPath()));
   EXPECT_TRUE(fs::exists(first.dirPath() + "/flag"));
-  EXPECT_TRUE(fs::exists(tmp.base()));
+  EXPECT_TRUE(fs::exists(Base()));
 
   EXPECT_EQ(first.Release(), 0);
-  EXPECT_FALSE(fs::exists(tmp.base()));
+  EXPECT_FALSE(fs::exists(Base()));
 }
 
 TEST(WorkingDirectory, SweepDeletesEverythingNobodyHolds) {
@@ -191,26 +177,26 @@ TEST(WorkingDirectory, SweepDeletesEverythingNobodyHolds) {
   const fs::path leftover = crashed.dirPath();
   ASSERT_TRUE(fs::exists(leftover / "flag"));
   FillLikeARun(leftover);
-  const fs::path withoutFlag = tmp.base() / "4711";
+  const fs::path withoutFlag = Base() / "4711";
   FillLikeARun(withoutFlag);
-  WriteFile(tmp.base() / "stray.wav");
+  WriteFile(Base() / "stray.wav");
   Instance running;
   ASSERT_FALSE(running.dirPath().empty());
   // The running instance's start swept already; make the leftovers again for this program's.
   FillLikeARun(leftover);
   WriteFile(leftover / "flag");
   FillLikeARun(withoutFlag);
-  WriteFile(tmp.base() / "stray.wav");
+  WriteFile(Base() / "stray.wav");
   FillLikeARun(running.dirPath());
 
   compilation::SweepStaleDirectories();
   std::vector<fs::path> left;
-  for (const auto& entry : fs::directory_iterator(tmp.base())) left.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(Base())) left.push_back(entry.path());
   EXPECT_EQ(left, std::vector<fs::path>{running.dirPath()});
   EXPECT_TRUE(fs::exists(running.dirPath() + "/DVD-A/AUDIO_TS/ATS_01_1.AOB"));
 
   EXPECT_EQ(running.Release(), 0);
-  EXPECT_FALSE(fs::exists(tmp.base()));
+  EXPECT_FALSE(fs::exists(Base()));
 }
 
 TEST(WorkingDirectory, PlantedLinksAreRemovedAsLinksAndNeverFollowed) {
@@ -218,22 +204,22 @@ TEST(WorkingDirectory, PlantedLinksAreRemovedAsLinksAndNeverFollowed) {
   const fs::path victim = tmp.path() / "victim";
   WriteFile(victim / "keep.txt", "precious");
   WriteFile(victim / "sub" / "deep.txt", "precious");
-  fs::create_directory(tmp.base());
-  fs::permissions(tmp.base(), fs::perms::owner_all, fs::perm_options::replace);
-  fs::create_directory_symlink(victim, tmp.base() / "planted");
-  fs::create_symlink(victim / "keep.txt", tmp.base() / "planted-file");
-  const fs::path stale = tmp.base() / "1001";
+  fs::create_directory(Base());
+  fs::permissions(Base(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory_symlink(victim, Base() / "planted");
+  fs::create_symlink(victim / "keep.txt", Base() / "planted-file");
+  const fs::path stale = Base() / "1001";
   FillLikeARun(stale);
   fs::create_directory_symlink(victim, stale / "DVD-A" / "AUDIO_TS" / "link");
   fs::create_symlink(victim / "keep.txt", stale / "123452.wav");
   // A flag that is a link proves nothing: the probe neither follows it nor deletes that run.
-  const fs::path linkedFlag = tmp.base() / "1002";
+  const fs::path linkedFlag = Base() / "1002";
   FillLikeARun(linkedFlag);
   fs::create_symlink(victim / "keep.txt", linkedFlag / "flag");
 
   compilation::SweepStaleDirectories();
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.base() / "planted")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.base() / "planted-file")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Base() / "planted")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Base() / "planted-file")));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(linkedFlag / "DVD-A" / "AUDIO_TS" / "ATS_01_1.AOB"));
   EXPECT_EQ(ReadFile(victim / "keep.txt"), "precious");
@@ -260,20 +246,20 @@ TEST(WorkingDirectory, UnsafeBaseIsRefusedWithBothMessagesAndLeftAlone) {
     fs::path kept;  // something the refused base holds, which must survive
     switch (setup) {
       case Setup::OwnedBySomeoneElse:
-        fs::create_directory(tmp.base());
-        kept = tmp.base() / "777" / "123451.wav";
+        fs::create_directory(Base());
+        kept = Base() / "777" / "123451.wav";
         WriteFile(kept);
-        if (::chown(tmp.base().c_str(), 65534, 65534) != 0) {
+        if (::chown(Base().c_str(), 65534, 65534) != 0) {
           GTEST_SKIP() << "giving a directory away needs privileges";
         }
         break;
       case Setup::LinkToOwnDirectory:
         kept = tmp.path() / "elsewhere" / "777" / "123451.wav";
         WriteFile(kept);
-        fs::create_directory_symlink(tmp.path() / "elsewhere", tmp.base());
+        fs::create_directory_symlink(tmp.path() / "elsewhere", Base());
         break;
       case Setup::PlainFile:
-        kept = tmp.base();
+        kept = Base();
         WriteFile(kept);
         break;
       case Setup::TemporaryPathIsAFile:
@@ -305,13 +291,13 @@ TEST(WorkingDirectory, UnsafeBaseIsRefusedWithBothMessagesAndLeftAlone) {
 
 TEST(WorkingDirectory, ATakenNameMovesTheRunToTheNextFreeTick) {
   ScratchTmp tmp;
-  fs::create_directory(tmp.base());
-  fs::permissions(tmp.base(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory(Base());
+  fs::permissions(Base(), fs::perms::owner_all, fs::perm_options::replace);
   const std::uint64_t now = compilation::MillisecondTick();
   std::set<std::string> taken;
   for (std::uint64_t t = now; t < now + 200; ++t) {
     taken.insert(std::to_string(t));
-    WriteFile(tmp.base() / std::to_string(t) / "123451.wav", "someone else's");
+    WriteFile(Base() / std::to_string(t) / "123451.wav", "someone else's");
   }
   WorkingDirectory wd;
   ASSERT_TRUE(wd.CreateWorkingDirectory());
@@ -319,6 +305,6 @@ TEST(WorkingDirectory, ATakenNameMovesTheRunToTheNextFreeTick) {
   EXPECT_FALSE(taken.count(name));
   EXPECT_GE(std::stoull(name), now);
   for (const std::string& t : taken) {
-    EXPECT_EQ(ReadFile(tmp.base() / t / "123451.wav"), "someone else's");
+    EXPECT_EQ(ReadFile(Base() / t / "123451.wav"), "someone else's");
   }
 }

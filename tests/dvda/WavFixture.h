@@ -1,8 +1,6 @@
 #pragma once
 // Small generated WAV files for the engine's tests, and a scratch directory per test.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/TempDir.h"
 
 namespace dvda::test {
 
@@ -82,25 +82,16 @@ inline void WriteSparseWav(const std::string& path, uint64_t audioBytes, WavSpec
   std::filesystem::resize_file(path, 44 + audioBytes);
 }
 
-// A fresh directory under the temporary directory, removed with everything in it at the end.
+// A fresh directory under the temporary directory, removed with everything in it at the end,
+// with its path as a string, as the engine's calls take paths.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merivox-dvda-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
-  std::string path_;
+  testing_support::TempDir dir_;
+  std::string path_ = dir_.path().string();
 };
 
 }  // namespace dvda::test

@@ -16,6 +16,7 @@
 #include "hardening/FaultSupport.h"
 #include "support/CdImageFixture.h"
 #include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -31,22 +32,6 @@ class Child : public testing_support::ChildProcess {
     WriteLine("close");
     return Wait();
   }
-};
-
-// TMPDIR pointed at a scratch directory of the test's own.
-class ScratchTmp {
- public:
-  ScratchTmp() {
-    std::string pattern = (fs::temp_directory_path() / "kill-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    ::setenv("TMPDIR", path_.c_str(), 1);
-  }
-  ~ScratchTmp() {
-    ::unsetenv("TMPDIR");
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path path_;
 };
 
 // Waits up to ten seconds for `ready`.
@@ -81,7 +66,7 @@ void ExpectTheNextStartSweeps(const fs::path& leftover) {
 }
 
 TEST(Kill, DuringARipTheNextStartSweepsTheLeftovers) {
-  ScratchTmp tmp;
+  testing_support::ScratchTmp tmp;
   testing_support::TempDir images;
   const std::string cue = testing_support::MakeCdImage(images.path(), {{true, 3000}, {true, 3000}, {true, 3000}});
   Child run({RUN_INSTANCE, cue, "3"});
@@ -94,7 +79,7 @@ TEST(Kill, DuringARipTheNextStartSweepsTheLeftovers) {
 }
 
 TEST(Kill, DuringABurnTheNextStartSweepsTheLeftovers) {
-  ScratchTmp tmp;
+  testing_support::ScratchTmp tmp;
   dvda::test::ScratchDir scratch;
   dvda::test::WriteWav(scratch / "a.wav", dvda::test::PatternAudio(40'000'000));
   const std::string iso = scratch / "disc.iso";

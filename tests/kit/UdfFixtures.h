@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "kit/udf/UdfImage.h"
+#include "support/TempDir.h"
 
 namespace kit::test {
 
-// A directory below $TMPDIR (or /tmp) removed with everything in it at destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = testing_support::TempDir;
 
 // Bytes whose value depends on the position and the seed, so that a misplaced extent shows.
 std::vector<uint8_t> PatternBytes(uint64_t bytes, uint32_t seed);

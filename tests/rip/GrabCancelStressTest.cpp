@@ -17,6 +17,7 @@
 #include "rip/GrabThread.h"
 #include "support/CdImageFixture.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/StressSeed.h"
 
 namespace {
 
@@ -107,9 +108,7 @@ TEST_F(GrabCancelStress, CancelsAtRandomMomentsEndCleanly) {
   ASSERT_EQ(Rip(std::chrono::microseconds(-1), dir.path() / "whole").exitCode, rip::kGrabAllAttempted);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
 
-  const char* seedText = std::getenv("MERIVOX_STRESS_SEED");
-  const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
-                                            : std::random_device{}();
+  const unsigned seed = testing_support::StressSeed();
   SCOPED_TRACE("MERIVOX_STRESS_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> cancelAt(0, length.count());

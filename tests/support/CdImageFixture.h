@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/CdImageWriter.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
 
@@ -26,25 +27,6 @@ inline std::uint8_t SectorByte(std::uint32_t track, std::uint32_t index, std::ui
 struct FixtureTrack {
   bool audio = true;
   std::uint32_t sectors = 75;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merivox-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Writes dir/name.cue and dir/name.bin with the tracks; returns the CUE's path.
