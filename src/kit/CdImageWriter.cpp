@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/CueSheet.h"
 #include "kit/WavHeader.h"
 
 namespace kit {
@@ -38,17 +39,13 @@ Status IoError(const std::string& what, const std::string& path) {
 
 }  // namespace
 
-std::string BinPathFor(const std::string& cuePath) {
-  const std::string ext = ".cue";
-  if (cuePath.size() > ext.size() && cuePath.compare(cuePath.size() - ext.size(), ext.size(), ext) == 0)
-    return cuePath.substr(0, cuePath.size() - ext.size()) + ".bin";
-  return cuePath + ".bin";
-}
-
 Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks) {
   if (tracks.empty() || tracks.size() > 99)
     return Status::Fail(kErrorInvalidArgument, "a CD holds 1 to 99 tracks");
-  const std::string binPath = BinPathFor(cuePath);
+  // Named as the CD image drive reads it.
+  const std::string binPath = CueDataFilePath(cuePath);
+  if (binPath.empty())
+    return Status::Fail(kErrorInvalidArgument, "the sheet's name must end in .cue");
   // The sheet names its data file relative to itself; quotes in the name would end the field.
   const std::string binName = BaseName(binPath);
   if (binName.find('"') != std::string::npos)

@@ -18,11 +18,8 @@ struct CdImageTrack {
   std::function<void(std::uint32_t index, std::uint8_t* sector)> fill;
 };
 
-// Writes cuePath and, beside it, the BIN named like it with ".bin" for ".cue" (or ".bin"
-// appended). Tracks follow each other without gaps, the first at sector 0.
+// Writes cuePath, whose name ends in ".cue", and beside it the BIN named like it with ".bin"
+// (CueDataFilePath). Tracks follow each other without gaps, the first at sector 0.
 Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks);
-
-// The BIN file's path for a CUE sheet's path, as WriteCdImage names it.
-std::string BinPathFor(const std::string& cuePath);
 
 }  // namespace kit

@@ -13,6 +13,7 @@
 
 #include "hardening/FaultSupport.h"
 #include "kit/CdImageWriter.h"
+#include "kit/CueSheet.h"
 #include "support/CdImageFixture.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(TruncatedImage, MissingSectorsAreSilenceAndTheRipGoesOn) {
       {true, 300}, {true, 300}, {true, 300}, {true, 75}, {true, 75}};
   const std::string cue = testing_support::MakeCdImage(dir.path(), layout);
   const auto whole = testing_support::BinBytes(cue, 0, 900);
-  fs::resize_file(kit::BinPathFor(cue), kHeld * 2352);
+  fs::resize_file(kit::CueDataFilePath(cue), kHeld * 2352);
   const auto drives = RunCli(dir.path(), {"--cd-image", cue, "drives"});
   const int index = hardening::DriveIndex(drives.out, cue);
   ASSERT_GE(index, 0) << drives.out << drives.err;
@@ -87,11 +88,11 @@ TEST(TruncatedImage, ASheetPointingPastItsBinRipsAtOnce) {
 TEST(TruncatedImage, ACueSheetWithoutItsBinIsRefusedAtStart) {
   testing_support::TempDir dir;
   const std::string cue = testing_support::MakeCdImage(dir.path(), {{true, 75}});
-  fs::remove(kit::BinPathFor(cue));
+  fs::remove(kit::CueDataFilePath(cue));
   const auto r = RunCli(dir.path(), {"--cd-image", cue, "drives"});
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(Contains(r.err, fs::path(cue).filename().string()) ||
-              Contains(r.err, fs::path(kit::BinPathFor(cue)).filename().string()))
+              Contains(r.err, fs::path(kit::CueDataFilePath(cue)).filename().string()))
       << r.err;
 }
 

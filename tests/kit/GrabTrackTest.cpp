@@ -135,7 +135,7 @@ TEST_F(GrabTrackTest, EveryAudioTrackIsByteIdenticalToTheImageSectors) {
 TEST_F(GrabTrackTest, UnreadableSectorsOfAShortBinBecomeSilenceAtFullLength) {
   const std::string cue = MakeCdImage(dir.path(), {{true, 100}, {true, 200}, {true, 100}});
   // The data file ends 120 sectors into track 2, which the sheet says runs to sector 299.
-  fs::resize_file(kit::BinPathFor(cue), (100 + 120) * 2352);
+  fs::resize_file(kit::CueDataFilePath(cue), (100 + 120) * 2352);
   Open(cue);
   const fs::path wav = dir.path() / "short.wav";
   ASSERT_EQ(Grab(2, wav), kit::kOk);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/CdImageWriter.h"
+#include "kit/CueSheet.h"
 #include "support/TempDir.h"
 
 namespace testing_support {
@@ -53,7 +54,7 @@ inline std::string MakeCdImage(const std::filesystem::path& dir,
 // The bytes the image holds for sectors [first, first + count) of the BIN.
 inline std::vector<std::uint8_t> BinBytes(const std::string& cue, std::uint32_t first,
                                           std::uint32_t count) {
-  std::ifstream in(kit::BinPathFor(cue), std::ios::binary);
+  std::ifstream in(kit::CueDataFilePath(cue), std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * 2352);
   in.seekg(static_cast<std::streamoff>(first) * 2352);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
