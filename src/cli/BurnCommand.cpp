@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
 #include "cli/DriveSelection.h"
@@ -138,6 +139,18 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   if (!StartDrives(global, &list)) return 1;
   const auto drive = PickDrive(list, *arguments.drive);
   if (!drive) return 1;
+  // Writing the disc image over a track would destroy the track before it is read.
+  for (const auto& group : arguments.groups) {
+    for (const std::string& path : group) {
+      if (base::SameFile(path, drive->drive)) {
+        std::fprintf(stderr,
+                     "merivox-cli burn: %s is the disc image this burn would write (%s): give "
+                     "the image another name\n",
+                     path.c_str(), drive->drive.c_str());
+        return 1;
+      }
+    }
+  }
 
   compilation::WorkingDirectory workingDirectory;
   if (!workingDirectory.CreateWorkingDirectory()) return 1;

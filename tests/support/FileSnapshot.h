@@ -1,0 +1,65 @@
+#pragma once
+// What a folder holds, entry by entry (a file's bytes, a link's target, a directory, anything
+// else by its type), so that a test can show that a run left every file it did not own exactly
+// as it was.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+namespace testing_support {
+
+class FileSnapshot {
+ public:
+  explicit FileSnapshot(const std::filesystem::path& dir) : dir_(dir), entries_(Take(dir)) {}
+
+  // Every entry of the snapshot is still there, unchanged; entries not in `added` are the only
+  // ones the folder holds besides (names relative to the folder).
+  void ExpectUnchanged(const std::set<std::string>& added = {}) const {
+    const auto now = Take(dir_);
+    for (const auto& [name, what] : entries_) {
+      const auto it = now.find(name);
+      if (it == now.end()) {
+        ADD_FAILURE() << name << " is gone";
+      } else if (it->second != what) {
+        ADD_FAILURE() << name << " changed";
+      }
+    }
+    for (const auto& [name, what] : now) {
+      if (!entries_.count(name) && !added.count(name)) ADD_FAILURE() << name << " was left behind";
+    }
+  }
+
+ private:
+  static std::map<std::string, std::string> Take(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      const std::filesystem::path& p = it->path();
+      const std::string name = std::filesystem::relative(p, dir).string();
+      struct stat st {};
+      if (::lstat(p.c_str(), &st) != 0) continue;
+      if (S_ISREG(st.st_mode)) {
+        std::ifstream in(p, std::ios::binary);
+        entries[name] = "file:" + std::string(std::istreambuf_iterator<char>(in), {});
+      } else if (S_ISLNK(st.st_mode)) {
+        entries[name] = "link:" + std::filesystem::read_symlink(p, ec).string();
+      } else {
+        entries[name] = "type:" + std::to_string(st.st_mode & S_IFMT);
+      }
+    }
+    return entries;
+  }
+
+  std::filesystem::path dir_;
+  std::map<std::string, std::string> entries_;
+};
+
+}  // namespace testing_support
