@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/DriveHandle.h"
+#include "kit/ImageHandle.h"
 #include "kit/Kit.h"
 #include "kit/StarBurnBurn.h"
 #include "kit/StarBurnUdf.h"
@@ -61,39 +63,21 @@ double Seconds(const std::function<bool()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-struct Tree {
-  kit::UdfTreeItem root, videoTs, audioTs, files[16];
-  uint32_t count = 0;
-  kit::UdfImage* image = nullptr;
-  ~Tree() {
-    StarBurn_UdfTree_ReleaseFileNodes(files, count);
-    StarBurn_UdfImage_Release(&root, image);
-  }
-};
-
-bool BuildImage(const std::vector<fs::path>& files, Tree& tree) {
-  StarBurn_UdfTree_CreateDirectoryNode(&tree.root, 1, "", nullptr);
-  StarBurn_UdfTree_CreateDirectoryNode(&tree.videoTs, 2, "VIDEO_TS", &tree.root);
-  StarBurn_UdfTree_CreateDirectoryNode(&tree.audioTs, 3, "AUDIO_TS", &tree.root);
-  for (const fs::path& f : files) {
-    if (StarBurn_UdfTree_CreateFileNode(&tree.files[tree.count], tree.count + 4, f.filename().c_str(), f.c_str(),
-                                        &tree.audioTs) != 0)
-      return false;
-    ++tree.count;
-  }
-  return StarBurn_UdfImage_Build(&tree.root, &tree.videoTs, &tree.audioTs, &tree.image, nullptr, 0,
-                                 "MERIVOX_DVDA_1") == 0;
+bool BuildImage(const std::vector<fs::path>& files, kit::ImageHandle& tree) {
+  for (const fs::path& f : files)
+    if (!tree.AddFile(f.filename().string(), f.string())) return false;
+  return tree.Build("MERIVOX_DVDA_1").ok();
 }
 
 bool StreamImage(const std::vector<fs::path>& files, const fs::path& out) {
-  Tree tree;
+  kit::ImageHandle tree;
   if (!BuildImage(files, tree)) return false;
   const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::vector<uint8_t> buffer(kBlockBytes);
   std::string error;
-  for (uint64_t offset = 0; offset < tree.image->SizeBytes();) {
-    const int64_t n = tree.image->Read(offset, buffer, &error);
+  for (uint64_t offset = 0; offset < tree.image()->SizeBytes();) {
+    const int64_t n = tree.image()->Read(offset, buffer, &error);
     if (n <= 0 || ::write(fd, buffer.data(), static_cast<size_t>(n)) != n) return false;
     offset += static_cast<uint64_t>(n);
   }
@@ -101,20 +85,22 @@ bool StreamImage(const std::vector<fs::path>& files, const fs::path& out) {
 }
 
 bool BurnImage(const std::vector<fs::path>& files, const fs::path& out) {
-  Tree tree;
+  kit::ImageHandle tree;
   if (!BuildImage(files, tree)) return false;
   kit::StartOptions options;
   options.sysfsRoot = "";
   options.dvdImages = {out.string()};
   if (StarBurn_UpStartEx(options, nullptr, 0) != 0) return false;
   const kit::DriveAddress a = kit::Drives().at(0).address;
-  kit::Device* device = nullptr;
-  bool ok = StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, nullptr, nullptr, a.port, a.bus,
-                                              a.target, a.lun, 1) == 0;
-  ok = ok && StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(device, nullptr, 0, nullptr, nullptr, tree.image, 1,
-                                                            false, false, 1, 5) == 0;
-  ok = ok && StarBurn_CdvdBurnerGrabber_CloseSession(device, nullptr, 0, nullptr, nullptr) == 0;
-  StarBurn_CdvdBurnerGrabber_Destroy(&device);
+  bool ok = false;
+  {
+    kit::DriveHandle device;
+    ok = kit::OpenDrive(a, &device).ok();
+    ok = ok && kit::Call(StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile, device.get(), tree.image(),
+                         1, false, false, 1, 5)
+                   .ok();
+    ok = ok && kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device.get()).ok();
+  }
   StarBurn_DownShut();
   return ok;
 }

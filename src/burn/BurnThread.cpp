@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "compilation/WorkingDirectory.h"
 #include "dvda/AuthoringJob.h"
+#include "kit/DriveHandle.h"
+#include "kit/ImageHandle.h"
+#include "kit/MediumLock.h"
 #include "kit/StarBurn.h"
 #include "kit/StarBurnBurn.h"
-#include "kit/StarBurnUdf.h"
 
 namespace burn {
 namespace {
@@ -52,7 +55,22 @@ bool IsAcceptedDiscType(std::uint32_t type) {
   }
 }
 
-// One run of the worker: what exists so far, so that a failure or a stop undoes exactly that.
+// Publishes the drive object for the page's stop while it lives, and withdraws it before the
+// object goes, so that a stop arriving meanwhile never reaches a destroyed object.
+class PublishedDevice {
+ public:
+  PublishedDevice(BurnThreadParams& p, kit::Device* device) : p_(p) { p_.PublishDevice(device); }
+  ~PublishedDevice() { p_.PublishDevice(nullptr); }
+  PublishedDevice(const PublishedDevice&) = delete;
+  PublishedDevice& operator=(const PublishedDevice&) = delete;
+
+ private:
+  BurnThreadParams& p_;
+};
+
+// One run of the worker. What a run acquires is held by owners declared in the order it is
+// acquired, so that a failure or a stop gives it back in reverse on the way out: the image and
+// its files, the medium lock, the published drive, the drive object, the job.
 class BurnRun {
  public:
   explicit BurnRun(BurnThreadParams& p) : p_(p) {}
@@ -63,26 +81,21 @@ class BurnRun {
   void Log(const std::string& text) {
     if (!Finished()) p_.page->AddLogEvent(text);
   }
-  // Shows the failure (unless the user has stopped the burn; `always` shows it even then),
-  // closes the page and ends.
+  // Shows the failure (unless the user has stopped the burn; `always` shows it even then) and
+  // closes the page; exit code 1.
   int Fail(const std::string& text, bool always = false);
-  // Undoes what exists; exit code 1.
-  int End();
-  void ReleaseTree();
+  kit::Device* device() const { return device_.get(); }
   bool WaitForMedia(int* exitCode);
   bool AddTracks(int* exitCode);
   void BuildTree();
 
   BurnThreadParams& p_;
   std::unique_ptr<dvda::AuthoringJob> job_;
-  kit::Device* device_ = nullptr;
-  bool locked_ = false;
-  bool treeBuilt_ = false;
+  kit::DriveHandle device_;
+  std::optional<PublishedDevice> published_;
+  kit::MediumLock lock_;
   AuthoringProgressContext authoring_;
-  kit::UdfTreeItem root_, videoTs_, audioTs_;
-  kit::UdfTreeItem fileNodes_[kMaxFileNodes];
-  std::uint32_t fileNodeCount_ = 0;
-  kit::UdfImage* image_ = nullptr;
+  std::optional<kit::ImageHandle> image_;
 };
 
 int BurnRun::Fail(const std::string& text, bool always) {
@@ -91,30 +104,6 @@ int BurnRun::Fail(const std::string& text, bool always) {
     p_.finished->store(true);
     p_.page->PostCloseCommand();
   }
-  return End();
-}
-
-void BurnRun::ReleaseTree() {
-  if (treeBuilt_) {
-    StarBurn_UdfTree_ReleaseFileNodes(fileNodes_, fileNodeCount_);
-    treeBuilt_ = false;
-  }
-  if (image_ != nullptr || root_.formatted) {
-    StarBurn_UdfImage_Release(&root_, image_);
-    image_ = nullptr;
-  }
-}
-
-int BurnRun::End() {
-  ReleaseTree();
-  if (locked_) {
-    StarBurn_CdvdBurnerGrabber_Lock(device_, nullptr, 0, nullptr, nullptr, false);
-    locked_ = false;
-  }
-  // Withdrawn before it goes, so that a stop arriving now cannot reach a freed object.
-  p_.PublishDevice(nullptr);
-  StarBurn_CdvdBurnerGrabber_Destroy(&device_);
-  job_.reset();
   return kBurnFailed;
 }
 
@@ -122,12 +111,12 @@ bool BurnRun::WaitForMedia(int* exitCode) {
   Log(kLogWaitMedia);
   for (;;) {
     std::uint8_t present = 0, open = 0;
-    if (StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus(device_, nullptr, 0, nullptr, nullptr, &present, &open) != 0) {
+    if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open)) {
       *exitCode = Fail(kErrorMediaTray);
       return false;
     }
     if (Finished()) {
-      *exitCode = End();
+      *exitCode = kBurnFailed;
       return false;
     }
     if (present != 0 && open == 0) return true;
@@ -136,7 +125,7 @@ bool BurnRun::WaitForMedia(int* exitCode) {
     while (std::chrono::steady_clock::now() < until && !Finished())
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (Finished()) {
-      *exitCode = End();
+      *exitCode = kBurnFailed;
       return false;
     }
     Log(kLogWaitMedia);
@@ -162,18 +151,12 @@ bool BurnRun::AddTracks(int* exitCode) {
 
 void BurnRun::BuildTree() {
   const std::string audioTs = p_.workingDirectory + "/" + kOutputSubdirectory + "/AUDIO_TS/";
-  StarBurn_UdfTree_CreateDirectoryNode(&root_, 1, "", nullptr);
-  StarBurn_UdfTree_CreateDirectoryNode(&videoTs_, 2, "VIDEO_TS", &root_);
-  StarBurn_UdfTree_CreateDirectoryNode(&audioTs_, 3, "AUDIO_TS", &root_);
-  std::uint32_t identifier = 4;
-  auto addFile = [&](const std::string& name) {
+  image_.emplace();
+  for (const std::string& name : DiscFileNames()) {
     const std::string path = audioTs + name;
-    if (!IsRegularFile(path) || fileNodeCount_ >= kMaxFileNodes) return;
-    StarBurn_UdfTree_CreateFileNode(&fileNodes_[fileNodeCount_++], identifier++, name.c_str(), path.c_str(),
-                                    &audioTs_);
-  };
-  for (const std::string& name : DiscFileNames()) addFile(name);
-  treeBuilt_ = true;
+    if (!IsRegularFile(path) || image_->fileCount() >= kMaxFileNodes) continue;
+    (void)image_->AddFile(name, path);
+  }
 }
 
 int BurnRun::Run() {
@@ -184,12 +167,11 @@ int BurnRun::Run() {
 
   // 2, 3. The drive object, published for the page's stop.
   const devices::DeviceEntry& drive = p_.drive;
-  if (StarBurn_CdvdBurnerGrabber_Create(&device_, nullptr, 0, nullptr, nullptr, &OnBurnProgress, &p_, drive.port,
-                                        drive.bus, drive.target, drive.lun, 1) != 0) {
+  if (!kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device_, &OnBurnProgress,
+                      &p_))
     return Fail(kErrorCreate);
-  }
-  if (Finished()) return End();
-  p_.PublishDevice(device_);
+  if (Finished()) return kBurnFailed;
+  published_.emplace(p_, device());
 
   // 4. A disc, tray closed.
   int exitCode = kBurnFailed;
@@ -197,35 +179,35 @@ int BurnRun::Run() {
 
   // 5-8. The drive.
   Log(kLogLock);
-  StarBurn_CdvdBurnerGrabber_Lock(device_, nullptr, 0, nullptr, nullptr, true);
-  locked_ = true;
+  lock_ = kit::MediumLock(device());
   Log(kLogTestUnitReady);
-  if (StarBurn_CdvdBurnerGrabber_TestUnitReady(device_, nullptr, 0, nullptr, nullptr) != 0)
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, device()))
     return Fail(kErrorTestUnitReady);
-  if (Finished()) return End();
+  if (Finished()) return kBurnFailed;
   Log(kLogUnderrun);
-  StarBurn_CdvdBurnerGrabber_SetBUP(device_, nullptr, 0, nullptr, nullptr, true);
+  (void)kit::Call(StarBurn_CdvdBurnerGrabber_SetBUP, device(), true);
   Log(kLogSpeed);
-  if (StarBurn_CdvdBurnerGrabber_SetSpeeds(device_, nullptr, 0, nullptr, nullptr, kit::kSpeedMaximum,
-                                           kit::kSpeedMaximum) != 0)
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, device(), kit::kSpeedMaximum,
+                 kit::kSpeedMaximum))
     return Fail(kErrorSetSpeeds, true);
 
   // 9-12. The disc: a writable DVD, erased when it holds data.
   Log(kLogDiscInformation);
   kit::DiscInformation disc;
-  if (StarBurn_CdvdBurnerGrabber_GetDiscInformation(device_, nullptr, 0, nullptr, nullptr, &disc) != 0)
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetDiscInformation, device(), &disc))
     return Fail(kErrorDiscInformation, true);
-  if (!IsAcceptedDiscType(StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device_, nullptr, 0, nullptr, nullptr)))
+  if (!IsAcceptedDiscType(
+          StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device(), nullptr, 0, nullptr, nullptr)))
     return Fail(kErrorDiscType, true);
   kit::TrackInformation track;
-  if (StarBurn_CdvdBurnerGrabber_GetTrackInformation(device_, nullptr, 0, nullptr, nullptr, 255, &track) != 0)
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track))
     return Fail(kErrorTrackInformation);
-  if (Finished()) return End();
+  if (Finished()) return kBurnFailed;
   if (track.nextWritableAddress > 0) {
     if (!disc.erasable) return Fail(kErrorNotErasable);
     Log(kLogErase);
-    if (StarBurn_CdvdBurnerGrabber_Blank(device_, nullptr, 0, nullptr, nullptr, true) != 0) return Fail(kErrorBlank);
-    if (Finished()) return End();
+    if (!kit::Call(StarBurn_CdvdBurnerGrabber_Blank, device(), true)) return Fail(kErrorBlank);
+    if (Finished()) return kBurnFailed;
   }
 
   // 13. The output directory, emptied: files an earlier burn left there would otherwise reach
@@ -253,34 +235,31 @@ int BurnRun::Run() {
   // 16, 17. The image of the file set.
   Log(kLogCreateTree);
   BuildTree();
-  char reason[256] = {};
-  if (StarBurn_UdfImage_Build(&root_, &videoTs_, &audioTs_, &image_, reason, sizeof reason, kVolumeLabel) != 0)
-    return Fail(std::string(kErrorImage) + "::" + reason);
+  if (const kit::Status built = image_->Build(kVolumeLabel); !built)
+    return Fail(std::string(kErrorImage) + "::" + built.text);
 
   // 18-20. Calibrate, write, close.
   Log(kLogOpc);
-  if (StarBurn_CdvdBurnerGrabber_SendOPC(device_, nullptr, 0, nullptr, nullptr) != 0) return Fail(kErrorOpc);
-  if (Finished()) return End();
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device())) return Fail(kErrorOpc);
+  if (Finished()) return kBurnFailed;
   Log(kLogBurning);
   p_.page->SetProgress(0);
-  if (StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(device_, nullptr, 0, nullptr, nullptr, image_, 1, false, false,
-                                                     1, 5) != 0)
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile, device(), image_->image(), 1,
+                 false, false, 1, 5))
     return Fail(kErrorWrite);
-  if (Finished()) return End();
-  if (StarBurn_CdvdBurnerGrabber_CloseSession(device_, nullptr, 0, nullptr, nullptr) != 0)
+  if (Finished()) return kBurnFailed;
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device()))
     return Fail(kErrorCloseSession);
-  if (Finished()) return End();
+  if (Finished()) return kBurnFailed;
 
-  // 21. Done: the disc comes out, the page closes.
-  ReleaseTree();
-  StarBurn_CdvdBurnerGrabber_Lock(device_, nullptr, 0, nullptr, nullptr, false);
-  locked_ = false;
-  StarBurn_CdvdBurnerGrabber_Eject(device_, nullptr, 0, nullptr, nullptr);
-  p_.PublishDevice(nullptr);
-  StarBurn_CdvdBurnerGrabber_Destroy(&device_);
+  // 21. Done: the disc comes out, the page closes once the drive object is gone.
+  image_.reset();
+  lock_.Unlock();
+  (void)kit::Call(StarBurn_CdvdBurnerGrabber_Eject, device());
+  published_.reset();
+  device_.reset();
   p_.finished->store(true);
   p_.page->PostCloseCommand();
-  job_.reset();
   return kBurnWritten;
 }
 
@@ -334,9 +313,8 @@ dvda::AuthoringJob* BurnThreadParams::runningJob() const {
 int BurnThread(BurnThreadParams* params) {
   if (params == nullptr || params->page == nullptr || params->finished == nullptr || params->compilation == nullptr)
     return kBurnFailed;
-  // The run holds the image tree (a hundred nodes): on the heap rather than the thread's stack.
-  auto run = std::make_unique<BurnRun>(*params);
-  return run->Run();
+  BurnRun run(*params);
+  return run.Run();
 }
 
 void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data2) {

@@ -15,7 +15,7 @@
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
 #include "cli/ProgressBar.h"
-#include "kit/StarBurnUdf.h"
+#include "kit/ImageHandle.h"
 
 namespace cli {
 namespace {
@@ -30,43 +30,26 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The tree of DIR's file set, as the burn thread builds it.
-struct FileSetTree {
-  kit::UdfTreeItem root, videoTs, audioTs;
-  std::vector<std::unique_ptr<kit::UdfTreeItem>> files;
-  kit::UdfImage* image = nullptr;
-
-  ~FileSetTree() {
-    for (auto& f : files) StarBurn_UdfTree_ReleaseFileNodes(f.get(), 1);
-    StarBurn_UdfImage_Release(&root, image);
-  }
-
-  bool Build(const std::string& dir, std::string* error) {
-    StarBurn_UdfTree_CreateDirectoryNode(&root, 1, "", nullptr);
-    StarBurn_UdfTree_CreateDirectoryNode(&videoTs, 2, "VIDEO_TS", &root);
-    StarBurn_UdfTree_CreateDirectoryNode(&audioTs, 3, "AUDIO_TS", &root);
-    std::uint32_t identifier = 4;
-    for (const std::string& name : burn::DiscFileNames()) {
-      const std::string path = dir + "/AUDIO_TS/" + name;
-      if (!IsRegularFile(path)) continue;
-      files.push_back(std::make_unique<kit::UdfTreeItem>());
-      if (StarBurn_UdfTree_CreateFileNode(files.back().get(), identifier++, name.c_str(), path.c_str(), &audioTs) != 0) {
-        *error = "cannot open " + path;
-        return false;
-      }
-    }
-    if (files.empty() || files.front()->name != "AUDIO_PP.IFO") {
-      *error = dir + "/AUDIO_TS holds no DVD-Audio file set (no AUDIO_PP.IFO)";
+// The image of DIR's file set, as the burn thread builds it.
+bool BuildImage(const std::string& dir, kit::ImageHandle* tree, std::string* error) {
+  for (const std::string& name : burn::DiscFileNames()) {
+    const std::string path = dir + "/AUDIO_TS/" + name;
+    if (!IsRegularFile(path)) continue;
+    if (const kit::Status added = tree->AddFile(name, path); !added) {
+      *error = added.text;
       return false;
     }
-    char reason[256] = {};
-    if (StarBurn_UdfImage_Build(&root, &videoTs, &audioTs, &image, reason, sizeof reason, burn::kVolumeLabel) != 0) {
-      *error = reason;
-      return false;
-    }
-    return true;
   }
-};
+  if (tree->fileCount() == 0 || tree->files().front()->name != "AUDIO_PP.IFO") {
+    *error = dir + "/AUDIO_TS holds no DVD-Audio file set (no AUDIO_PP.IFO)";
+    return false;
+  }
+  if (const kit::Status built = tree->Build(burn::kVolumeLabel); !built) {
+    *error = built.text;
+    return false;
+  }
+  return true;
+}
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -84,9 +67,9 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const std::string& out = args[1];
 
-  FileSetTree tree;
+  kit::ImageHandle tree;
   std::string error;
-  if (!tree.Build(dir, &error)) {
+  if (!BuildImage(dir, &tree, &error)) {
     std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
     return 1;
   }
@@ -99,14 +82,14 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   auto previous = std::signal(SIGINT, OnInterrupt);
   ProgressBar bar;
   std::vector<std::uint8_t> buffer(4 << 20);
-  const std::uint64_t size = tree.image->SizeBytes();
+  const std::uint64_t size = tree.image()->SizeBytes();
   std::uint64_t offset = 0;
   while (offset < size && error.empty()) {
     if (g_interrupted) {
       error = "interrupted";
       break;
     }
-    const std::int64_t n = tree.image->Read(offset, buffer, &error);
+    const std::int64_t n = tree.image()->Read(offset, buffer, &error);
     if (n <= 0) break;
     for (std::int64_t done = 0; done < n;) {
       const ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
@@ -128,7 +111,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     ::unlink(out.c_str());  // no half image is left behind
     return 1;
   }
-  std::printf("Disc image of %u sectors written to %s\n", tree.image->SectorCount(), out.c_str());
+  std::printf("Disc image of %u sectors written to %s\n", tree.image()->SectorCount(), out.c_str());
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "cli/Command.h"
 #include "cli/DriveSelection.h"
 #include "cli/ProgressBar.h"
+#include "kit/DriveHandle.h"
 #include "rip/GrabThread.h"
 
 namespace cli {
@@ -138,21 +139,16 @@ void OnInterrupt(int) { g_interrupted.store(true); }
 
 // Reads the table of contents of the drive, for the list of audio tracks and to check --tracks.
 bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc) {
-  kit::Device* device = nullptr;
-  char text[kit::kTextBufferSize] = {};
-  std::uint32_t rc = StarBurn_CdvdBurnerGrabber_Create(&device, text, sizeof text, nullptr,
-                                                       nullptr, nullptr, nullptr, drive.port,
-                                                       drive.bus, drive.target, drive.lun, 1);
-  if (rc == kit::kOk) {
+  kit::DriveHandle device;
+  kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device);
+  if (s) {
     StarBurn_SetFastReadTOC(true);
-    rc = StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, text, sizeof text, nullptr, nullptr,
-                                                      toc);
+    s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTOCInformation, device.get(), toc);
   }
-  StarBurn_CdvdBurnerGrabber_Destroy(&device);
-  if (rc != kit::kOk)
+  if (!s)
     std::fprintf(stderr, "merivox-cli: cannot read the table of contents of %s: %s\n",
-                 drive.drive.c_str(), text[0] ? text : kit::ErrorText(rc));
-  return rc == kit::kOk;
+                 drive.drive.c_str(), s.text.empty() ? kit::ErrorText(s.error) : s.text.c_str());
+  return s.ok();
 }
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 
 #include "cli/Command.h"
 #include "cli/DriveSelection.h"
+#include "kit/DriveHandle.h"
 #include "rip/TrackListing.h"
 
 namespace cli {
@@ -36,21 +37,16 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   auto drive = PickDrive(list, *index);
   if (!drive) return 1;
 
-  kit::Device* device = nullptr;
-  char text[kit::kTextBufferSize] = {};
   kit::TocInformation toc;
-  std::uint32_t rc = StarBurn_CdvdBurnerGrabber_Create(&device, text, sizeof text, nullptr,
-                                                       nullptr, nullptr, nullptr, drive->port,
-                                                       drive->bus, drive->target, drive->lun, 1);
-  if (rc == kit::kOk) {
+  kit::DriveHandle device;
+  kit::Status s = kit::OpenDrive({drive->port, drive->bus, drive->target, drive->lun}, &device);
+  if (s) {
     StarBurn_SetFastReadTOC(true);
-    rc = StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, text, sizeof text, nullptr, nullptr,
-                                                      &toc);
+    s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTOCInformation, device.get(), &toc);
   }
-  StarBurn_CdvdBurnerGrabber_Destroy(&device);
-  if (rc != kit::kOk) {
+  if (!s) {
     std::fprintf(stderr, "merivox-cli: cannot read the table of contents of %s: %s\n",
-                 drive->drive.c_str(), text[0] ? text : kit::ErrorText(rc));
+                 drive->drive.c_str(), s.text.empty() ? kit::ErrorText(s.error) : s.text.c_str());
     return 1;
   }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "kit/DriveHandle.h"
 #include "platform/MessageBox.h"
 
 namespace devices {
@@ -29,30 +30,23 @@ void OnDeviceFound(std::uint32_t reason, void* context, void* addressRecord, voi
   auto* list = static_cast<DeviceList*>(context);
   const auto* address = static_cast<const std::uint8_t*>(addressRecord);
 
-  kit::Device* device = nullptr;
-  std::uint32_t systemError = 0;
-  kit::CdbFailure cdb;
-  if (StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, &systemError, &cdb, nullptr, nullptr,
-                                        address[1], address[2], address[3], address[4],
-                                        1) != kit::kOk)
-    return;
+  kit::DriveHandle device;
+  if (!kit::OpenDrive({address[1], address[2], address[3], address[4]}, &device)) return;
 
   char vendor[kit::kTextBufferSize] = {};
   char product[kit::kTextBufferSize] = {};
   char revision[kit::kTextBufferSize] = {};
   std::uint32_t deviceType = 0;
-  StarBurn_CdvdBurnerGrabber_GetDeviceInformation(device, nullptr, 0, &systemError, &cdb, vendor,
-                                                  product, revision, &deviceType);
+  (void)kit::Call(StarBurn_CdvdBurnerGrabber_GetDeviceInformation, device.get(), vendor, product,
+                  revision, &deviceType);
   TrimTrailingBlanks(vendor);
   TrimTrailingBlanks(product);
   TrimTrailingBlanks(revision);
 
   char deviceName[kit::kTextBufferSize] = {};
   if (StarBurn_GetDeviceNameByDeviceAddress(address[1], address[2], address[3], address[4],
-                                            deviceName) != kit::kOk) {
-    StarBurn_CdvdBurnerGrabber_Destroy(&device);
+                                            deviceName) != kit::kOk)
     return;
-  }
 
   DeviceEntry entry;
   // "%s %s" of vendor and product, in a field of 100 characters with its terminator.
@@ -64,7 +58,6 @@ void OnDeviceFound(std::uint32_t reason, void* context, void* addressRecord, voi
   entry.target = address[3];
   entry.lun = address[4];
   list->push_back(std::move(entry));
-  StarBurn_CdvdBurnerGrabber_Destroy(&device);
 }
 
 Discovery DiscoverDrives(const kit::StartOptions& options, DeviceList* list) {

@@ -14,11 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 #include "kit/BurnBackend.h"
 #include "kit/StarBurn.h"
@@ -32,6 +33,20 @@ namespace {
 constexpr std::uint16_t kProfileStdio = 0xFFFF;
 constexpr std::uint16_t kProfileDvdPlusRw = 0x001A;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+// Owners of libburn's reference-counted objects: each gives back the one reference it holds
+// (what libburn's *_create, *_new and the source's refcount of 1 hand out); objects that another
+// holds too, a track in its session say, live on until that one lets go.
+template <typename T, void (*Free)(T*)>
+struct LibburnFree {
+  void operator()(T* object) const { Free(object); }
+};
+using DiscOwner = std::unique_ptr<burn_disc, LibburnFree<burn_disc, burn_disc_free>>;
+using SessionOwner = std::unique_ptr<burn_session, LibburnFree<burn_session, burn_session_free>>;
+using TrackOwner = std::unique_ptr<burn_track, LibburnFree<burn_track, burn_track_free>>;
+using SourceOwner = std::unique_ptr<burn_source, LibburnFree<burn_source, burn_source_free>>;
+using WriteOptionsOwner =
+    std::unique_ptr<burn_write_opts, LibburnFree<burn_write_opts, burn_write_opts_free>>;
 
 bool InitLibburn() {
   static std::once_flag once;
@@ -185,12 +200,12 @@ class LibburnDrive final : public BurnBackend {
       default: info->status = DiscStatus::Unknown; break;
     }
     info->erasable = burn_disc_erasable(drive()) == 1;
-    if (burn_disc* disc = burn_drive_get_disc(drive())) {
+    if (const DiscOwner disc{burn_drive_get_disc(drive())}) {
       int sessions = 0;
-      burn_disc_get_sessions(disc, &sessions);
+      burn_disc_get_sessions(disc.get(), &sessions);
       info->sessions = static_cast<std::uint32_t>(sessions);
-      info->usedSectors = static_cast<std::uint32_t>(std::max(0, burn_disc_get_sectors(disc)));
-      burn_disc_free(disc);
+      info->usedSectors =
+          static_cast<std::uint32_t>(std::max(0, burn_disc_get_sectors(disc.get())));
     }
     return Status::Ok();
   }
@@ -251,25 +266,31 @@ class LibburnDrive final : public BurnBackend {
     writeDone_ = false;
     wroteWell_ = false;
 
+    // Declared so that they go in the order libburn's examples free them: options, source,
+    // track, session, disc.
+    const DiscOwner discOwner{burn_disc_create()};
+    const SessionOwner sessionOwner{burn_session_create()};
+    const TrackOwner trackOwner{burn_track_create()};
     auto* data = new SourceData;
     data->source = &source;
-    burn_source* input = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
+    const SourceOwner sourceOwner{static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)))};
+    burn_source* input = sourceOwner.get();
     input->refcount = 1;
     input->read = SourceRead;
     input->get_size = SourceGetSize;
     input->set_size = SourceSetSize;
     input->free_data = SourceFree;
     input->data = data;
-    burn_source* trackSource = input;
-    burn_disc* disc = burn_disc_create();
-    burn_session* session = burn_session_create();
-    burn_track* track = burn_track_create();
+    burn_disc* disc = discOwner.get();
+    burn_session* session = sessionOwner.get();
+    burn_track* track = trackOwner.get();
     burn_disc_add_session(disc, session, BURN_POS_END);
     burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
-    burn_track_set_source(track, trackSource);
+    burn_track_set_source(track, input);
     burn_session_add_track(session, track, BURN_POS_END);
 
-    burn_write_opts* opts = burn_write_opts_new(drive());
+    const WriteOptionsOwner optsOwner{burn_write_opts_new(drive())};
+    burn_write_opts* opts = optsOwner.get();
     burn_write_opts_set_perform_opc(opts, opcPending_ ? 1 : 0);
     burn_write_opts_set_multi(opts, parameters.closeDisc ? 0 : 1);
     burn_write_opts_set_simulate(opts, parameters.testWrite ? 1 : 0);
@@ -334,11 +355,6 @@ class LibburnDrive final : public BurnBackend {
         control.report(kReasonBurnTrackClosed, total, total);
       }
     }
-    burn_write_opts_free(opts);
-    burn_source_free(trackSource);
-    burn_track_free(track);
-    burn_session_free(session);
-    burn_disc_free(disc);
     opcPending_ = false;
 
     // A write that failed or was cancelled leaves an image drive blank again: a half-written

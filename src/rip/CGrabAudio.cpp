@@ -179,7 +179,7 @@ CGrabAudio::~CGrabAudio() {
   m_tracks.clear();
   if (m_player && m_player->IsPlaying()) m_player->Stop();
   m_player.reset();
-  StarBurn_CdvdBurnerGrabber_Destroy(&m_grabber);
+  m_grabber.reset();
   m_volume.reset();
   m_buttons.clear();
 }
@@ -201,20 +201,15 @@ void CGrabAudio::ReadToc() {
   m_player.reset();
   if (haveDrive) m_player = std::make_unique<CCdPlayer>(entry.drive);
 
-  StarBurn_CdvdBurnerGrabber_Destroy(&m_grabber);
-  if (!haveDrive ||
-      StarBurn_CdvdBurnerGrabber_Create(&m_grabber, nullptr, 0, nullptr, nullptr, nullptr,
-                                        nullptr, entry.port, entry.bus, entry.target, entry.lun,
-                                        1) != 0) {
-    m_grabber = nullptr;
+  m_grabber.reset();
+  if (!haveDrive || !kit::OpenDrive({entry.port, entry.bus, entry.target, entry.lun}, &m_grabber)) {
     UpdateSummary();
     return;
   }
 
   StarBurn_SetFastReadTOC(true);
   auto toc = std::make_unique<kit::TocInformation>();
-  if (StarBurn_CdvdBurnerGrabber_GetTOCInformation(m_grabber, nullptr, 0, nullptr, nullptr,
-                                                   toc.get()) != 0) {
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetTOCInformation, m_grabber.get(), toc.get())) {
     UpdateSummary();
     return;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/DeviceEntry.h"
+#include "kit/DriveHandle.h"
 #include "pages/CPage.h"
 #include "pages/PageHost.h"
 #include "rip/TrackInfo.h"
@@ -98,7 +99,7 @@ class CGrabAudio : public pages::CPage {
   // Fields of the page, in the order the page's record keeps them.
   uint32_t m_selectedCount = 0;
   std::vector<TrackInfo> m_tracks;
-  kit::Device* m_grabber = nullptr;
+  kit::DriveHandle m_grabber;
   std::unique_ptr<CCdPlayer> m_player;
   int m_currentIndex = 0;
   int m_timer = 0;

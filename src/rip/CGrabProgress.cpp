@@ -84,7 +84,7 @@ void CGrabProgress::OnCancel() {
   if (!yes) return;
   if (!m_session->WorkerFinished() || !m_ended) {
     m_session->done.store(1, std::memory_order_release);
-    StarBurn_CdvdBurnerGrabber_Cancel(m_session->grabber);
+    StarBurn_CdvdBurnerGrabber_Cancel(m_session->grabber.get());
     WaitForWorker();
   }
   m_ended = true;

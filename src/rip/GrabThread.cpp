@@ -68,16 +68,13 @@ int GrabThread(GrabSession* session) {
     view->ShowMessage(kNoTracksError);
     return finish(kGrabFailedToStart);
   }
-  kit::Device* grabber = session->grabber;
-  std::uint32_t systemError = 0;
-  kit::CdbFailure cdb;
-  if (StarBurn_CdvdBurnerGrabber_TestUnitReady(grabber, nullptr, 0, &systemError, &cdb) !=
-      kit::kOk) {
+  kit::Device* grabber = session->grabber.get();
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, grabber)) {
     view->ShowMessage(kNotReadyError);
     return finish(kGrabFailedToStart);
   }
-  if (StarBurn_CdvdBurnerGrabber_SetSpeeds(grabber, nullptr, 0, &systemError, &cdb,
-                                           kit::kSpeedMaximum, kit::kSpeedMaximum) != kit::kOk) {
+  if (!kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber, kit::kSpeedMaximum,
+                 kit::kSpeedMaximum)) {
     view->ShowMessage(kSpeedError);
     return finish(kGrabFailedToStart);
   }
@@ -95,12 +92,12 @@ int GrabThread(GrabSession* session) {
     record.wavPath = UniqueWavPath(*session, i, record.trackNumber);
     view->SetBar(kTrackBar, 0);
 
-    const std::uint32_t rc = StarBurn_CdvdBurnerGrabber_GrabTrack(
-        grabber, nullptr, 0, &systemError, &cdb, static_cast<std::uint8_t>(record.trackNumber),
-        record.wavPath.c_str(), 6, true, false, 1);
+    const kit::Status grabbed = kit::Call(StarBurn_CdvdBurnerGrabber_GrabTrack, grabber,
+                                          static_cast<std::uint8_t>(record.trackNumber),
+                                          record.wavPath.c_str(), 6, true, false, 1);
     if (session->Done()) return finish(kGrabCancelled);
-    record.grabSystemError = rc != kit::kOk ? systemError : 0;
-    if (rc != kit::kOk) {
+    record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
+    if (!grabbed) {
       view->ShowMessage(kGrabError);
       continue;
     }
@@ -117,7 +114,6 @@ GrabSession::~GrabSession() {
     if (!Done()) CancelAndWait();
     WaitForWorker();
   }
-  StarBurn_CdvdBurnerGrabber_Destroy(&grabber);
 }
 
 bool GrabSession::Start() {
@@ -127,15 +123,9 @@ bool GrabSession::Start() {
     view->RequestClose();
     return false;
   };
-  const devices::DeviceEntry none;
-  const devices::DeviceEntry& d = devInfo ? *devInfo : none;
-  std::uint32_t systemError = 0;
-  kit::CdbFailure cdb;
   // Without a drive record there is nothing to open; the worker then reports the missing record.
-  if (devInfo &&
-      StarBurn_CdvdBurnerGrabber_Create(&grabber, nullptr, 0, &systemError, &cdb, OnGrabProgress,
-                                        &progress, d.port, d.bus, d.target, d.lun,
-                                        1) != kit::kOk)
+  if (devInfo && !kit::OpenDrive({devInfo->port, devInfo->bus, devInfo->target, devInfo->lun},
+                                 &grabber, OnGrabProgress, &progress))
     return fail(kCreateError);
   try {
     worker_ = std::thread([this] {
@@ -159,7 +149,7 @@ int GrabSession::WaitForWorker() {
 void GrabSession::CancelAndWait() {
   if (!worker_.joinable()) return;
   done.store(1, std::memory_order_release);
-  StarBurn_CdvdBurnerGrabber_Cancel(grabber);
+  StarBurn_CdvdBurnerGrabber_Cancel(grabber.get());
   worker_.join();
   waited_ = true;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "devices/DeviceEntry.h"
+#include "kit/DriveHandle.h"
 #include "kit/StarBurn.h"
 #include "rip/TrackInfo.h"
 
@@ -107,7 +108,7 @@ class GrabSession {
 
   // Shared with the worker and the progress callback.
   GrabProgressView* const view;
-  kit::Device* grabber = nullptr;
+  kit::DriveHandle grabber;
   GrabProgressState progress;
   std::atomic<std::int32_t> done{0};
 

@@ -252,7 +252,7 @@ TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) 
   script.onRead = [&](std::uint32_t first, int chunk) {
     if (first == StartSector(2) && chunk == 1) {
       session.done = 1;
-      StarBurn_CdvdBurnerGrabber_Cancel(session.grabber);
+      StarBurn_CdvdBurnerGrabber_Cancel(session.grabber.get());
     }
   };
   EXPECT_EQ(Rip(records, session), rip::kGrabCancelled);
