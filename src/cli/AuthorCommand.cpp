@@ -11,6 +11,7 @@
 #include "cli/Command.h"
 #include "cli/ProgressBar.h"
 #include "dvda/AuthoringJob.h"
+#include "dvda/FileSet.h"
 
 namespace cli {
 namespace {
@@ -62,26 +63,13 @@ bool Parse(const std::vector<std::string>& args, AuthorArguments& out, std::stri
   return true;
 }
 
-// Whether `name` is one of the files of a DVD-Audio file set in AUDIO_TS.
-bool IsFileSetName(const std::string& name) {
-  if (name == "AUDIO_TS.IFO" || name == "AUDIO_TS.BUP" || name == "AUDIO_PP.IFO") return true;
-  // ATS_nn_k.AOB, ATS_nn_0.IFO, ATS_nn_0.BUP
-  if (name.size() < 12 || name.compare(0, 4, "ATS_") != 0 || name[6] != '_') return false;
-  const size_t dot = name.size() - 4;
-  const std::string kind = name.substr(dot);
-  if (kind != ".AOB" && kind != ".IFO" && kind != ".BUP") return false;
-  for (size_t i = 4; i < dot; ++i)
-    if (i != 6 && (name[i] < '0' || name[i] > '9')) return false;
-  return true;
-}
-
 // Removes the files of a DVD-Audio file set from DIR/AUDIO_TS, and nothing else: before a run,
 // so that an earlier run's files never mix with this one's, and after a failed run, so that no
 // partial set is left that could pass for a good one.
 void RemoveFileSet(const std::string& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir + "/AUDIO_TS", ec)) {
-    if (IsFileSetName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
+    if (dvda::IsFileSetName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
   }
 }
 

@@ -74,7 +74,6 @@ AuthoringJob::AuthoringJob(uint32_t rate, uint32_t bits)
       bitsPerSample(bits == 20 || bits == 24 ? bits : 16),
       frameBytes(bitsPerSample * FrameMultiplier(sampleRate)),
       bytesPerSecond(sampleRate * bitsPerSample * 2 / 8),
-      readBuffer(new uint8_t[pack::kReadBufferBytes]()),
       packBuffer(new uint8_t[pack::kPackBufferBytes]()) {}
 
 AuthoringJob::~AuthoringJob() = default;
@@ -164,58 +163,69 @@ void AuthoringJob::Notify(int32_t code, const void* data) {
   if (notify != nullptr && !abortRequested.load()) notify(code, notifyContext, data);
 }
 
-int AuthoringJob::CreateDVDAudio(const std::string& d) {
+int AuthoringJob::CheckJob() {
   failure_ = AuthoringFailure::kNone;
   if (groupCount == 0 || trackCount[0] == 0) return Fail(AuthoringFailure::kNoTracks);
-  if (d.empty() || d.back() == '/') return Fail(AuthoringFailure::kBadOutputDirectory);
   // The play pointer file lists every track of the job in one fixed-size block; a job that
   // does not fit would be written to the end and then fail, so it is refused before anything
   // is written.
   uint32_t totalTracks = 0;
   for (uint32_t count : trackCount) totalTracks += count;
   if (totalTracks > sapp::kMaxTracks) return Fail(AuthoringFailure::kTooManyTracks);
+  return 0;
+}
+
+std::unique_ptr<AobPacker> AuthoringJob::NewPacker(uint32_t g, bool unchanged) {
+  if (g < 1 || g > groupCount || trackCount[g - 1] == 0) return nullptr;
+  Notify(GroupStarted, &g);
+  return std::make_unique<AobPacker>(
+      sources[g - 1], Format(), [this](int32_t code, const void* data) { Notify(code, data); },
+      unchanged);
+}
+
+int AuthoringJob::CreateDVDAudio(const std::string& d) {
+  writtenFiles_.clear();
+  if (CheckJob() != 0) return 1;
+  if (d.empty() || d.back() == '/') return Fail(AuthoringFailure::kBadOutputDirectory);
 
   for (const char* sub : {"/AUDIO_TS", "/VIDEO_TS"}) {
     if (int error = MakeDirectory(d + sub); error != 0)
       return Fail(AuthoringFailure::kCreateDirectory, d + sub, error);
   }
 
+  aobFiles_.fill(0);
   for (uint32_t g = 1; g <= groupCount; ++g) {
     if (trackCount[g - 1] == 0) continue;
-    readAvail = 0;
-    readPos = 0;
-    packFill = 0;
-    currentGroup = g;
-    currentTrack = 0;
-    packSCR = 0;
-    continuityCounter = 0;
-    trackBytesDone = 0;
-    firstTrackStarted_ = false;
-    Notify(GroupStarted, &currentGroup);
-    if (WriteAudioObjects(d) != 0) return 1;
-    if (WriteAtsIfo(d) != 0) return 1;
+    if (WriteAudioObjects(d, g) != 0) return 1;
+    if (WriteAtsIfo(d, g) != 0) return 1;
   }
   if (WriteAmgIfo(d) != 0) return 1;
   if (WriteSappFile(d) != 0) return 1;
+
+  FileSet files;
+  for (const std::string& name :
+       FileSetNames(std::span<const uint32_t>(aobFiles_.data(), groupCount))) {
+    const std::string path = AudioTsPath(d, name.c_str());
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return Fail(AuthoringFailure::kWriteFile, path, errno);
+    files.push_back({name, static_cast<uint64_t>(st.st_size), path, {}});
+  }
+  writtenFiles_ = std::move(files);
   return 0;
 }
 
-int AuthoringJob::WriteAudioObjects(const std::string& d) {
-  if (currentGroup < 1 || currentGroup > kMaxGroups || trackCount[currentGroup - 1] < 1 ||
-      trackCount[currentGroup - 1] > kMaxTracksPerGroup)
+int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
+  if (g < 1 || g > kMaxGroups || trackCount[g - 1] < 1 || trackCount[g - 1] > kMaxTracksPerGroup)
     return Fail(AuthoringFailure::kInternal);
-  packCount = 0;
-  groupAudioBytes = 0;
-  int k = 0;
+  std::unique_ptr<AobPacker> packer = NewPacker(g, false);
+  uint32_t k = 0;
+  uint32_t packFill = 0;
   bool needFile = true;
-  bool isFirstPack = true;
-  bool endOfGroup = false;
   File aob;
   std::string aobPath;
-  // Leaves no track file open behind a failed group.
+  // Leaves no file open behind a failed group (the packer closes the tracks' files).
   auto fail = [&](AuthoringFailure failure, int error = 0) {
     aob.Close();
-    for (auto& source : sources[currentGroup - 1]) source->CloseAudio();
     return Fail(failure, aobPath, error);
   };
 
@@ -223,21 +233,20 @@ int AuthoringJob::WriteAudioObjects(const std::string& d) {
     if (needFile) {
       if (aob.IsOpen() && !aob.Close()) return fail(AuthoringFailure::kWriteFile, errno);
       ++k;
-      char name[32];
-      std::snprintf(name, sizeof name, "ATS_%02u_%d.AOB", currentGroup, k);
-      aobPath = AudioTsPath(d, name);
+      aobPath = AudioTsPath(d, AobFileName(g, k).c_str());
       aob = File::CreateForWriting(aobPath);
       if (!aob.IsOpen()) return fail(AuthoringFailure::kCreateFile, errno);
+      aobFiles_[g - 1] = k;
       if (abortRequested.load()) return fail(AuthoringFailure::kAborted);
       needFile = false;
     }
 
-    BuildPack(packBuffer.get() + packFill, isFirstPack, endOfGroup);
+    packer->NextPack(packBuffer.get() + packFill);
     if (abortRequested.load()) return fail(AuthoringFailure::kAborted);
+    const bool endOfGroup = packer->Finished();
 
     packFill += pack::kPackBytes;
-    ++packCount;
-    if (packCount % pack::kPacksPerAobFile == 0) needFile = true;
+    if (packer->PacksBuilt() % pack::kPacksPerAobFile == 0) needFile = true;
 
     if (endOfGroup || needFile || packFill == pack::kPackBufferBytes) {
       errno = 0;
@@ -279,14 +288,12 @@ int AuthoringJob::WriteInfoFile(const std::string& path, const uint8_t* bytes, s
   return 0;
 }
 
-int AuthoringJob::WriteAtsIfo(const std::string& d) {
-  const std::vector<uint8_t> bytes = BuildAtsIfo(Placements(currentGroup), Codes());
+int AuthoringJob::WriteAtsIfo(const std::string& d, uint32_t g) {
+  const std::vector<uint8_t> bytes = BuildAtsIfo(Placements(g), Codes());
   if (bytes.empty()) return Fail(AuthoringFailure::kInternal);
-  char name[32];
-  std::snprintf(name, sizeof name, "ATS_%02u_0.IFO", currentGroup);
-  if (WriteInfoFile(AudioTsPath(d, name), bytes.data(), bytes.size(), 1) != 0) return 1;
-  std::snprintf(name, sizeof name, "ATS_%02u_0.BUP", currentGroup);
-  return WriteInfoFile(AudioTsPath(d, name), bytes.data(), bytes.size(), 1);
+  if (WriteInfoFile(AudioTsPath(d, TitleSetIfoName(g).c_str()), bytes.data(), bytes.size(), 1) != 0)
+    return 1;
+  return WriteInfoFile(AudioTsPath(d, TitleSetBupName(g).c_str()), bytes.data(), bytes.size(), 1);
 }
 
 int AuthoringJob::WriteAmgIfo(const std::string& d) {
@@ -294,8 +301,9 @@ int AuthoringJob::WriteAmgIfo(const std::string& d) {
   for (uint32_t g = 1; g <= groupCount; ++g) titleSets.push_back(Placements(g));
   const std::vector<uint8_t> bytes = BuildAmgIfo(titleSets);
   if (bytes.empty()) return Fail(AuthoringFailure::kInternal);
-  if (WriteInfoFile(AudioTsPath(d, "AUDIO_TS.IFO"), bytes.data(), bytes.size(), 1) != 0) return 1;
-  return WriteInfoFile(AudioTsPath(d, "AUDIO_TS.BUP"), bytes.data(), bytes.size(), 1);
+  if (WriteInfoFile(AudioTsPath(d, kManagerFileName), bytes.data(), bytes.size(), 1) != 0)
+    return 1;
+  return WriteInfoFile(AudioTsPath(d, kManagerBackupFileName), bytes.data(), bytes.size(), 1);
 }
 
 int AuthoringJob::WriteSappFile(const std::string& d) {
@@ -303,7 +311,7 @@ int AuthoringJob::WriteSappFile(const std::string& d) {
   for (uint32_t g = 1; g <= groupCount; ++g) titleSets.push_back(Placements(g));
   const std::vector<uint8_t> block = BuildSappBlock(titleSets, Codes());
   if (block.empty()) return Fail(AuthoringFailure::kTooManyTracks);
-  return WriteInfoFile(AudioTsPath(d, "AUDIO_PP.IFO"), block.data(), block.size(),
+  return WriteInfoFile(AudioTsPath(d, kPlayPointerFileName), block.data(), block.size(),
                        sapp::kBlockCopies);
 }
 

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "dvda/AobPacker.h"
 #include "dvda/File.h"
+#include "dvda/FileSet.h"
 #include "dvda/TrackPlacement.h"
 #include "dvda/WavSource.h"
 
@@ -65,6 +67,8 @@ enum class AuthoringFailure {
   kInternal,
 };
 
+struct FileSetPlan;
+
 class AuthoringJob {
  public:
   static constexpr uint32_t kMaxGroups = 9;
@@ -86,6 +90,19 @@ class AuthoringJob {
   // Writes the whole file set into `outputDirectory`: 0 = success, 1 = failure (see Failure,
   // FailureText). Files written before a failure are left in place.
   int CreateDVDAudio(const std::string& outputDirectory);
+  // After a successful CreateDVDAudio: the files it wrote, in disc order, with their paths.
+  const FileSet& WrittenFiles() const { return writtenFiles_; }
+
+  // Everything CreateDVDAudio would write, computed from the tracks' headers and file sizes
+  // alone, without reading any audio: 0 = success, 1 = failure (as CreateDVDAudio's checks).
+  // For the same files, the plan's information files and sizes equal what CreateDVDAudio
+  // writes (see FileSetPlan.h).
+  int PlanDVDAudio(FileSetPlan* plan);
+
+  // A packer of group g's packs (see AobPacker.h) that reports through the job's notification
+  // function, which hears GroupStarted first; `unchanged` as there. Null for a group without
+  // tracks.
+  std::unique_ptr<AobPacker> NewPacker(uint32_t g, bool unchanged);
   AuthoringFailure Failure() const { return failure_; }
   std::string FailureText() const;
 
@@ -96,6 +113,7 @@ class AuthoringJob {
   uint32_t BitsPerSample() const { return bitsPerSample; }
   uint32_t FrameBytes() const { return frameBytes; }
   uint32_t BytesPerSecond() const { return bytesPerSecond; }
+  AudioFormat Format() const { return {sampleRate, bitsPerSample, frameBytes, bytesPerSecond, Codes()}; }
   uint32_t GroupCount() const { return groupCount; }
   uint32_t TrackCount(uint32_t g) const { return g >= 1 && g <= kMaxGroups ? trackCount[g - 1] : 0; }
   // Track `index` (from 0) of group g, or null.
@@ -105,18 +123,15 @@ class AuthoringJob {
 
  private:
   int Fail(AuthoringFailure failure, const std::string& path = {}, int error = 0);
+  int CheckJob();
   void Notify(int32_t code, const void* data);
-  int WriteAudioObjects(const std::string& outputDirectory);
-  void BuildPack(uint8_t* d, bool& isFirstPack, bool& endOfGroup);
-  void FillAudio(uint8_t* e, uint32_t p, bool& endOfGroup);
-  int WriteAtsIfo(const std::string& outputDirectory);
+  int WriteAudioObjects(const std::string& outputDirectory, uint32_t g);
+  int WriteAtsIfo(const std::string& outputDirectory, uint32_t g);
   int WriteAmgIfo(const std::string& outputDirectory);
   int WriteSappFile(const std::string& outputDirectory);
   int WriteInfoFile(const std::string& path, const uint8_t* bytes, size_t size, int copies);
   TitleSetTracks Placements(uint32_t g) const;
   FormatCodes Codes() const;
-  WavSource& Current() { return *sources[currentGroup - 1][currentTrack]; }
-  bool IsLastTrack() const { return currentTrack + 1 >= trackCount[currentGroup - 1]; }
 
   NotifyFunction notify = nullptr;
   void* notifyContext = nullptr;
@@ -129,21 +144,9 @@ class AuthoringJob {
   // The tracks of each group in order; the job owns them.
   std::array<std::vector<std::unique_ptr<WavSource>>, kMaxGroups> sources;
 
-  std::unique_ptr<uint8_t[]> readBuffer;  // audio read, not yet packed
-  uint32_t readAvail = 0;
-  uint32_t readPos = 0;
   std::unique_ptr<uint8_t[]> packBuffer;  // finished packs, not yet written
-  uint32_t packFill = 0;
-
-  uint32_t currentGroup = 1;
-  uint32_t currentTrack = 0;
-  uint64_t packPTS = 0;  // 90 kHz ticks
-  uint64_t packSCR = 0;  // 27 MHz ticks
-  uint8_t continuityCounter = 0;
-  uint32_t packCount = 0;
-  uint64_t groupAudioBytes = 0;
-  uint32_t trackBytesDone = 0;
-  bool firstTrackStarted_ = false;
+  std::array<uint32_t, kMaxGroups> aobFiles_{};  // written per group
+  FileSet writtenFiles_;
 
   TrackRefusal lastRefusal_ = TrackRefusal::kNone;
   AuthoringFailure failure_ = AuthoringFailure::kNone;

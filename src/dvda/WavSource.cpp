@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dvda/ByteOrder.h"
@@ -41,6 +42,7 @@ int WavSource::Open(const char* newPath) {
     openError = WavOpenError::kNotWav;
     return 1;
   }
+  std::memcpy(header_.data(), header, header_.size());
   channels = GetLE16(header + wav::kChannels);
   sampleRate = GetLE32(header + wav::kSampleRate);
   blockAlign = GetLE16(header + wav::kBlockAlign);
@@ -60,6 +62,10 @@ int WavSource::Open(const char* newPath) {
     LocateDataChunk();
   else
     EndAudioBeforeTrailingChunks();
+  struct stat st{};
+  fileBytes = ::fstat(file.Descriptor(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const uint64_t afterHeader = fileBytes > audioOffset_bytes ? fileBytes - audioOffset_bytes : 0;
+  audioBytes = audioToEndOfFile ? afterHeader : std::min(afterHeader, audioLength_bytes);
   file.Close();
 
   const uint32_t frameBytes = uint32_t{bitsPerSample} * 2 / 8;
@@ -117,10 +123,20 @@ void WavSource::EndAudioBeforeTrailingChunks() {
   }
 }
 
-bool WavSource::OpenAudio() {
+bool WavSource::OpenAudio(bool unchanged) {
   file = File::OpenForReading(path);
   audioRead_bytes_ = 0;
+  readPlannedOnly_ = unchanged;
   if (!file.IsOpen()) return false;
+  if (unchanged) {
+    struct stat st{};
+    std::array<uint8_t, wav::kCanonicalHeaderBytes> header{};
+    if (::fstat(file.Descriptor(), &st) != 0 || static_cast<uint64_t>(st.st_size) != fileBytes ||
+        file.Read(header.data(), header.size()) != header.size() || header != header_) {
+      file.Close();
+      return false;
+    }
+  }
   if (!file.Seek(audioOffset_bytes)) {
     file.Close();
     return false;
@@ -130,8 +146,9 @@ bool WavSource::OpenAudio() {
 
 size_t WavSource::ReadAudio(uint8_t* into, size_t bytes) {
   if (!file.IsOpen()) return 0;
-  if (!audioToEndOfFile) {
-    const uint64_t left = audioLength_bytes - audioRead_bytes_;
+  if (!audioToEndOfFile || readPlannedOnly_) {
+    const uint64_t end = readPlannedOnly_ ? audioBytes : audioLength_bytes;
+    const uint64_t left = end > audioRead_bytes_ ? end - audioRead_bytes_ : 0;
     if (bytes > left) bytes = static_cast<size_t>(left);
   }
   const size_t got = file.Read(into, bytes);

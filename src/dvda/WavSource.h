@@ -2,10 +2,12 @@
 // One track of a group: a WAV file whose header is read once when the track is added, and whose
 // audio is read again while its group is packed. Packing records where the track lies.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "dvda/File.h"
+#include "dvda/WavFormat.h"
 
 namespace dvda {
 
@@ -32,8 +34,10 @@ class WavSource {
 
   // Reading the audio while the group is packed: OpenAudio positions the file at the first
   // audio byte (false when it cannot be opened); ReadAudio reads up to `bytes`, fewer at the
-  // end of the audio.
-  bool OpenAudio();
+  // end of the audio. With `unchanged`, OpenAudio also fails when the file's size or header
+  // differ from what Open found, and ReadAudio stops after `audioBytes`: the bytes a plan made
+  // from the header are then exactly the bytes packed, or the packing learns that they are not.
+  bool OpenAudio(bool unchanged = false);
   size_t ReadAudio(uint8_t* into, size_t bytes);
   void CloseAudio() { file.Close(); }
   // Audio bytes read since the last OpenAudio: after packing, what the track contributed (less
@@ -47,6 +51,8 @@ class WavSource {
   uint16_t blockAlign = 0;  // kept, never used
   uint16_t bitsPerSample = 0;
   uint32_t dataSize = 0;  // the header's data length: duration and progress only
+  uint64_t fileBytes = 0;   // the file's size when Open read it
+  uint64_t audioBytes = 0;  // the audio bytes ReadAudio delivers from a file of that size
 
   uint64_t startPTS = 0;  // 90 kHz ticks, set while packing
   uint64_t duration = 0;  // 90 kHz ticks, from the header
@@ -64,6 +70,8 @@ class WavSource {
   bool LocateDataChunk();
   void EndAudioBeforeTrailingChunks();
   uint64_t audioRead_bytes_ = 0;
+  bool readPlannedOnly_ = false;
+  std::array<uint8_t, wav::kCanonicalHeaderBytes> header_{};  // the file's first bytes as Open read them
 };
 
 }  // namespace dvda
