@@ -37,6 +37,8 @@ bool CDvdAudioApp::InitInstance(const kit::StartOptions& options) {
   // The organisation name stands where the registry root would; no setting is ever written.
   QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
   QCoreApplication::setApplicationName(QString::fromLatin1(platform::kAppTitle));
+  // Ties the windows to the installed menu entry (its icon and name in the desktop's task list).
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.merivox.Merivox"));
 
   m_frame = std::make_unique<CMainFrame>(options);
   if (!m_frame->LoadFrame()) {

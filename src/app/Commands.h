@@ -15,5 +15,8 @@ inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int IDC_DRIVE_SELECTOR = 1002;
 
 inline constexpr const char* kHelpFileName = "Merivox.chm";
+// Where an installed program keeps its help file, relative to the program's directory
+// (bin/merivox and share/merivox/Merivox.chm under one prefix).
+inline constexpr const char* kInstalledHelpDir = "../share/merivox/";
 
 }  // namespace app

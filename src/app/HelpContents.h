@@ -1,6 +1,7 @@
 #pragma once
 // The help command: shows the table of contents of "Merivox.chm", which lies beside the
-// program file whatever the current directory is.
+// program file (a build tree) or in share/merivox of the program's prefix (an installed
+// program), whatever the current directory is.
 
 #include <string>
 
@@ -11,7 +12,9 @@ class QWidget;
 namespace app {
 
 // The help file's path for a program file: the program's directory, its '/' kept, then the
-// help file's name. An empty program path gives the bare name.
+// help file's name, when that file exists; else the installed place (kInstalledHelpDir from
+// the program's directory) when the file is there; else the first, so that the viewer names
+// the place beside the program. An empty program path gives the bare name.
 std::string HelpFilePathFor(const std::string& programFile);
 
 // Opens the help viewer on the running program's help file, owned by the desktop. Returns the

@@ -13,6 +13,7 @@
 #include "platform/FileVersionInfo.h"
 #include "platform/HtmlHelpQt.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -61,13 +62,42 @@ TEST(HelpFile, TheBuiltFileHasItsContentsAndEveryPage) {
 }
 
 TEST(HelpPath, BesideTheProgramFile) {
-  struct Case { const char* program; const char* expected; } cases[] = {
+  struct Case {
+    const char* program;
+    const char* expected;
+  } cases[] = {
       {"/opt/merivox/bin/merivox", "/opt/merivox/bin/Merivox.chm"},
       {"/merivox", "/Merivox.chm"},
       {"merivox", "Merivox.chm"},
       {"", "Merivox.chm"},
   };
   for (const Case& c : cases) EXPECT_EQ(app::HelpFilePathFor(c.program), c.expected);
+}
+
+TEST(HelpPath, AnInstalledProgramFindsItUnderShare) {
+  // An installed layout: PREFIX/bin/merivox and PREFIX/share/merivox/Merivox.chm.
+  testing_support::TempDir prefix;
+  const std::filesystem::path bin = prefix.path() / "bin";
+  const std::filesystem::path share = prefix.path() / "share" / "merivox";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(share);
+  const std::string program = (bin / "merivox").string();
+  const std::string beside = (bin / "Merivox.chm").string();
+  const std::string installed = bin.string() + "/../share/merivox/Merivox.chm";
+
+  // Neither file: the place beside the program, which the viewer names when it cannot open it.
+  EXPECT_EQ(app::HelpFilePathFor(program), beside);
+  // A directory of that name is not a help file.
+  std::filesystem::create_directory(share / "Merivox.chm");
+  EXPECT_EQ(app::HelpFilePathFor(program), beside);
+  std::filesystem::remove(share / "Merivox.chm");
+
+  std::filesystem::copy_file(BuiltHelpFile(), share / "Merivox.chm");
+  EXPECT_EQ(app::HelpFilePathFor(program), installed);
+  EXPECT_TRUE(platform::ChmArchive::Open(app::HelpFilePathFor(program)));
+  // A file beside the program (a build tree) comes first.
+  std::filesystem::copy_file(BuiltHelpFile(), beside);
+  EXPECT_EQ(app::HelpFilePathFor(program), beside);
 }
 
 TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
@@ -101,7 +131,8 @@ TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
 
 TEST(HelpCommand, AMissingFileIsReportedByTheViewer) {
   ScriptedMessageBoxes boxes;
-  EXPECT_EQ(platform::HtmlHelp(nullptr, "/nonexistent/Merivox.chm", platform::kHelpDisplayToc, 0), nullptr);
+  EXPECT_EQ(platform::HtmlHelp(nullptr, "/nonexistent/Merivox.chm", platform::kHelpDisplayToc, 0),
+            nullptr);
   ASSERT_EQ(boxes.Texts().size(), 1u);
   EXPECT_EQ(boxes.Texts()[0], "Cannot open the file: /nonexistent/Merivox.chm.");
 }
