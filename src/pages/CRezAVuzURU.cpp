@@ -148,8 +148,12 @@ void CRezAVuzURU::OnSelchangedGroupTree() {
   QTreeWidgetItem* top = GroupTopItem();
   if (s && s == top) {
     // The top item never stays selected: the first group takes the selection instead, and
-    // that change comes back here.
-    if (top->childCount() > 0) m_groupTree->setCurrentItem(top->child(0));
+    // that change comes back here. The click or key that made the top item current selects
+    // it once this handler has returned, so the highlight is moved again after that.
+    if (top->childCount() > 0) {
+      m_groupTree->setCurrentItem(top->child(0));
+      QMetaObject::invokeMethod(this, &CRezAVuzURU::SelectCurrentGroupOnly, Qt::QueuedConnection);
+    }
     return;
   }
   if (!s) return;
@@ -165,10 +169,17 @@ void CRezAVuzURU::OnSelchangedGroupTree() {
     auto* item = new QTreeWidgetItem(
         disc, QStringList(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0'))));
     item->setIcon(0, m_trackImages[0]);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
   }
   disc->setExpanded(true);
   m_trackTree->setUpdatesEnabled(true);
+}
+
+void CRezAVuzURU::SelectCurrentGroupOnly() {
+  QTreeWidgetItem* current = m_groupTree->currentItem();
+  if (!current || current == GroupTopItem()) return;
+  const QSignalBlocker block(m_groupTree);
+  m_groupTree->clearSelection();
+  current->setSelected(true);
 }
 
 void CRezAVuzURU::OnSelchangeDiscSize(int index) {

@@ -64,6 +64,8 @@ class CRezAVuzURU : public CPage {
   void OnInitDialog();
   void OnSelchangeDiscSize(int index);
   void OnSelchangedGroupTree();
+  // Leaves the current group as the only selected item.
+  void SelectCurrentGroupOnly();
   void OnGrabCdAudio();
   void OnBurnDvdAudio();
   void InvalidateGauge();

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <vector>
@@ -124,6 +126,44 @@ TEST_F(CompilationPage, ThreeGroupsWithDiscOneSelected) {
   EXPECT_EQ(page.groupTree()->currentItem(), top->child(0));
   EXPECT_EQ(page.GetSelectedGroupIndex(), 0u);
   EXPECT_EQ(page.trackTree()->topLevelItem(0)->text(0), "Disc 1");
+}
+
+// Delete group acts on the selected group: whatever lands on the top item, the highlight moves
+// to Disc 1 with the current item, so the user sees which group a deletion takes.
+TEST_F(CompilationPage, LandingOnTheTopItemSelectsDiscOne) {
+  frame.AddGroup({{1, 1}});
+  frame.AddGroup({{2, 1}});
+  Refresh();
+  QTreeWidget* tree = page.groupTree();
+  QTreeWidgetItem* top = tree->topLevelItem(0);
+  page.show();
+  auto selectedOnlyDiscOne = [&] {
+    QCoreApplication::processEvents();
+    return tree->currentItem() == top->child(0) && tree->selectedItems() == QList{top->child(0)};
+  };
+  tree->setCurrentItem(top->child(1));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(top).center());
+  EXPECT_TRUE(selectedOnlyDiscOne()) << "by a click";
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_Up);
+  EXPECT_TRUE(selectedOnlyDiscOne()) << "by the arrow key";
+  EXPECT_EQ(page.trackTree()->topLevelItem(0)->text(0), "Disc 1");
+}
+
+// The track labels are names the compilation gives; an edit would only show a fake name.
+TEST_F(CompilationPage, TrackLabelsCannotBeRenamed) {
+  frame.AddGroup({{1, 1}, {2, 1}});
+  Refresh();
+  QTreeWidget* tracks = page.trackTree();
+  page.show();
+  QTreeWidgetItem* first = tracks->topLevelItem(0)->child(0);
+  EXPECT_FALSE(first->flags() & Qt::ItemIsEditable);
+  tracks->setCurrentItem(first);
+  tracks->setFocus();
+  QTest::keyClick(tracks, Qt::Key_F2);
+  EXPECT_EQ(tracks->viewport()->findChild<QLineEdit*>(), nullptr) << "F2 opens no editor";
+  EXPECT_EQ(tracks->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(page.groupTree()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 TEST_F(CompilationPage, StepButtonsPostTheirMessagesEvenWhenEmpty) {
