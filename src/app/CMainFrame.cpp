@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,10 +11,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/CAboutBox.h"
@@ -24,8 +28,8 @@
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
 #include "pages/CRezAVuzURU.h"
-#include "rip/CGrabAudio.h"
 #include "platform/MessageBox.h"
+#include "rip/CGrabAudio.h"
 #include "ui_128.h"
 
 namespace app {
@@ -78,6 +82,8 @@ int CMainFrame::OnCreate() {
   // The page area: an empty central widget sizes it; the pages lie on top of it.
   auto* area = new QWidget(this);
   area->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Every page works from its template's size up; smaller, their controls would overlap.
+  area->setMinimumSize(pages::kMinimumPageArea);
   setCentralWidget(area);
 
   m_compilationPage = new pages::CRezAVuzURU(*this, this);
@@ -181,11 +187,21 @@ void CMainFrame::DiscoverDrivesIntoSelector(bool* failed) {
     return;
   }
   const QSignalBlocker block(m_driveSelector);
+  // Paths as they are (case matters here); an entry wider than the selector shows whole in its
+  // tooltip and in the open list.
+  int widest = 0;
+  const QFontMetrics metrics(m_driveSelector->view()->font());
   for (const std::string& text : devices::SelectorTexts(m_devices)) {
-    // The selector shows its texts in capitals.
-    m_driveSelector->addItem(QString::fromStdString(text).toUpper());
+    const QString entry = QString::fromStdString(text);
+    m_driveSelector->addItem(entry);
+    m_driveSelector->setItemData(m_driveSelector->count() - 1, entry, Qt::ToolTipRole);
+    widest = std::max(widest, metrics.horizontalAdvance(entry));
   }
+  m_driveSelector->view()->setMinimumWidth(
+      widest + 2 * metrics.averageCharWidth() +
+      m_driveSelector->view()->verticalScrollBar()->sizeHint().width());
   m_driveSelector->setCurrentIndex(0);
+  m_driveSelector->setToolTip(m_driveSelector->currentText());
   m_selectedDrive = 0;
 }
 
@@ -292,10 +308,12 @@ bool CMainFrame::event(QEvent* event) {
 void CMainFrame::EnableSystemClose(bool enabled) {
   if (m_systemCloseEnabled == enabled) return;
   m_systemCloseEnabled = enabled;
-  // Changing the window's hints re-creates its native window, which hides it.
-  const bool visible = isVisible();
-  setWindowFlag(Qt::WindowCloseButtonHint, enabled);
-  if (visible) show();
+  // The hint goes to the live native window: re-creating it (what QWidget::setWindowFlag does)
+  // hides the window, and a window manager then places it anew, a title bar higher each time.
+  Qt::WindowFlags flags = windowFlags();
+  flags.setFlag(Qt::WindowCloseButtonHint, enabled);
+  overrideWindowFlags(flags);
+  if (QWindow* native = windowHandle()) native->setFlags(flags);
 }
 
 void CMainFrame::OnShowGrabPage() {
@@ -376,6 +394,7 @@ pages::CPage* CMainFrame::CreateBurnPage() { return new burn::CBurnDVDA(*this, t
 
 void CMainFrame::OnSelchangeDrive(int index) {
   m_selectedDrive = index;
+  m_driveSelector->setToolTip(m_driveSelector->itemText(index));
   if (m_grabPage) RefreshGrabPage();
 }
 
@@ -386,6 +405,17 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ThemeChange) {
+    // Qt tells only top-level windows of a theme change; the pages react to it too.
+    for (QWidget* page :
+         {static_cast<QWidget*>(m_compilationPage), static_cast<QWidget*>(m_grabPage.data()),
+          static_cast<QWidget*>(m_burnPage.data())}) {
+      if (!page) continue;
+      QEvent themeChange(QEvent::ThemeChange);
+      QCoreApplication::sendEvent(page, &themeChange);
+    }
+    return;
+  }
   if (event->type() != QEvent::WindowStateChange) return;
   const bool minimized = windowState() & Qt::WindowMinimized;
   // Restoring a minimised window lays the page out again, as a size change does.
@@ -402,6 +432,12 @@ void CMainFrame::OnSize(bool minimized) {
   } else {
     m_compilationPage->LayoutControls();
   }
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+  // The tool bar's context menu would only offer to hide the dialog bar, and with it the drive
+  // selector: there is none.
+  return nullptr;
 }
 
 void CMainFrame::PostClose() {

@@ -80,6 +80,9 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   // The About box, run modally (the dialog-bar button and the menu item).
   void OnAbout();
 
+  // No context menu on the tool bar area: the dialog bar always stays.
+  QMenu* createPopupMenu() override;
+
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;   // OnClose

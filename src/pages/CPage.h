@@ -7,6 +7,11 @@
 
 namespace pages {
 
+// The smallest page area in which every page's controls are usable: the largest of the page
+// templates (the compilation page's 607 x 461, the grab page's 622 x 399, the burn page's
+// 637 x 388). The pages only ever stretch their controls from the template's layout.
+inline constexpr QSize kMinimumPageArea{637, 461};
+
 class CPage : public QWidget {
   Q_OBJECT
 

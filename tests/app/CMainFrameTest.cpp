@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,10 @@
 #include "app/Commands.h"
 #include "controls/ControlLookup.h"
 #include "pages/CRezAVuzURU.h"
+#include "platform/Mci.h"
+#include "rip/CCdPlayer.h"
+#include "rip/CGrabAudio.h"
+#include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"
 
@@ -69,7 +76,6 @@ TEST_F(MainFrame, StartsWithTheDriveSelectedAndTheCommandsOfAnEmptyCompilationGr
   EXPECT_EQ(frame->windowTitle(), "Merivox");
   ASSERT_EQ(frame->driveSelector()->count(), 1);
   EXPECT_EQ(frame->driveSelector()->currentIndex(), 0);
-  EXPECT_EQ(frame->driveSelector()->itemText(0), frame->driveSelector()->itemText(0).toUpper());
   EXPECT_EQ(frame->GetSelectedDrive().drive, options.dvdImages[0]);
   EXPECT_FALSE(frame->WorkingDirectoryPath().empty());
   EXPECT_TRUE(std::filesystem::is_directory(frame->WorkingDirectoryPath()));
@@ -177,6 +183,124 @@ TEST_F(MainFrame, ClosingRemovesTheWorkingDirectoryWithItsFiles) {
   ASSERT_TRUE(std::filesystem::exists(dir));
   EXPECT_TRUE(frame->close());
   EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+// Image paths are shown as they are: on Linux their case is part of the name. The whole entry
+// is the selector's tooltip, since a long path is cut in the closed selector.
+TEST_F(MainFrame, DriveSelectorShowsPathsAsTheyAreWithTheWholeEntryAsTooltip) {
+  const std::string longName = std::string(120, 'x') + "/Demo.ISO";
+  std::filesystem::create_directories(
+      tmp.filePath(QString::fromStdString(std::string(120, 'x'))).toStdString());
+  options.dvdImages.push_back(tmp.filePath(QString::fromStdString(longName)).toStdString());
+  auto frame = Start();
+  QComboBox* selector = frame->driveSelector();
+  ASSERT_EQ(selector->count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(
+        selector->itemText(i).contains(QString::fromStdString(options.dvdImages[size_t(i)])))
+        << selector->itemText(i).toStdString();
+    EXPECT_EQ(selector->itemData(i, Qt::ToolTipRole).toString(), selector->itemText(i));
+  }
+  EXPECT_EQ(selector->toolTip(), selector->itemText(0));
+  selector->setCurrentIndex(1);
+  EXPECT_EQ(selector->toolTip(), selector->itemText(1));
+  EXPECT_GE(selector->view()->minimumWidth(),
+            selector->fontMetrics().horizontalAdvance(selector->itemText(1)))
+      << "the open list shows the long entry whole";
+}
+
+// The dialog bar holds the drive selector: no context menu of the tool bar area can hide it.
+TEST_F(MainFrame, DialogBarCannotBeHidden) {
+  auto frame = Start();
+  std::unique_ptr<QMenu> menu(frame->createPopupMenu());
+  EXPECT_TRUE(!menu || !menu->actions().contains(frame->reBar()->toggleViewAction()));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, frame->reBar()->geometry().center());
+  QApplication::sendEvent(frame.get(), &click);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->reBar()->isVisible());
+  EXPECT_TRUE(frame->dialogBar()->isVisible());
+}
+
+// A page switch greys the close button on the live window: re-creating the native window hid
+// it and let a window manager place it anew, a title bar higher at every switch.
+TEST_F(MainFrame, PageSwitchKeepsTheWindowWhereItIs) {
+  auto frame = Start();
+  frame->move(120, 90);
+  QCoreApplication::processEvents();
+  const QPointer<QWindow> native = frame->windowHandle();
+  ASSERT_TRUE(native);
+  const QRect before = frame->geometry();
+  // A hidden window is placed anew by the window manager when it shows again.
+  struct HideCounter : QObject {
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) ++hides;
+      return false;
+    }
+  } counter;
+  frame->installEventFilter(&counter);
+  auto switchTo = [&](int message) {
+    QCoreApplication::postEvent(frame.get(), new QEvent(pages::PageMessageType(message)));
+    QCoreApplication::sendPostedEvents(frame.get());
+    QCoreApplication::processEvents();
+  };
+  switchTo(pages::WM_SHOW_GRAB_PAGE);
+  ASSERT_TRUE(frame->grabPage());
+  EXPECT_FALSE(frame->IsSystemCloseEnabled());
+  EXPECT_EQ(frame->windowHandle(), native.data()) << "the native window is kept";
+  EXPECT_FALSE(native->flags() & Qt::WindowCloseButtonHint) << "its close button is grey";
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->geometry(), before);
+  switchTo(pages::WM_CLOSE_GRAB_PAGE);
+  EXPECT_TRUE(frame->IsSystemCloseEnabled());
+  EXPECT_EQ(frame->windowHandle(), native.data());
+  EXPECT_TRUE(native->flags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(frame->geometry(), before);
+  EXPECT_EQ(counter.hides, 0) << "the window never went away";
+  frame->removeEventFilter(&counter);
+}
+
+// Below the largest page template a page's controls overlap ("Step two" over the gauge); the
+// frame cannot be made smaller than that, and at its smallest every page's controls are apart.
+TEST_F(MainFrame, SmallestFrameKeepsEveryControlOfThePageUsable) {
+  auto frame = Start();
+  AddGroup(*frame, 1, 2);
+  frame->resize(200, 150);
+  QCoreApplication::processEvents();
+  EXPECT_GE(frame->GetPageArea().width(), pages::kMinimumPageArea.width());
+  EXPECT_GE(frame->GetPageArea().height(), pages::kMinimumPageArea.height());
+  pages::CRezAVuzURU* page = frame->compilationPage();
+  EXPECT_EQ(page->geometry(), frame->GetPageArea());
+  const QRect gauge = controls::FindControl(page, 1008)->geometry();
+  for (int id : {1014, 1016, 1007}) {
+    const QRect control = controls::FindControl(page, id)->geometry();
+    EXPECT_TRUE(page->rect().contains(control)) << id;
+    EXPECT_FALSE(control.intersects(gauge)) << id;
+  }
+  EXPECT_FALSE(controls::FindControl(page, 1016)
+                   ->geometry()
+                   .intersects(controls::FindControl(page, 1013)->geometry()));
+}
+
+// Qt tells only top-level windows of a theme change: the frame passes it on, so the grab page
+// stops its playback.
+TEST_F(MainFrame, ThemeChangeReachesTheGrabPageAndStopsPlayback) {
+  options.cdImages.push_back(
+      cue_image::Write(tmp.path().toStdString(), "cd", {{75 * 30}, {75 * 30}}));
+  auto frame = Start();
+  frame->driveSelector()->setCurrentIndex(0);  // the CD image drive comes first
+  QCoreApplication::postEvent(frame.get(),
+                              new QEvent(pages::PageMessageType(pages::WM_SHOW_GRAB_PAGE)));
+  QCoreApplication::sendPostedEvents(frame.get());
+  auto* grab = qobject_cast<rip::CGrabAudio*>(frame->grabPage());
+  ASSERT_NE(grab, nullptr);
+  ASSERT_EQ(grab->tracks().size(), 2u);
+  grab->OnPlay();
+  ASSERT_TRUE(grab->player()->IsPlaying());
+  QEvent themeChange(QEvent::ThemeChange);
+  QApplication::sendEvent(frame.get(), &themeChange);
+  EXPECT_FALSE(grab->player()->IsPlaying());
+  EXPECT_EQ(grab->timerId(), 0);
 }
 
 }  // namespace

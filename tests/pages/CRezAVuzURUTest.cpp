@@ -142,7 +142,8 @@ TEST_F(CompilationPage, LandingOnTheTopItemSelectsDiscOne) {
     return tree->currentItem() == top->child(0) && tree->selectedItems() == QList{top->child(0)};
   };
   tree->setCurrentItem(top->child(1));
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(top).center());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tree->visualItemRect(top).center());
   EXPECT_TRUE(selectedOnlyDiscOne()) << "by a click";
   tree->setFocus();
   QTest::keyClick(tree, Qt::Key_Up);
