@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "kit/CueSheet.h"
+#include "kit/ImageTray.h"
 
 namespace kit {
 
@@ -178,6 +179,7 @@ class CdioBackend final : public DriveBackend {
   ~CdioBackend() override { cdio_destroy(cdio_); }
 
   Status TestUnitReady() override {
+    if (Status s = TrayClosed(); !s) return s;
     if (drive_.kind == DriveKind::CdImage) {
       // An image is always "inserted"; it is ready while its sheet can still be read.
       struct stat st {};
@@ -200,11 +202,13 @@ class CdioBackend final : public DriveBackend {
   }
 
   Status ReadToc(bool fastToc, TocInformation* toc) override {
+    if (Status s = TrayClosed(); !s) return s;
     return ReadTocFrom(cdio_, fastToc, toc);
   }
 
   Status OpenAudioReader(std::uint32_t firstSector, std::uint32_t, const AudioReadOptions& options,
                          std::unique_ptr<AudioReader>* reader) override {
+    if (Status s = TrayClosed(); !s) return s;
     // Paranoia takes ownership of the handle it is given, so extraction opens its own.
     CdIo_t* cdio = Open(drive_);
     if (!cdio) return Status::Fail(kErrorNoDevice, "cannot open " + drive_.path + Reason());
@@ -254,6 +258,13 @@ class CdioBackend final : public DriveBackend {
   }
 
  private:
+  // An image drive whose tray the CD player opened holds no disc until it is closed again.
+  Status TrayClosed() const {
+    if (drive_.kind == DriveKind::CdImage && ImageTrayOpen(drive_.path))
+      return Status::Fail(kErrorNotReady, "the tray of " + drive_.path + " is open");
+    return Status::Ok();
+  }
+
   Status CommandFailure(std::uint32_t error, const std::string& what) {
     Status s = Status::Fail(error, what);
     cdio_mmc_request_sense_t* sense = nullptr;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kit/CueSheet.h"
+#include "kit/ImageTray.h"
 
 namespace platform {
 namespace {
@@ -50,29 +51,12 @@ driver_id_t ImageDriver(const std::string& path) {
   return DRIVER_UNKNOWN;
 }
 
-// The simulated trays of the image drives, by image path: like a real tray, it stays where it
-// is when the device is closed and opened again.
-struct ImageTrays {
-  std::mutex mutex;
-  std::map<std::string, bool> open;
-};
-ImageTrays& Trays() {
-  static ImageTrays trays;
-  return trays;
-}
-
-// A shared flag of one image drive's tray.
+// A shared flag of one image drive's tray: the kit reads the same one.
 class TrayFlag {
  public:
   explicit TrayFlag(std::string path) : path_(std::move(path)) {}
-  bool Open() const {
-    std::lock_guard lock(Trays().mutex);
-    return Trays().open[path_];
-  }
-  void Set(bool open) {
-    std::lock_guard lock(Trays().mutex);
-    Trays().open[path_] = open;
-  }
+  bool Open() const { return kit::ImageTrayOpen(path_); }
+  void Set(bool open) { kit::SetImageTrayOpen(path_, open); }
 
  private:
   std::string path_;

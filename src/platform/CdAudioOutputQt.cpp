@@ -50,6 +50,7 @@ class QtOutput final : public MciPcmOutput {
 }  // namespace
 
 void InstallQtCdAudioOutput() {
+  SetMciSoundOutputProbe([] { return !QMediaDevices::defaultAudioOutput().isNull(); });
   SetMciPcmOutputFactory([](std::shared_ptr<MciPcmFeed> feed) -> std::unique_ptr<MciPcmOutput> {
     QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) return nullptr;  // no sound card: play silently

@@ -73,6 +73,7 @@ struct Settings {
   std::mutex mutex;
   std::function<int64_t()> clock;
   MciPcmOutputFactory output;
+  std::function<bool()> soundProbe;
   int imageTrayCloseMs = 1000;
 };
 Settings& Config() {
@@ -405,6 +406,20 @@ bool MciGetErrorString(uint32_t error, std::string* text, size_t maxChars) {
 void SetMciPcmOutputFactory(MciPcmOutputFactory factory) {
   std::lock_guard lock(Config().mutex);
   Config().output = std::move(factory);
+}
+
+bool MciSoundOutputAvailable() {
+  std::function<bool()> probe;
+  {
+    std::lock_guard lock(Config().mutex);
+    probe = Config().soundProbe;
+  }
+  return probe && probe();
+}
+
+void SetMciSoundOutputProbe(std::function<bool()> probe) {
+  std::lock_guard lock(Config().mutex);
+  Config().soundProbe = std::move(probe);
 }
 
 void SetMciClock(std::function<int64_t()> now_ms) {

@@ -71,6 +71,11 @@ using MciPcmOutputFactory =
 // Installs the PCM output used by later play commands; an empty factory plays silently.
 void SetMciPcmOutputFactory(MciPcmOutputFactory factory);
 
+// Whether play commands are heard: the probe installed with the output tells whether the machine
+// has an audio output device; without a probe (no output installed) nothing is heard.
+bool MciSoundOutputAvailable();
+void SetMciSoundOutputProbe(std::function<bool()> probe);
+
 // The clock the devices measure playback with, in milliseconds; an empty function restores the
 // monotonic clock. Tests move time by hand.
 void SetMciClock(std::function<int64_t()> now_ms);

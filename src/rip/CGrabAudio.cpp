@@ -21,6 +21,7 @@
 #include "controls/CIconButton.h"
 #include "controls/ImageResources.h"
 #include "kit/StarBurn.h"
+#include "platform/Mci.h"
 #include "rip/CCdPlayer.h"
 #include "rip/CGrabProgress.h"
 #include "rip/CdVolume.h"
@@ -314,6 +315,12 @@ void CGrabAudio::OnPlay() {
     m_player->PlayFrom(StartTime(m_tracks[size_t(first)]));
   }
   if (!m_timer) m_timer = startTimer(500);
+  // Without an audio output device the CD "plays" by the clock alone; the user is told once.
+  if (!m_soundHintGiven && m_player->IsPlaying() && !platform::MciSoundOutputAvailable()) {
+    m_soundHintGiven = true;
+    m_soundHintTicks = kSoundHintTicks;
+    m_status->setText(kNoSoundHint);
+  }
 }
 
 void CGrabAudio::OnStop() {
@@ -361,6 +368,7 @@ void CGrabAudio::OnOpen() {
 
 void CGrabAudio::UpdatePosition() {
   auto stopped = [this] {
+    m_soundHintTicks = 0;
     m_status->setText("stopped");
     m_positionBar->setValue(kPositionRange);
     m_positionSlider->setValue(kPositionRange);
@@ -378,8 +386,12 @@ void CGrabAudio::UpdatePosition() {
     return;
   }
   int32_t r = p - start;
-  m_status->setText(Format("Track %02i Time %02i:%02i (%02i:%02i)", m_currentIndex + 1, r / 6000,
-                           (r % 6000) / 100, p / 6000, (p % 6000) / 100));
+  if (m_soundHintTicks > 0) {
+    --m_soundHintTicks;  // the hint stays readable for a few ticks before the time replaces it
+  } else {
+    m_status->setText(Format("Track %02i Time %02i:%02i (%02i:%02i)", m_currentIndex + 1, r / 6000,
+                             (r % 6000) / 100, p / 6000, (p % 6000) / 100));
+  }
   int v = static_cast<int>(static_cast<double>(r) / (end - start) * kPositionRange);
   m_positionBar->setValue(std::max(v, 0));
   m_positionSlider->setValue(v);

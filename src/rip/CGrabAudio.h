@@ -42,6 +42,9 @@ class CdVolume;
 // nothing is selected.
 using SelectedDriveFunction = std::function<devices::DeviceEntry()>;
 
+// The player's status text, once, when the CD plays on a machine without an audio output.
+inline constexpr const char* kNoSoundHint = "No audio output device: playing without sound";
+
 class CGrabAudio : public pages::CPage {
   Q_OBJECT
 
@@ -103,6 +106,10 @@ class CGrabAudio : public pages::CPage {
   std::unique_ptr<CCdPlayer> m_player;
   int m_currentIndex = 0;
   int m_timer = 0;
+  // The no-sound hint: given at most once per page, shown for kSoundHintTicks timer ticks.
+  static constexpr int kSoundHintTicks = 6;
+  bool m_soundHintGiven = false;
+  int m_soundHintTicks = 0;
   std::unique_ptr<CdVolume> m_volume;
   std::vector<std::unique_ptr<controls::CIconButton>> m_buttons;
 

@@ -206,13 +206,44 @@ TEST_F(GrabPageTest, PlayerButtonsStayInsideTheTrackAndTheListAndTheTrackEndStop
   EXPECT_EQ(page_->currentIndex(), 1);
 }
 
+// Without an audio output device the player says so once, then shows its times as usual.
+TEST_F(GrabPageTest, PlayingWithoutSoundOutputSaysSoOnce) {
+  Open({{{60 * 75}, {60 * 75}}});
+  sound_ = false;
+  auto* status = Control<QLabel>(1037);
+  page_->OnPlay();
+  EXPECT_EQ(Text(status), rip::kNoSoundHint);
+  for (int tick = 0; tick < 6; ++tick) page_->UpdatePosition();
+  EXPECT_EQ(Text(status), rip::kNoSoundHint) << "readable for a few ticks";
+  page_->UpdatePosition();
+  EXPECT_EQ(Text(status), "Track 01 Time 00:00 (00:02)");
+  page_->OnStop();
+  page_->OnPlay();
+  EXPECT_NE(Text(status), rip::kNoSoundHint) << "not twice";
+  page_->UpdatePosition();
+  EXPECT_EQ(Text(status), "Track 01 Time 00:00 (00:02)");
+
+  sound_ = true;  // with sound there is no hint at all
+  page_.reset();
+  page_ = std::make_unique<rip::CGrabAudio>(
+      *host_, [host = host_.get()] { return host->GetSelectedDrive(); }, &host_->frame);
+  status = Control<QLabel>(1037);
+  page_->OnPlay();
+  EXPECT_NE(Text(status), rip::kNoSoundHint);
+}
+
 TEST_F(GrabPageTest, OpenTogglesTheTrayAndReadsTheListAgain) {
   Open({{{75}, {75}}});
   page_->OnOpen();  // a disc is in: the tray opens
   EXPECT_EQ(Ask("status ecdrom mode"), "open");
+  // With the tray open the drive holds no disc: no tracks to rip.
+  EXPECT_EQ(Control<QTreeWidget>(1016)->topLevelItemCount(), 0);
+  EXPECT_EQ(Text(Control<QLabel>(1020)), "No tracks selected");
+  EXPECT_FALSE(Control<QPushButton>(1023)->isEnabled());
   page_->OnOpen();  // no disc: closing takes time, so the tray stays closed
   EXPECT_EQ(Ask("status ecdrom media present"), "true");
   EXPECT_EQ(Control<QTreeWidget>(1016)->topLevelItemCount(), 2);
+  EXPECT_TRUE(Control<QPushButton>(1023)->isEnabled());
 }
 
 TEST_F(GrabPageTest, VolumeSliderSetsBothChannelsAndThePageRestoresThem) {

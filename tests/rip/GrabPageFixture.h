@@ -66,6 +66,7 @@ class GrabPageTest : public ::testing::Test {
     host_.reset();
     devices::ShutDownKit();
     platform::SetMciClock(nullptr);
+    platform::SetMciSoundOutputProbe(nullptr);
     platform::mixer::InstallLayout(platform::mixer::DefaultLayout());
     fs::remove_all(dir_);
   }
@@ -85,6 +86,7 @@ class GrabPageTest : public ::testing::Test {
     fs::create_directories(host_->workDir);
     ASSERT_EQ(devices::DiscoverDrives(options, &host_->drives), devices::Discovery::Ok);
     platform::SetMciClock([this] { return now_ms_; });
+    platform::SetMciSoundOutputProbe([this] { return sound_; });
     platform::SetMciImageTrayCloseMs(600);
     Host* host = host_.get();
     page_ = std::make_unique<rip::CGrabAudio>(
@@ -98,6 +100,7 @@ class GrabPageTest : public ::testing::Test {
 
   fs::path dir_;
   int64_t now_ms_ = 5'000'000;
+  bool sound_ = true;  // whether the machine has an audio output device
   ScriptedMessageBoxes boxes_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<rip::CGrabAudio> page_;
