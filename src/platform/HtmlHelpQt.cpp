@@ -1,6 +1,9 @@
 #include "platform/HtmlHelpQt.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QPointer>
 #include <QSplitter>
@@ -8,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/MessageBox.h"
@@ -49,6 +53,22 @@ QVariant HelpBrowserQt::loadResource(int type, const QUrl& name) {
   return bytes;
 }
 
+QRect HelpViewerGeometry(const QRect& available, const QRect& nearWindow) {
+  // Room for the window manager's frame and title bar around the client area.
+  constexpr int kFrameSide = 8, kFrameTop = 32;
+  const int width = std::max(1, std::min(800, available.width() - 2 * kFrameSide));
+  const int height = std::max(1, std::min(560, available.height() - kFrameTop - kFrameSide));
+  const QPoint centre = nearWindow.isValid() ? nearWindow.center() : available.center();
+  QRect placed(0, 0, width, height);
+  placed.moveCenter(centre);
+  const int left = std::clamp(placed.left(), available.left() + kFrameSide,
+                              std::max(available.left() + kFrameSide, available.right() - kFrameSide - width + 1));
+  const int top = std::clamp(placed.top(), available.top() + kFrameTop,
+                             std::max(available.top() + kFrameTop, available.bottom() - kFrameSide - height + 1));
+  placed.moveTopLeft(QPoint(left, top));
+  return placed;
+}
+
 HelpViewerQt::HelpViewerQt(std::unique_ptr<ChmArchive> archive, QString file, QWidget* owner)
     : QWidget(owner, Qt::Window), m_archive(std::move(archive)), m_file(std::move(file)) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -66,7 +86,11 @@ HelpViewerQt::HelpViewerQt(std::unique_ptr<ChmArchive> archive, QString file, QW
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter);
-  resize(800, 560);
+  // Placed explicitly: left to itself the window can open partly off the screen.
+  QWidget* near = owner ? owner->window() : QApplication::activeWindow();
+  QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  setGeometry(HelpViewerGeometry(available, near ? near->frameGeometry() : QRect()));
 
   const std::vector<HelpTopic> topics = m_archive->Contents();
   AddTopics(nullptr, topics);

@@ -2,6 +2,7 @@
 // Our stand-in for the HTML Help viewer: a window that shows a compiled help file (.chm), its
 // table of contents on the left and the chosen page on the right.
 
+#include <QRect>
 #include <QString>
 #include <QTextBrowser>
 #include <QWidget>
@@ -24,6 +25,11 @@ inline constexpr unsigned kHelpDisplayToc = 0x0001;  // HH_DISPLAY_TOC
 // null when the command is unknown or the file cannot be opened (the viewer then tells the
 // user, as the system's viewer did). `owner` null means the desktop: a window of its own.
 QWidget* HtmlHelp(QWidget* owner, const std::string& file, unsigned command, uintptr_t data);
+
+// Where the viewer opens: its preferred size (800 x 560) cut to what the screen's available
+// area holds with room for the window frame, centred on the window the user works in (or on the
+// screen when there is none) and moved wholly into the available area.
+QRect HelpViewerGeometry(const QRect& available, const QRect& nearWindow);
 
 // Pages of a help file for QTextBrowser: links inside the file have the scheme "chm".
 class HelpBrowserQt : public QTextBrowser {

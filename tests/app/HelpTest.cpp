@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -126,6 +127,51 @@ TEST(HelpCommand, FindsTheFileFromAnotherCurrentDirectory) {
   contents->setCurrentItem(contents->topLevelItem(0)->child(0));
   EXPECT_TRUE(help->Page()->toPlainText().contains("Listening first"));
   EXPECT_EQ(app::ShowHelpContents(), viewer);
+  delete viewer;
+}
+
+// The pages describe the program as it is: the player has no pause button, and the dialog
+// bar's Grab is grey on an empty compilation, so a first rip starts from the page's button.
+TEST(HelpFile, PagesDescribeOnlyControlsThatWorkAsSaid) {
+  auto archive = platform::ChmArchive::Open(BuiltHelpFile());
+  ASSERT_TRUE(archive);
+  for (const char* page : {"rip.html", "index.html", "compilation.html"}) {
+    auto text = archive->Read(page);
+    ASSERT_TRUE(text) << page;
+    EXPECT_EQ(text->find("play, pause"), std::string::npos) << page;
+    EXPECT_EQ(text->find("pause button"), std::string::npos) << page;
+  }
+  auto rip = archive->Read("rip.html");
+  EXPECT_EQ(rip->find("or the Grab button"), std::string::npos);
+  EXPECT_NE(rip->find("that button is grey"), std::string::npos);
+}
+
+TEST(HelpViewer, OpensWhollyOnTheScreen) {
+  struct Case {
+    const char* name;
+    QRect available, nearWindow;
+  } cases[] = {
+      {"frame at the right edge of 1600x1000", {0, 0, 1600, 1000}, {1200, 500, 760, 620}},
+      {"frame at the bottom left", {0, 0, 1600, 1000}, {-300, 800, 760, 620}},
+      {"no frame", {0, 0, 1600, 1000}, {}},
+      {"a small screen", {0, 0, 640, 480}, {0, 0, 640, 480}},
+      {"a second screen with a panel", {1600, 40, 1280, 984}, {2500, 700, 760, 620}},
+  };
+  for (const Case& c : cases) {
+    const QRect g = platform::HelpViewerGeometry(c.available, c.nearWindow);
+    const QRect withFrame = g.adjusted(-8, -32, 8, 8);
+    EXPECT_TRUE(c.available.contains(withFrame)) << c.name;
+    EXPECT_EQ(g.width(), std::min(800, c.available.width() - 16)) << c.name;
+    EXPECT_EQ(g.height(), std::min(560, c.available.height() - 40)) << c.name;
+  }
+  // Near a frame that leaves room, it is centred on it.
+  EXPECT_EQ(platform::HelpViewerGeometry({0, 0, 1600, 1000}, {400, 200, 760, 620}).center(),
+            QRect(400, 200, 760, 620).center());
+
+  ScriptedMessageBoxes boxes;
+  QWidget* viewer = app::ShowHelpContents();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->screen()->availableGeometry().contains(viewer->geometry()));
   delete viewer;
 }
 
