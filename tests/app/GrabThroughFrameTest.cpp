@@ -169,7 +169,7 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
 
     // Burn onto the DVD image drive; the burn page closes by itself once the disc is made.
     QComboBox* selector = frame.driveSelector();
-    const QString dvdDrive = QString::fromStdString(options.dvdImages[0]).toUpper();
+    const QString dvdDrive = QString::fromStdString(options.dvdImages[0]);
     int dvdIndex = -1;
     for (int i = 0; i < selector->count(); ++i)
       if (selector->itemText(i).startsWith(dvdDrive)) dvdIndex = i;
