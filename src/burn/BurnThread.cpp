@@ -11,6 +11,7 @@
 #include "compilation/WorkingDirectory.h"
 #include "dvda/AuthoringJob.h"
 #include "kit/DriveHandle.h"
+#include "kit/FileSetImage.h"
 #include "kit/ImageHandle.h"
 #include "kit/MediumLock.h"
 #include "kit/StarBurn.h"
@@ -18,8 +19,6 @@
 
 namespace burn {
 namespace {
-
-constexpr std::uint32_t kMaxFileNodes = 100;
 
 std::string Format(const char* format, int value) {
   char text[64];
@@ -33,11 +32,6 @@ std::string Format(const char* format, const std::string& value) {
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, value);
   return text;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsAcceptedDiscType(std::uint32_t type) {
@@ -87,7 +81,6 @@ class BurnRun {
   kit::Device* device() const { return device_.get(); }
   bool WaitForMedia(int* exitCode);
   bool AddTracks(int* exitCode);
-  void BuildTree();
 
   BurnThreadParams& p_;
   std::unique_ptr<dvda::AuthoringJob> job_;
@@ -147,16 +140,6 @@ bool BurnRun::AddTracks(int* exitCode) {
     }
   }
   return true;
-}
-
-void BurnRun::BuildTree() {
-  const std::string audioTs = p_.workingDirectory + "/" + kOutputSubdirectory + "/AUDIO_TS/";
-  image_.emplace();
-  for (const std::string& name : DiscFileNames()) {
-    const std::string path = audioTs + name;
-    if (!IsRegularFile(path) || image_->fileCount() >= kMaxFileNodes) continue;
-    (void)image_->AddFile(name, path);
-  }
 }
 
 int BurnRun::Run() {
@@ -234,8 +217,8 @@ int BurnRun::Run() {
 
   // 16, 17. The image of the file set.
   Log(kLogCreateTree);
-  BuildTree();
-  if (const kit::Status built = image_->Build(kVolumeLabel); !built)
+  image_.emplace();
+  if (const kit::Status built = kit::BuildFileSetImage(job_->WrittenFiles(), 0, &*image_); !built)
     return Fail(std::string(kErrorImage) + "::" + built.text);
 
   // 18-20. Calibrate, write, close.
@@ -264,22 +247,6 @@ int BurnRun::Run() {
 }
 
 }  // namespace
-
-std::vector<std::string> DiscFileNames() {
-  std::vector<std::string> names{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP"};
-  char name[32];
-  for (int i = 1; i <= 9; ++i) {
-    std::snprintf(name, sizeof name, "ATS_0%i_0.IFO", i);
-    names.push_back(name);
-    for (int k = 1; k <= 9; ++k) {
-      std::snprintf(name, sizeof name, "ATS_0%i_%i.AOB", i, k);
-      names.push_back(name);
-    }
-    std::snprintf(name, sizeof name, "ATS_0%i_0.BUP", i);
-    names.push_back(name);
-  }
-  return names;
-}
 
 void BurnThreadParams::RequestStop() {
   std::lock_guard lock(mutex_);

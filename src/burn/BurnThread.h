@@ -25,6 +25,7 @@
 
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
+#include "kit/FileSetImage.h"
 
 namespace dvda {
 class AuthoringJob;
@@ -39,8 +40,7 @@ inline constexpr int kProgressBar = 1044;   // the page's progress bar, range 0.
 inline constexpr int kCloseCommand = 1034;  // the page's Close button
 inline constexpr int kBarRange = 1000;
 
-// The disc's volume label: 14 characters.
-inline constexpr const char* kVolumeLabel = "MERIVOX_DVDA_1";
+inline constexpr const char* kVolumeLabel = kit::kDiscVolumeLabel;
 inline constexpr const char* kOutputSubdirectory = "DVD-A";
 
 // Event log lines.
@@ -137,11 +137,6 @@ struct BurnThreadParams {
   kit::Device* device_ = nullptr;
   dvda::AuthoringJob* runningJob_ = nullptr;
 };
-
-// The names of the file set's files that go onto the disc, in the disc's order (the order the
-// file set's sector map assumes): AUDIO_PP.IFO, AUDIO_TS.IFO, AUDIO_TS.BUP, then for groups 1 to
-// 9 ATS_0i_0.IFO, ATS_0i_1.AOB .. ATS_0i_9.AOB, ATS_0i_0.BUP. Only those that exist are used.
-std::vector<std::string> DiscFileNames();
 
 // The worker body; returns its exit code (a BurnExitCode).
 int BurnThread(BurnThreadParams* params);

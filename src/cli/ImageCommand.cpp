@@ -1,8 +1,7 @@
-// merivox-cli image: the disc image of an authored file set, built as the burn thread builds
-// it (the same files in the same order, the same volume label) and streamed into a file.
+// merivox-cli image: the disc image of an authored file set, built by the builder a burn uses
+// (the same files in the same order, the same volume label) and streamed into a file.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "burn/BurnThread.h"
 #include "cli/Command.h"
 #include "cli/ProgressBar.h"
-#include "kit/ImageHandle.h"
+#include "dvda/FileSet.h"
+#include "kit/FileSetImage.h"
 
 namespace cli {
 namespace {
@@ -25,38 +24,13 @@ constexpr const char* kUsage = "image DIR OUT.iso";
 volatile std::sig_atomic_t g_interrupted = 0;
 void OnInterrupt(int) { g_interrupted = 1; }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The image of DIR's file set, as the burn thread builds it.
-bool BuildImage(const std::string& dir, kit::ImageHandle* tree, std::string* error) {
-  for (const std::string& name : burn::DiscFileNames()) {
-    const std::string path = dir + "/AUDIO_TS/" + name;
-    if (!IsRegularFile(path)) continue;
-    if (const kit::Status added = tree->AddFile(name, path); !added) {
-      *error = added.text;
-      return false;
-    }
-  }
-  if (tree->fileCount() == 0 || tree->files().front()->name != "AUDIO_PP.IFO") {
-    *error = dir + "/AUDIO_TS holds no DVD-Audio file set (no AUDIO_PP.IFO)";
-    return false;
-  }
-  if (const kit::Status built = tree->Build(burn::kVolumeLabel); !built) {
-    *error = built.text;
-    return false;
-  }
-  return true;
-}
-
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("usage: merivox-cli %s\n\n"
-                "Writes the disc image (UDF with an ISO 9660 bridge, label %s) of the\n"
-                "DVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n",
-                kUsage, burn::kVolumeLabel);
+    std::printf(
+        "usage: merivox-cli %s\n\n"
+        "Writes the disc image (UDF with an ISO 9660 bridge, label %s) of the\n"
+        "DVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n",
+        kUsage, kit::kDiscVolumeLabel);
     return 0;
   }
   if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' || args[1][0] == '-') {
@@ -69,8 +43,13 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
 
   kit::ImageHandle tree;
   std::string error;
-  if (!BuildImage(dir, &tree, &error)) {
+  const dvda::FileSet files = dvda::FindFileSet(dir, &error);
+  if (files.empty()) {
     std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
+    return 1;
+  }
+  if (const kit::Status built = kit::BuildFileSetImage(files, 0, &tree); !built) {
+    std::fprintf(stderr, "merivox-cli image: %s\n", built.text.c_str());
     return 1;
   }
 

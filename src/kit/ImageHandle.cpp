@@ -23,11 +23,22 @@ Status ImageHandle::AddFile(const std::string& name, const std::string& path) {
   return Status::Ok();
 }
 
-Status ImageHandle::Build(const std::string& volumeLabel) {
+Status ImageHandle::AddStream(const std::string& name, std::uint64_t sizeBytes,
+                              FileContentReader read) {
+  auto node = std::make_unique<UdfTreeItem>();
+  if (StarBurn_UdfTree_CreateStreamFileNode(node.get(), nextIdentifier_, name.c_str(), sizeBytes,
+                                            std::move(read), &audioTs_) != 0)
+    return Status::Fail(kErrorInvalidArgument, "cannot add " + name + " to the image");
+  ++nextIdentifier_;
+  files_.push_back(std::move(node));
+  return Status::Ok();
+}
+
+Status ImageHandle::Build(const std::string& volumeLabel, std::time_t recordingTime) {
   if (image_ != nullptr) return Status::Fail(kErrorInvalidArgument, "the image is already built");
   char reason[256] = {};
   if (StarBurn_UdfImage_Build(&root_, &videoTs_, &audioTs_, &image_, reason, sizeof reason,
-                              volumeLabel.c_str()) != 0)
+                              volumeLabel.c_str(), recordingTime) != 0)
     return Status::Fail(kErrorImage, reason);
   return Status::Ok();
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,12 +32,16 @@ class ImageHandle {
   // A file node under AUDIO_TS for the file at path, held open until the handle goes. Fails
   // (and adds nothing) when the name is not a valid image name or the file cannot be opened.
   Status AddFile(const std::string& name, const std::string& path);
+  // A file node under AUDIO_TS whose `sizeBytes` bytes `read` produces while the image is read
+  // (see StarBurn_UdfTree_CreateStreamFileNode).
+  Status AddStream(const std::string& name, std::uint64_t sizeBytes, FileContentReader read);
   std::size_t fileCount() const { return files_.size(); }
   // The file nodes in the order they were added.
   const std::vector<std::unique_ptr<UdfTreeItem>>& files() const { return files_; }
 
-  // Builds the image of the tree; on failure image() stays null and the status says why.
-  Status Build(const std::string& volumeLabel);
+  // Builds the image of the tree, its descriptors dated `recordingTime` (0: now); on failure
+  // image() stays null and the status says why.
+  Status Build(const std::string& volumeLabel, std::time_t recordingTime = 0);
   UdfImage* image() const { return image_; }
 
  private:

@@ -51,6 +51,7 @@ void ResetNode(kit::UdfTreeItem* node) {
   node->parent = nullptr;
   node->children.clear();
   node->path.clear();
+  node->read = nullptr;
   node->sizeBytes = 0;
 }
 
@@ -109,9 +110,26 @@ int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier,
   return 0;
 }
 
-int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs, kit::UdfTreeItem* audioTs,
-                            kit::UdfImage** image, char* exceptionText, uint32_t exceptionTextBytes,
-                            const char* volumeLabel) {
+int StarBurn_UdfTree_CreateStreamFileNode(kit::UdfTreeItem* node, uint32_t identifier,
+                                          const char* name, uint64_t sizeBytes,
+                                          kit::FileContentReader read, kit::UdfTreeItem* parent) {
+  std::string upper;
+  if (!Attachable(node, parent) || !NormaliseName(name, true, &upper) || !read) return 1;
+  ResetNode(node);
+  node->identifier = identifier;
+  node->name = upper;
+  node->formatted = true;
+  node->parent = parent;
+  node->read = std::move(read);
+  node->sizeBytes = sizeBytes;
+  parent->children.push_back(node);
+  return 0;
+}
+
+int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs,
+                            kit::UdfTreeItem* audioTs, kit::UdfImage** image, char* exceptionText,
+                            uint32_t exceptionTextBytes, const char* volumeLabel,
+                            std::time_t recordingTime) {
   std::string error;
   if (image != nullptr) *image = nullptr;
   if (root == nullptr || videoTs == nullptr || audioTs == nullptr || image == nullptr || volumeLabel == nullptr) {
@@ -119,6 +137,7 @@ int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs, k
   } else {
     kit::udf::ImageOptions options;
     options.volumeLabel = volumeLabel;
+    options.recordingTime = recordingTime;
     *image = kit::udf::UdfImage::Build(*root, *videoTs, *audioTs, options, &error).release();
   }
   if (image != nullptr && *image != nullptr) return 0;

@@ -13,6 +13,7 @@
 //   StarBurn_UdfImage_Release(&root, image);
 
 #include <cstdint>
+#include <ctime>
 
 #include "kit/udf/UdfImage.h"
 #include "kit/udf/UdfTree.h"
@@ -31,12 +32,21 @@ int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identi
 int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
                                     const char* fullPath, kit::UdfTreeItem* parent);
 
+// Formats `node` as the file `name` (as for CreateFileNode) of `sizeBytes` bytes that `read`
+// produces while the image is read: a file that is never stored. The image reads it front to
+// back, once, in the order of the file data.
+int StarBurn_UdfTree_CreateStreamFileNode(kit::UdfTreeItem* node, uint32_t identifier,
+                                          const char* name, uint64_t sizeBytes,
+                                          kit::FileContentReader read, kit::UdfTreeItem* parent);
+
 // Builds the image of the tree (see UdfImage.h for its layout): the file data lie one after the
 // other in the order of the file nodes' identifiers from sector 281 on. On failure `*image` is
-// null and the reason is copied into `exceptionText` when one is given.
-int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs, kit::UdfTreeItem* audioTs,
-                            kit::UdfImage** image, char* exceptionText, uint32_t exceptionTextBytes,
-                            const char* volumeLabel);
+// null and the reason is copied into `exceptionText` when one is given. The descriptors carry
+// `recordingTime` (0: now), so that two builds of the same tree can be byte for byte equal.
+int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs,
+                            kit::UdfTreeItem* audioTs, kit::UdfImage** image, char* exceptionText,
+                            uint32_t exceptionTextBytes, const char* volumeLabel,
+                            std::time_t recordingTime = 0);
 
 // Releases the first `count` nodes of the array that are formatted file nodes: closes their files
 // and unlinks them from their directories. Nodes never formatted are passed over.

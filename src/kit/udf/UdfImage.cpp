@@ -133,7 +133,7 @@ bool ImageComposer::CollectTree(const UdfTreeItem& root, std::string* error) {
         dirs_[i].subdirs.push_back(static_cast<int>(dirs_.size()));
         dirs_.push_back(Dir{child, static_cast<int>(i), dirs_[i].depth + 1, path, {}, 0, 0, 0, 0, 0, 0, 0, {}});
       } else {
-        if (child->fd < 0) {
+        if (child->fd < 0 && !child->read) {
           *error = "the file node \"" + child->name + "\" holds no open file";
           return false;
         }
@@ -376,6 +376,12 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
   for (const File& file : files_) {
     image_.files_.push_back(UdfImage::FileExtent{file.item->path, file.imagePath, file.sector, file.item->sizeBytes});
     if (file.item->sizeBytes == 0) continue;
+    if (file.item->fd < 0) {
+      image_.open_.push_back(UdfImage::OpenFile{-1, file.item->read, file.sector,
+                                                SectorsFor(file.item->sizeBytes),
+                                                file.item->sizeBytes, file.imagePath});
+      continue;
+    }
     // The image keeps descriptors of its own, so that it does not depend on when the nodes are
     // released.
     const int fd = ::dup(file.item->fd);
@@ -383,7 +389,8 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
       *error = "cannot keep " + file.item->path + " open: " + std::strerror(errno);
       return false;
     }
-    image_.open_.push_back(UdfImage::OpenFile{fd, file.sector, SectorsFor(file.item->sizeBytes),
+    image_.open_.push_back(UdfImage::OpenFile{fd, nullptr, file.sector,
+                                              SectorsFor(file.item->sizeBytes),
                                               file.item->sizeBytes, file.item->path});
   }
   return true;
@@ -431,6 +438,15 @@ int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* err
       const uint64_t spanEnd = uint64_t{f.sectors} * kSectorBytes;
       if (filePos < f.bytes) {
         n = std::min<uint64_t>(total - done, f.bytes - filePos);
+        if (f.read) {
+          const int64_t got = f.read(filePos, std::span<uint8_t>(dst, n), error);
+          if (got <= 0) {
+            if (got == 0) *error = "cannot read " + f.path + ": it ended early";
+            return -1;
+          }
+          done += static_cast<uint64_t>(got);
+          continue;
+        }
         const ssize_t got = ::pread(f.fd, dst, n, static_cast<off_t>(filePos));
         if (got <= 0) {
           *error = "cannot read " + f.path + (got < 0 ? std::string(": ") + std::strerror(errno)

@@ -1,7 +1,8 @@
 #pragma once
 // A UDF 1.02 file system image with an ISO 9660 bridge, built from a directory tree. The image
 // is never materialised: its metadata sectors are kept in memory and its file data is read from
-// the files while the image is read, so writing a disc or an image file streams it.
+// the files (or from the readers of files that exist only as streams) while the image is read,
+// so writing a disc or an image file streams it.
 //
 // Layout (absolute 2048-byte sectors):
 //   16-20    ISO 9660 primary volume descriptor and terminator, BEA01 NSR02 TEA01
@@ -33,7 +34,7 @@ struct ImageOptions {
 class UdfImage {
  public:
   struct FileExtent {
-    std::string path;       // the file on disk
+    std::string path;       // the file on disk; empty for a streamed file
     std::string imagePath;  // "/AUDIO_TS/AUDIO_PP.IFO"
     uint32_t sector = 0;    // absolute sector of its first byte
     uint64_t bytes = 0;
@@ -53,7 +54,8 @@ class UdfImage {
   const std::vector<FileExtent>& Files() const { return files_; }
 
   // Fills `out` with the image bytes from `offset` on (clipped at the image's end: returns the
-  // bytes delivered). Returns -1 with `error` set when a file cannot be read in full.
+  // bytes delivered). Returns -1 with `error` set when a file cannot be read in full. A
+  // streamed file's bytes can only be read in order, as its reader gives them.
   int64_t Read(uint64_t offset, std::span<uint8_t> out, std::string* error) const;
 
  private:
@@ -61,6 +63,7 @@ class UdfImage {
 
   struct OpenFile {
     int fd = -1;
+    FileContentReader read;  // instead of fd, for a streamed file
     uint32_t sector = 0;
     uint32_t sectors = 0;
     uint64_t bytes = 0;

@@ -5,10 +5,17 @@
 // closes the files they hold open.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace kit {
+
+// Produces a file's bytes from `offset` on into `out`: the bytes given (fewer only at the
+// file's end), or -1 with `error` set.
+using FileContentReader =
+    std::function<int64_t(uint64_t offset, std::span<uint8_t> out, std::string* error)>;
 
 struct UdfTreeItem {
   UdfTreeItem() = default;
@@ -23,9 +30,11 @@ struct UdfTreeItem {
   UdfTreeItem* parent = nullptr;
   std::vector<UdfTreeItem*> children;  // in the order of their creation
 
-  // File nodes only: the file on disk, held open from node creation until release.
+  // File nodes only: the file on disk, held open from node creation until release; or, for a
+  // file that exists only as a stream, the reader of its bytes (path then empty, fd -1).
   std::string path;
   int fd = -1;
+  FileContentReader read;
   uint64_t sizeBytes = 0;
 };
 
