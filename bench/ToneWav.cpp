@@ -5,31 +5,16 @@
 #include <memory>
 #include <vector>
 
-namespace bench {
+#include "base/ByteOrder.h"
+#include "base/WavHeader.h"
 
-namespace {
-void PutLE(std::vector<uint8_t>& v, uint32_t x, int bytes) {
-  for (int i = 0; i < bytes; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-}  // namespace
+namespace bench {
 
 bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz) {
   audioBytes -= audioBytes % 4;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!out) return false;
-  std::vector<uint8_t> header;
-  for (char c : std::string("RIFF")) header.push_back(static_cast<uint8_t>(c));
-  PutLE(header, static_cast<uint32_t>(36 + audioBytes), 4);
-  for (char c : std::string("WAVEfmt ")) header.push_back(static_cast<uint8_t>(c));
-  PutLE(header, 16, 4);
-  PutLE(header, 1, 2);       // PCM
-  PutLE(header, 2, 2);       // channels
-  PutLE(header, 44100, 4);   // sample rate
-  PutLE(header, 176400, 4);  // bytes per second
-  PutLE(header, 4, 2);       // block align
-  PutLE(header, 16, 2);      // bits per sample
-  for (char c : std::string("data")) header.push_back(static_cast<uint8_t>(c));
-  PutLE(header, static_cast<uint32_t>(audioBytes), 4);
+  const auto header = base::MakeWavHeader(static_cast<uint32_t>(audioBytes));
   if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size()) return false;
 
   const uint64_t frames = audioBytes / 4;
@@ -51,8 +36,8 @@ bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz) {
     if (frames - f < fadeFrames) gain *= (frames - f) / fadeFrames;
     const auto l = static_cast<int16_t>(std::lrint(left * gain * 32767.0));
     const auto r = static_cast<int16_t>(std::lrint(right * gain * 32767.0));
-    PutLE(block, static_cast<uint16_t>(l), 2);
-    PutLE(block, static_cast<uint16_t>(r), 2);
+    base::AppendLE16(block, static_cast<uint16_t>(l));
+    base::AppendLE16(block, static_cast<uint16_t>(r));
     if (block.size() >= (1 << 20)) {
       if (std::fwrite(block.data(), 1, block.size(), out.get()) != block.size()) return false;
       block.clear();

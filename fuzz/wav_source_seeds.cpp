@@ -7,34 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
+#include "base/WavHeader.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Le16(Bytes& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Le32(Bytes& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Tag(Bytes& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+using base::AppendLE16;
+using base::AppendLE32;
+using base::AppendTag;
 
 void Chunk(Bytes& v, const char* tag, const Bytes& body) {
-  Tag(v, tag);
-  Le32(v, static_cast<uint32_t>(body.size()));
+  AppendTag(v, tag);
+  AppendLE32(v, static_cast<uint32_t>(body.size()));
   v.insert(v.end(), body.begin(), body.end());
   if (body.size() & 1) v.push_back(0);
 }
 
 Bytes Fmt(uint16_t channels, uint32_t rate, uint16_t bits, size_t extra) {
   Bytes f;
-  Le16(f, 1);
-  Le16(f, channels);
-  Le32(f, rate);
-  Le32(f, rate * channels * bits / 8);
-  Le16(f, static_cast<uint16_t>(channels * bits / 8));
-  Le16(f, bits);
+  AppendLE16(f, 1);
+  AppendLE16(f, channels);
+  AppendLE32(f, rate);
+  AppendLE32(f, rate * channels * bits / 8);
+  AppendLE16(f, static_cast<uint16_t>(channels * bits / 8));
+  AppendLE16(f, bits);
   f.resize(f.size() + extra, 0);
   return f;
 }
@@ -47,9 +45,9 @@ Bytes Audio(size_t bytes) {
 
 Bytes Riff(const Bytes& chunks) {
   Bytes v;
-  Tag(v, "RIFF");
-  Le32(v, static_cast<uint32_t>(4 + chunks.size()));
-  Tag(v, "WAVE");
+  AppendTag(v, "RIFF");
+  AppendLE32(v, static_cast<uint32_t>(4 + chunks.size()));
+  AppendTag(v, "WAVE");
   v.insert(v.end(), chunks.begin(), chunks.end());
   return v;
 }
@@ -62,17 +60,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::pair<std::string, Bytes>> seeds;
-  {  // canonical CD audio
-    Bytes c;
-    Chunk(c, "fmt ", Fmt(2, 44100, 16, 0));
-    Chunk(c, "data", Audio(4000));
-    seeds.emplace_back("canonical", Riff(c));
+  {  // canonical CD audio: the header the ripper writes
+    const auto header = base::MakeWavHeader(4000);
+    Bytes v(header.begin(), header.end());
+    const Bytes a = Audio(4000);
+    v.insert(v.end(), a.begin(), a.end());
+    seeds.emplace_back("canonical", v);
   }
   {  // a header whose data length overstates the file
     Bytes c;
     Chunk(c, "fmt ", Fmt(2, 44100, 16, 0));
-    Tag(c, "data");
-    Le32(c, 0xFFFFFFF0u);
+    AppendTag(c, "data");
+    AppendLE32(c, 0xFFFFFFF0u);
     const Bytes a = Audio(100);
     c.insert(c.end(), a.begin(), a.end());
     seeds.emplace_back("overstated", Riff(c));

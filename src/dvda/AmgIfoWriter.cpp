@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "dvda/AmgIfoFormat.h"
-#include "dvda/ByteOrder.h"
 
 namespace dvda {
 
@@ -17,21 +17,21 @@ std::vector<uint8_t> BuildAmgIfo(const std::vector<TitleSetTracks>& titleSets) {
 
   // Sector 0: the header.
   std::memcpy(b, amg::kSignature, 12);
-  PutBE32(b + amg::kLastSectorOfManager, amg::kLastSectorOfManagerValue);
-  PutBE32(b + amg::kLastSectorOfIfo, amg::kFileSectors - 1);
-  PutBE16(b + amg::kVersion, amg::kVersionValue);
-  PutBE16(b + amg::kVolumeCount, 1);
-  PutBE16(b + amg::kVolumeNumber, 1);
+  base::PutBE32(b + amg::kLastSectorOfManager, amg::kLastSectorOfManagerValue);
+  base::PutBE32(b + amg::kLastSectorOfIfo, amg::kFileSectors - 1);
+  base::PutBE16(b + amg::kVersion, amg::kVersionValue);
+  base::PutBE16(b + amg::kVolumeCount, 1);
+  base::PutBE16(b + amg::kVolumeNumber, 1);
   b[amg::kSideId] = 1;
   b[amg::kFlag2F] = 1;
-  PutBE16(b + amg::kTitleSetCount, static_cast<uint32_t>(m));
-  PutBE32(b + amg::kLastByteOfHeader, amg::kLastByteOfHeaderValue);
-  PutBE32(b + amg::kTableSector, 1);
-  PutBE32(b + amg::kTableCopySector, 2);
+  base::PutBE16(b + amg::kTitleSetCount, static_cast<uint32_t>(m));
+  base::PutBE32(b + amg::kLastByteOfHeader, amg::kLastByteOfHeaderValue);
+  base::PutBE32(b + amg::kTableSector, 1);
+  base::PutBE32(b + amg::kTableCopySector, 2);
 
   // Sector 1: the title set table. Title sets follow each other on the disc without gaps.
-  PutBE16(b + amg::kTableTitleSetCount, static_cast<uint32_t>(m));
-  PutBE16(b + amg::kLastByteOfTable, static_cast<uint32_t>(amg::kEntryBytes * m + 3));
+  base::PutBE16(b + amg::kTableTitleSetCount, static_cast<uint32_t>(m));
+  base::PutBE16(b + amg::kLastByteOfTable, static_cast<uint32_t>(amg::kEntryBytes * m + 3));
   uint32_t firstSector = amg::kFirstTitleSetSector;
   for (size_t j = 1; j <= m; ++j) {
     const TitleSetTracks& tracks = titleSets[j - 1];
@@ -40,10 +40,10 @@ std::vector<uint8_t> BuildAmgIfo(const std::vector<TitleSetTracks>& titleSets) {
     uint8_t* e = b + amg::kEntries + amg::kEntryBytes * (j - 1);
     e[0] = static_cast<uint8_t>(amg::kEntryTag + j);
     e[1] = static_cast<uint8_t>(tracks.size());
-    PutBE32(e + 4, static_cast<uint32_t>(playingTime));  // lower 32 bits
+    base::PutBE32(e + 4, static_cast<uint32_t>(playingTime));  // lower 32 bits
     e[8] = static_cast<uint8_t>(j);
     e[9] = 1;
-    PutBE32(e + 10, firstSector);
+    base::PutBE32(e + 10, firstSector);
     firstSector += tracks.back().lastPack + amg::kTitleSetOverheadSectors;
   }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "dvda/AtsIfoFormat.h"
-#include "dvda/ByteOrder.h"
 
 namespace dvda {
 
@@ -13,14 +13,14 @@ void PutTimingEntry(uint8_t* e, uint32_t trackNumber, const TrackPlacement& trac
   e[0] = trackNumber == 1 ? ats::kFirstTrackFlag : ats::kOtherTrackFlag;
   e[1] = ats::kTimingEntryMarker;
   e[4] = static_cast<uint8_t>(trackNumber);
-  PutBE32(e + 6, static_cast<uint32_t>(track.startPTS));  // lower 32 bits
-  PutBE32(e + 10, static_cast<uint32_t>(track.duration));
+  base::PutBE32(e + 6, static_cast<uint32_t>(track.startPTS));  // lower 32 bits
+  base::PutBE32(e + 10, static_cast<uint32_t>(track.duration));
 }
 
 void PutSectorEntry(uint8_t* e, const TrackPlacement& track) {
   e[0] = ats::kSectorEntryMarker;
-  PutBE32(e + 4, track.firstPack);
-  PutBE32(e + 8, track.lastPack);
+  base::PutBE32(e + 4, track.firstPack);
+  base::PutBE32(e + 8, track.lastPack);
 }
 
 }  // namespace
@@ -34,12 +34,13 @@ std::vector<uint8_t> BuildAtsIfo(const TitleSetTracks& tracks, FormatCodes codes
 
   // Sector 0: the header.
   std::memcpy(b, ats::kSignature, 12);
-  PutBE32(b + ats::kLastSectorOfTitleSet, lastPack + 6);  // IFO 3 + packs L + 1 + BUP 3, less 1
-  PutBE32(b + ats::kLastSectorOfIfo, ats::kFileSectors - 1);
-  PutBE16(b + ats::kVersion, ats::kVersionValue);
-  PutBE32(b + ats::kLastByteOfHeader, ats::kLastByteOfHeaderValue);
-  PutBE32(b + ats::kFirstAobSector, ats::kFileSectors);
-  PutBE32(b + ats::kTitleTableSector, 1);
+  // IFO 3 + packs L + 1 + BUP 3, less 1
+  base::PutBE32(b + ats::kLastSectorOfTitleSet, lastPack + 6);
+  base::PutBE32(b + ats::kLastSectorOfIfo, ats::kFileSectors - 1);
+  base::PutBE16(b + ats::kVersion, ats::kVersionValue);
+  base::PutBE32(b + ats::kLastByteOfHeader, ats::kLastByteOfHeaderValue);
+  base::PutBE32(b + ats::kFirstAobSector, ats::kFileSectors);
+  base::PutBE32(b + ats::kTitleTableSector, 1);
   uint8_t* attributes = b + ats::kAudioAttributes;
   attributes[2] = codes.wordLength;
   attributes[3] = codes.samplingFrequency;
@@ -49,15 +50,16 @@ std::vector<uint8_t> BuildAtsIfo(const TitleSetTracks& tracks, FormatCodes codes
   // Sector 1: the title table with its one title.
   uint64_t playingTime = 0;
   for (const TrackPlacement& track : tracks) playingTime += track.duration;
-  PutBE16(b + ats::kTitleCount, 1);
-  PutBE32(b + ats::kLastByteOfTable, static_cast<uint32_t>(32 * t + 31));
+  base::PutBE16(b + ats::kTitleCount, 1);
+  base::PutBE32(b + ats::kLastByteOfTable, static_cast<uint32_t>(32 * t + 31));
   b[ats::kTitleFlags] = ats::kTitleFlagsValue;
-  PutBE32(b + ats::kTitleRecordOffset, ats::kTitleRecord - ats::kTitleTable);
+  base::PutBE32(b + ats::kTitleRecordOffset, ats::kTitleRecord - ats::kTitleTable);
   b[ats::kTrackCountA] = static_cast<uint8_t>(t);
   b[ats::kTrackCountB] = static_cast<uint8_t>(t);
-  PutBE32(b + ats::kTitlePlayingTime, static_cast<uint32_t>(playingTime));
-  PutBE32(b + ats::kTimingTableOffset, ats::kTimingTable - ats::kTitleRecord);
-  PutBE16(b + ats::kSectorTableOffset, static_cast<uint32_t>(ats::kTimingEntryBytes * t + 16));
+  base::PutBE32(b + ats::kTitlePlayingTime, static_cast<uint32_t>(playingTime));
+  base::PutBE32(b + ats::kTimingTableOffset, ats::kTimingTable - ats::kTitleRecord);
+  base::PutBE16(b + ats::kSectorTableOffset,
+                static_cast<uint32_t>(ats::kTimingEntryBytes * t + 16));
 
   uint8_t* timing = b + ats::kTimingTable;
   uint8_t* sectors = timing + ats::kTimingEntryBytes * t;

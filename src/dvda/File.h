@@ -1,28 +1,26 @@
 #pragma once
-// A POSIX file descriptor owned by one object: closed exactly once, on every path.
+// A file opened for the engine's whole-buffer reads and writes; its descriptor is closed
+// exactly once, on every path.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "base/UniqueFd.h"
 
 namespace dvda {
 
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
 
   // Both return a closed File on failure.
   static File OpenForReading(const std::string& path);
   // Creates or truncates for binary writing.
   static File CreateForWriting(const std::string& path);
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
+  int Descriptor() const { return fd_.get(); }
   bool Seek(uint64_t offset);
   // Reads until `bytes` have come or the file ends (or fails); returns what was read.
   size_t Read(void* into, size_t bytes);
@@ -30,11 +28,11 @@ class File {
   size_t Write(const void* from, size_t bytes);
   // Closes the descriptor; false when it was not open or close reported an error (for written
   // files, a late write error).
-  bool Close();
+  bool Close() { return fd_.Close(); }
 
  private:
   explicit File(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  base::UniqueFd fd_;
 };
 
 }  // namespace dvda

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dvda/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "dvda/PackFormat.h"
 
 namespace dvda::pack {
@@ -51,7 +51,7 @@ size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts) {
   d[1] = 0x00;
   d[2] = 0x01;
   d[3] = kStreamPrivate1;
-  PutBE16(d + 4, static_cast<uint32_t>(kPackBytes - startInPack - 6));  // packet length
+  base::PutBE16(d + 4, static_cast<uint32_t>(kPackBytes - startInPack - 6));  // packet length
   d[6] = 0x81;                                   // '10', original or copy
   d[7] = firstPackForm ? 0x81 : 0x80;            // PTS only; PES extension in the first pack
   d[8] = static_cast<uint8_t>(headerBytes - 9);  // PES header data length
@@ -68,8 +68,8 @@ size_t WriteLpcmHeader(uint8_t* d, uint8_t continuityCounter, uint32_t stuffing,
                        uint32_t firstAccessUnitPointer, FormatCodes codes) {
   d[0] = kLpcmSubStream;
   d[1] = continuityCounter;
-  PutBE16(d + 2, stuffing + 8);  // header bytes after byte 3
-  PutBE16(d + 4, firstAccessUnitPointer);
+  base::PutBE16(d + 2, stuffing + 8);  // header bytes after byte 3
+  base::PutBE16(d + 4, firstAccessUnitPointer);
   d[6] = 0x10;
   d[7] = codes.wordLength;
   d[8] = codes.samplingFrequency;
@@ -86,7 +86,7 @@ void WriteFiller(uint8_t* d, size_t gap) {
     d[1] = 0x00;
     d[2] = 0x01;
     d[3] = kStreamPadding;
-    PutBE16(d + 4, static_cast<uint32_t>(gap - 6));
+    base::PutBE16(d + 4, static_cast<uint32_t>(gap - 6));
     std::memset(d + 6, 0xFF, gap - 6);
   } else {
     std::memset(d, 0x00, gap);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "dvda/AmgIfoFormat.h"
-#include "dvda/ByteOrder.h"
 #include "dvda/SappFormat.h"
 
 namespace dvda {
@@ -17,8 +17,8 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
   uint8_t* b = block.data();
 
   std::memcpy(b, sapp::kSignature, 12);
-  PutBE16(b + sapp::kTrackCount, static_cast<uint32_t>(trackTotal));
-  PutBE16(b + sapp::kVersion, sapp::kVersionValue);
+  base::PutBE16(b + sapp::kTrackCount, static_cast<uint32_t>(trackTotal));
+  base::PutBE16(b + sapp::kVersion, sapp::kVersionValue);
 
   uint8_t* e = b + sapp::kEntries;
   uint32_t firstPackSector = sapp::kFirstPackSector;  // of the title set's first pack
@@ -28,15 +28,15 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
       const TrackPlacement& track = tracks[i - 1];
       e[sapp::kEntryGroup] = static_cast<uint8_t>(g);
       e[sapp::kEntryTrack] = static_cast<uint8_t>(i);
-      PutBE32(e + sapp::kEntryStartPts, static_cast<uint32_t>(track.startPTS));
-      PutBE32(e + sapp::kEntryDuration, static_cast<uint32_t>(track.duration));
+      base::PutBE32(e + sapp::kEntryStartPts, static_cast<uint32_t>(track.startPTS));
+      base::PutBE32(e + sapp::kEntryDuration, static_cast<uint32_t>(track.duration));
       e[sapp::kEntryFlags] = i == 1 ? sapp::kFirstTrackFlags : sapp::kOtherTrackFlags;
       e[sapp::kEntryWordLength] = codes.wordLength;
       e[sapp::kEntrySamplingFrequency] = codes.samplingFrequency;
       e[sapp::kEntryChannelMarker] = 0x01;
-      PutBE32(e + sapp::kEntryFirstSector, firstPackSector + track.firstPack);
-      PutBE32(e + sapp::kEntryFirstSectorAgain, firstPackSector + track.firstPack);
-      PutBE32(e + sapp::kEntryLastSector, firstPackSector + track.lastPack);
+      base::PutBE32(e + sapp::kEntryFirstSector, firstPackSector + track.firstPack);
+      base::PutBE32(e + sapp::kEntryFirstSectorAgain, firstPackSector + track.firstPack);
+      base::PutBE32(e + sapp::kEntryLastSector, firstPackSector + track.lastPack);
     }
     if (!tracks.empty())
       firstPackSector += tracks.back().lastPack + amg::kTitleSetOverheadSectors;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dvda/ByteOrder.h"
-#include "dvda/WavFormat.h"
+#include "base/ByteOrder.h"
+#include "base/WavHeader.h"
 
 namespace dvda {
+
+namespace wav = base::wav;
 
 namespace {
 // Other rippers write a handful of chunks (LIST, fact, cue ...); a header that needs more
@@ -43,17 +45,17 @@ int WavSource::Open(const char* newPath) {
     return 1;
   }
   std::memcpy(header_.data(), header, header_.size());
-  channels = GetLE16(header + wav::kChannels);
-  sampleRate = GetLE32(header + wav::kSampleRate);
-  blockAlign = GetLE16(header + wav::kBlockAlign);
-  bitsPerSample = GetLE16(header + wav::kBitsPerSample);
-  dataSize = GetLE32(header + wav::kDataSize);
+  channels = base::GetLE16(header + wav::kChannels);
+  sampleRate = base::GetLE32(header + wav::kSampleRate);
+  blockAlign = base::GetLE16(header + wav::kBlockAlign);
+  bitsPerSample = base::GetLE16(header + wav::kBitsPerSample);
+  dataSize = base::GetLE32(header + wav::kDataSize);
 
   audioOffset_bytes = wav::kCanonicalHeaderBytes;
   audioToEndOfFile = true;
   audioLength_bytes = 0;
   const bool canonical =
-      GetLE32(header + wav::kFmtChunkLength) == wav::kCanonicalFmtChunkLength &&
+      base::GetLE32(header + wav::kFmtChunkLength) == wav::kCanonicalFmtChunkLength &&
       std::memcmp(header + wav::kDataTag, "data", 4) == 0;
   // Any other layout (a longer format chunk, LIST or other chunks around the audio) is walked
   // chunk by chunk, so that no chunk bytes are packed as audio. A header without a findable
@@ -83,7 +85,7 @@ bool WavSource::LocateDataChunk() {
   for (int i = 0; i < kMaxChunksWalked; ++i) {
     uint8_t chunk[wav::kChunkHeaderBytes];
     if (!file.Seek(at) || file.Read(chunk, sizeof chunk) < sizeof chunk) return false;
-    const uint32_t length = GetLE32(chunk + 4);
+    const uint32_t length = base::GetLE32(chunk + 4);
     if (std::memcmp(chunk, "data", 4) == 0) {
       audioOffset_bytes = at + wav::kChunkHeaderBytes;
       audioToEndOfFile = false;
@@ -111,7 +113,7 @@ void WavSource::EndAudioBeforeTrailingChunks() {
       return;
     for (int j = 0; j < 4; ++j)
       if (chunk[j] < 0x20 || chunk[j] > 0x7E) return;
-    const uint32_t length = GetLE32(chunk + 4);
+    const uint32_t length = base::GetLE32(chunk + 4);
     const uint64_t end = at + wav::kChunkHeaderBytes + length;
     if (end > fileSize) return;
     at = end + (length & 1);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/WavHeader.h"
 #include "dvda/File.h"
-#include "dvda/WavFormat.h"
 
 namespace dvda {
 
@@ -71,7 +71,7 @@ class WavSource {
   void EndAudioBeforeTrailingChunks();
   uint64_t audioRead_bytes_ = 0;
   bool readPlannedOnly_ = false;
-  std::array<uint8_t, wav::kCanonicalHeaderBytes> header_{};  // the file's first bytes as Open read them
+  std::array<uint8_t, base::wav::kCanonicalHeaderBytes> header_{};  // the file's first bytes as Open read them
 };
 
 }  // namespace dvda

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kit/CueSheet.h"
-#include "kit/WavHeader.h"
+#include "kit/DriveBackend.h"
 
 namespace kit {
 

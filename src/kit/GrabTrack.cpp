@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/WavHeader.h"
 #include "kit/Device.h"
 #include "kit/Kit.h"
 #include "kit/StarBurn.h"
 #include "kit/Status.h"
-#include "kit/WavHeader.h"
 
 namespace kit {
 namespace {
@@ -49,7 +49,7 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
   };
 
   const std::uint32_t dataBytes = sectors * track.blockSize;
-  const auto header = MakeWavHeader(dataBytes);
+  const auto header = base::MakeWavHeader(dataBytes);
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
     return failed(FileError("cannot write", fileName));
 

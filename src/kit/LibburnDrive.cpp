@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/UniqueFd.h"
 #include "kit/BurnBackend.h"
 #include "kit/StarBurn.h"
 
@@ -140,10 +141,7 @@ class LibburnDrive final : public BurnBackend {
  public:
   explicit LibburnDrive(DriveDescriptor drive) : drive_(std::move(drive)), image_(drive_.kind == DriveKind::DvdImage) {}
 
-  ~LibburnDrive() override {
-    ReleaseDrive(false);
-    if (cdromFd_ >= 0) ::close(cdromFd_);
-  }
+  ~LibburnDrive() override { ReleaseDrive(false); }
 
   Status GetMediaTrayStatus(bool* mediaPresent, bool* trayOpen) override {
     if (image_) {
@@ -153,7 +151,7 @@ class LibburnDrive final : public BurnBackend {
     }
     Status s = OpenCdrom();
     if (!s) return s;
-    const int state = ::ioctl(cdromFd_, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+    const int state = ::ioctl(cdromFd_.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
     if (state < 0) return Status::Fail(kErrorCommand, "cannot ask the drive for its tray state", errno);
     *mediaPresent = state == CDS_DISC_OK;
     *trayOpen = state == CDS_TRAY_OPEN;
@@ -164,7 +162,7 @@ class LibburnDrive final : public BurnBackend {
     if (image_) return Status::Ok();
     Status s = OpenCdrom();
     if (!s) return s;
-    if (::ioctl(cdromFd_, CDROM_LOCKDOOR, prevent ? 1 : 0) < 0)
+    if (::ioctl(cdromFd_.get(), CDROM_LOCKDOOR, prevent ? 1 : 0) < 0)
       return Status::Fail(kErrorCommand, prevent ? "cannot lock the medium" : "cannot unlock the medium", errno);
     return Status::Ok();
   }
@@ -383,7 +381,8 @@ class LibburnDrive final : public BurnBackend {
     }
     Status s = OpenCdrom();
     if (!s) return s;
-    if (::ioctl(cdromFd_, CDROMEJECT, 0) < 0) return Status::Fail(kErrorCommand, "cannot open the tray", errno);
+    if (::ioctl(cdromFd_.get(), CDROMEJECT, 0) < 0)
+      return Status::Fail(kErrorCommand, "cannot open the tray", errno);
     return Status::Ok();
   }
 
@@ -392,9 +391,9 @@ class LibburnDrive final : public BurnBackend {
   bool IsStdio() const { return image_; }
 
   Status OpenCdrom() {
-    if (cdromFd_ >= 0) return Status::Ok();
-    cdromFd_ = ::open(drive_.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (cdromFd_ < 0) return Status::Fail(kErrorNoDevice, "cannot open " + drive_.path, errno);
+    if (cdromFd_) return Status::Ok();
+    cdromFd_.reset(::open(drive_.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!cdromFd_) return Status::Fail(kErrorNoDevice, "cannot open " + drive_.path, errno);
     return Status::Ok();
   }
 
@@ -455,7 +454,7 @@ class LibburnDrive final : public BurnBackend {
   bool image_ = false;
   burn_drive_info* infos_ = nullptr;
   burn_drive* d_ = nullptr;
-  int cdromFd_ = -1;
+  base::UniqueFd cdromFd_;
   bool underrunProtection_ = true;
   bool opcPending_ = false;
   bool writeDone_ = false;

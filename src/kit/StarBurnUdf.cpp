@@ -11,14 +11,6 @@
 
 #include "kit/udf/UdfFormat.h"
 
-namespace kit {
-
-UdfTreeItem::~UdfTreeItem() {
-  if (fd >= 0) ::close(fd);
-}
-
-}  // namespace kit
-
 namespace {
 
 // Upper-cases `name` and checks that it is an identifier both views can carry: ISO 9660 level 2
@@ -42,8 +34,7 @@ bool NormaliseName(const char* name, bool file, std::string* out) {
 }
 
 void ResetNode(kit::UdfTreeItem* node) {
-  if (node->fd >= 0) ::close(node->fd);
-  node->fd = -1;
+  node->fd.reset();
   node->identifier = 0;
   node->name.clear();
   node->isDirectory = false;
@@ -104,7 +95,7 @@ int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier,
   node->formatted = true;
   node->parent = parent;
   node->path = fullPath;
-  node->fd = fd;
+  node->fd.reset(fd);
   node->sizeBytes = static_cast<uint64_t>(st.st_size);
   parent->children.push_back(node);
   return 0;

@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "base/UniqueFd.h"
 #include "kit/CueSheet.h"
 #include "kit/ImageTray.h"
 
@@ -128,18 +129,13 @@ class DriveMedium final : public CdAudioMedium {
 
  private:
   int Status() {
-    int fd = ::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return CDS_NO_INFO;
-    int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
-    ::close(fd);
-    return status;
+    const base::UniqueFd fd(::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return CDS_NO_INFO;
+    return ::ioctl(fd.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
   }
   bool Ioctl(unsigned long request) {
-    int fd = ::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::ioctl(fd, request, 0) == 0;
-    ::close(fd);
-    return ok;
+    const base::UniqueFd fd(::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return fd && ::ioctl(fd.get(), request, 0) == 0;
   }
   // The caller holds the mutex. Opens the disc when there is one and none is open.
   bool Disc() {

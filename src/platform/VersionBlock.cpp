@@ -1,8 +1,9 @@
 #include "platform/VersionBlock.h"
 
-#include "platform/Utf16.h"
-
 #include <cstring>
+
+#include "base/ByteOrder.h"
+#include "platform/Utf16.h"
 
 namespace platform {
 namespace {
@@ -21,23 +22,9 @@ struct BuildNode {
   std::vector<BuildNode> children;
 };
 
-void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 void AppendText(std::vector<uint8_t>& out, std::string_view utf8) {
-  for (char16_t unit : Utf8ToUtf16(utf8)) AppendU16(out, unit);
-  AppendU16(out, 0);
+  for (char16_t unit : Utf8ToUtf16(utf8)) base::AppendLE16(out, unit);
+  base::AppendLE16(out, 0);
 }
 
 void PadTo4(std::vector<uint8_t>& out) {
@@ -47,9 +34,9 @@ void PadTo4(std::vector<uint8_t>& out) {
 // Writes one node and its children; false when a node outgrows its 16-bit length.
 bool WriteNode(std::vector<uint8_t>& out, const BuildNode& node) {
   const size_t start = out.size();
-  AppendU16(out, 0);  // length, patched below
-  AppendU16(out, node.valueLength);
-  AppendU16(out, node.type);
+  base::AppendLE16(out, 0);  // length, patched below
+  base::AppendLE16(out, node.valueLength);
+  base::AppendLE16(out, node.type);
   AppendText(out, node.key);
   PadTo4(out);
   out.insert(out.end(), node.value.begin(), node.value.end());
@@ -59,7 +46,7 @@ bool WriteNode(std::vector<uint8_t>& out, const BuildNode& node) {
   }
   const size_t length = out.size() - start;
   if (length > 0xFFFF) return false;
-  PutU16(out, start, static_cast<uint16_t>(length));
+  base::PutLE16(&out[start], static_cast<uint16_t>(length));
   return true;
 }
 
@@ -77,15 +64,6 @@ std::string Hex4(uint16_t v) {
   return s;
 }
 
-uint16_t ReadU16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t ReadU32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) |
-         (uint32_t{b[at + 3]} << 24);
-}
-
 struct NodeView {
   size_t end = 0;
   std::u16string key;
@@ -98,16 +76,16 @@ struct NodeView {
 // Parses the node at `start`, which must lie wholly before `limit`.
 std::optional<NodeView> ParseNode(std::span<const uint8_t> b, size_t start, size_t limit) {
   if (start + kNodeHeaderBytes > limit) return std::nullopt;
-  const size_t length = ReadU16(b, start);
+  const size_t length = base::GetLE16(&b[start]);
   if (length < kNodeHeaderBytes || start + length > limit) return std::nullopt;
   NodeView node;
   node.end = start + length;
-  const uint16_t valueLength = ReadU16(b, start + 2);
-  node.type = ReadU16(b, start + 4);
+  const uint16_t valueLength = base::GetLE16(&b[start + 2]);
+  node.type = base::GetLE16(&b[start + 4]);
   size_t at = start + kNodeHeaderBytes;
   for (;; at += 2) {
     if (at + 2 > node.end) return std::nullopt;  // key without terminator
-    const uint16_t unit = ReadU16(b, at);
+    const uint16_t unit = base::GetLE16(&b[at]);
     if (unit == 0) break;
     node.key.push_back(static_cast<char16_t>(unit));
   }
@@ -152,7 +130,7 @@ std::vector<uint8_t> BuildVersionBlock(const VersionBlockContents& contents) {
   for (uint32_t v : {f.signature, f.structVersion, f.fileVersionMS, f.fileVersionLS,
                      f.productVersionMS, f.productVersionLS, f.fileFlagsMask, f.fileFlags,
                      f.fileOS, f.fileType, f.fileSubtype, f.fileDateMS, f.fileDateLS}) {
-    AppendU32(root.value, v);
+    base::AppendLE32(root.value, v);
   }
   root.valueLength = static_cast<uint16_t>(root.value.size());
 
@@ -166,7 +144,7 @@ std::vector<uint8_t> BuildVersionBlock(const VersionBlockContents& contents) {
 
   if (!contents.translations.empty()) {
     BuildNode var{"Translation", kBinary, {}, 0, {}};
-    for (uint32_t t : contents.translations) AppendU32(var.value, t);
+    for (uint32_t t : contents.translations) base::AppendLE32(var.value, t);
     var.valueLength = static_cast<uint16_t>(var.value.size());
     BuildNode varInfo{"VarFileInfo", kText, {}, 0, {}};
     varInfo.children.push_back(std::move(var));
@@ -210,7 +188,7 @@ std::optional<VersionValue> QueryVersionValue(std::span<const uint8_t> block,
 std::optional<FixedVersionInfo> ReadFixedVersionInfo(std::span<const uint8_t> value) {
   if (value.size() < kFixedVersionInfoBytes) return std::nullopt;
   uint32_t v[13];
-  for (size_t i = 0; i < 13; ++i) v[i] = ReadU32(value, i * 4);
+  for (size_t i = 0; i < 13; ++i) v[i] = base::GetLE32(&value[i * 4]);
   return FixedVersionInfo{v[0], v[1], v[2], v[3], v[4],  v[5], v[6],
                           v[7], v[8], v[9], v[10], v[11], v[12]};
 }
@@ -218,7 +196,7 @@ std::optional<FixedVersionInfo> ReadFixedVersionInfo(std::span<const uint8_t> va
 std::string VersionTextToUtf8(const VersionValue& value) {
   std::u16string units;
   for (size_t at = 0; at + 2 <= value.bytes.size(); at += 2) {
-    const uint16_t unit = ReadU16(value.bytes, at);
+    const uint16_t unit = base::GetLE16(&value.bytes[at]);
     if (unit == 0) break;
     units.push_back(static_cast<char16_t>(unit));
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/WavHeader.h"
 #include "compilation/Compilation.h"
 #include "compilation/TrackFile.h"
 
@@ -23,28 +24,8 @@ namespace frame_fixture {
 inline std::uint32_t WriteWav(const std::string& path, std::uint32_t dataBytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
-  auto le32 = [&](std::uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-  };
-  auto le16 = [&](std::uint16_t v) {
-    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-  };
-  std::fwrite("RIFF", 1, 4, f);
-  le32(36 + dataBytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  le32(16);
-  le16(1);
-  le16(2);
-  le32(44100);
-  le32(44100 * 4);
-  le16(4);
-  le16(16);
-  std::fwrite("data", 1, 4, f);
-  le32(dataBytes);
+  const auto header = base::MakeWavHeader(dataBytes);
+  std::fwrite(header.data(), 1, header.size(), f);
   std::vector<unsigned char> data(dataBytes);
   for (std::uint32_t i = 0; i < dataBytes; ++i) data[i] = static_cast<unsigned char>((i / 4) & 0x3f);
   std::fwrite(data.data(), 1, data.size(), f);

@@ -1,5 +1,3 @@
-#include "dvda/AuthoringJob.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dvda/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "dvda/AuthoringJob.h"
 #include "dvda/PackReader.h"
 #include "dvda/WavFixture.h"
 
@@ -181,7 +180,7 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
       EXPECT_EQ(pack.p[pack.PayloadOffset() + 3], 0xBE);
     }
     const std::vector<uint8_t> ifo = test::ReadBytes(dir / "AUDIO_TS/ATS_01_0.IFO");
-    EXPECT_EQ(GetBE32(ifo.data() + 0x00C), c.packs - 1 + 6);
+    EXPECT_EQ(base::GetBE32(ifo.data() + 0x00C), c.packs - 1 + 6);
   }
 }
 

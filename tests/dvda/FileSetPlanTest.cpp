@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSetPlan.h"
 #include "dvda/FileSetStream.h"
@@ -49,20 +50,20 @@ std::vector<std::vector<uint8_t>> ReadAll(const FileSet& files, size_t chunk, st
 std::string ChunkedWav(const ScratchDir& dir, const std::string& name, size_t audioBytes,
                        test::WavSpec spec) {
   std::vector<uint8_t> f;
-  test::PutTag(f, "RIFF");
-  test::PutLE32(f, 0);
-  test::PutTag(f, "WAVE");
+  base::AppendTag(f, "RIFF");
+  base::AppendLE32(f, 0);
+  base::AppendTag(f, "WAVE");
   const std::vector<uint8_t> canonical = test::CanonicalHeader(0, spec);
   f.insert(f.end(), canonical.begin() + 12, canonical.begin() + 36);  // "fmt " chunk
-  test::PutTag(f, "LIST");
-  test::PutLE32(f, 5);
+  base::AppendTag(f, "LIST");
+  base::AppendLE32(f, 5);
   f.insert(f.end(), {1, 2, 3, 4, 5, 0});
-  test::PutTag(f, "data");
-  test::PutLE32(f, static_cast<uint32_t>(audioBytes));
+  base::AppendTag(f, "data");
+  base::AppendLE32(f, static_cast<uint32_t>(audioBytes));
   const std::vector<uint8_t> audio = test::PatternAudio(audioBytes, 9);
   f.insert(f.end(), audio.begin(), audio.end());
-  test::PutTag(f, "LIST");
-  test::PutLE32(f, 3);
+  base::AppendTag(f, "LIST");
+  base::AppendLE32(f, 3);
   f.insert(f.end(), {7, 7, 7, 0});
   const std::string path = dir / name;
   test::WriteBytes(path, f);

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "dvda/AmgIfoWriter.h"
 #include "dvda/AtsIfoWriter.h"
 #include "dvda/AuthoringJob.h"
-#include "dvda/ByteOrder.h"
 #include "dvda/SappWriter.h"
 #include "dvda/WavFixture.h"
 
@@ -83,16 +83,16 @@ TEST(AtsIfo, TrackCounts) {
     for (uint32_t i = 0; i < c.tracks; ++i) tracks.push_back({585 + i, 1000, i, i + 1});
     const Bytes f = BuildAtsIfo(tracks, {});
     ASSERT_EQ(f.size(), 6144u);
-    EXPECT_EQ(GetBE32(&f[0x804]), c.lastByteOfTable);
-    EXPECT_EQ(GetBE16(&f[0x81C]), c.sectorTableOffset);
-    EXPECT_EQ(GetBE32(&f[0x01C]), 2u);
-    EXPECT_EQ(GetBE32(&f[0x00C]), c.tracks + 6);  // L + 6, L = t here
+    EXPECT_EQ(base::GetBE32(&f[0x804]), c.lastByteOfTable);
+    EXPECT_EQ(base::GetBE16(&f[0x81C]), c.sectorTableOffset);
+    EXPECT_EQ(base::GetBE32(&f[0x01C]), 2u);
+    EXPECT_EQ(base::GetBE32(&f[0x00C]), c.tracks + 6);  // L + 6, L = t here
     EXPECT_EQ(f[0x820], 0xC0);
     const size_t sectors = 0x820 + 20 * c.tracks;
     const size_t last = sectors + 12 * (c.tracks - 1);  // the last sector entry
     EXPECT_EQ(f[last], 0x01);
-    EXPECT_EQ(GetBE32(&f[last + 4]), c.tracks - 1);
-    EXPECT_EQ(GetBE32(&f[last + 8]), c.tracks);
+    EXPECT_EQ(base::GetBE32(&f[last + 4]), c.tracks - 1);
+    EXPECT_EQ(base::GetBE32(&f[last + 8]), c.tracks);
     EXPECT_EQ(0x800 + c.lastByteOfTable, last + 11);
     if (c.tracks == 99) {
       EXPECT_EQ(last + 11, 0x147Fu);
@@ -111,17 +111,17 @@ TEST(AmgIfo, WorkedExample) {
   const Bytes f = BuildAmgIfo({kExampleGroup, second});
   ASSERT_EQ(f.size(), 6144u);
   EXPECT_EQ(std::string(f.begin(), f.begin() + 12), "DVDAUDIO-AMG");
-  EXPECT_EQ(GetBE32(&f[0x00C]), 5u);
-  EXPECT_EQ(GetBE32(&f[0x01C]), 2u);
-  EXPECT_EQ(GetBE16(&f[0x020]), 0x12u);
-  EXPECT_EQ(GetBE16(&f[0x026]), 1u);
-  EXPECT_EQ(GetBE16(&f[0x028]), 1u);
+  EXPECT_EQ(base::GetBE32(&f[0x00C]), 5u);
+  EXPECT_EQ(base::GetBE32(&f[0x01C]), 2u);
+  EXPECT_EQ(base::GetBE16(&f[0x020]), 0x12u);
+  EXPECT_EQ(base::GetBE16(&f[0x026]), 1u);
+  EXPECT_EQ(base::GetBE16(&f[0x028]), 1u);
   EXPECT_EQ(f[0x02A], 1);
   EXPECT_EQ(f[0x02F], 1);
   EXPECT_EQ(At(f, 0x03E, 2), (Bytes{0x00, 0x02}));
-  EXPECT_EQ(GetBE32(&f[0x080]), 0x7FFu);
-  EXPECT_EQ(GetBE32(&f[0x0C4]), 1u);
-  EXPECT_EQ(GetBE32(&f[0x0C8]), 2u);
+  EXPECT_EQ(base::GetBE32(&f[0x080]), 0x7FFu);
+  EXPECT_EQ(base::GetBE32(&f[0x0C4]), 1u);
+  EXPECT_EQ(base::GetBE32(&f[0x0C8]), 2u);
   const Bytes table = {0x00, 0x02, 0x00, 0x1F, 0x81, 0x02, 0x00, 0x00, 0x00, 0x74, 0xC6,
                        0xC4, 0x01, 0x01, 0x00, 0x00, 0x00, 0x06, 0x82, 0x03, 0x00, 0x00,
                        0x00, 0x5B, 0x8D, 0x80, 0x02, 0x01, 0x00, 0x00, 0x1D, 0x59};
@@ -139,13 +139,13 @@ TEST(AmgIfo, TitleSetCounts) {
   for (uint32_t j = 0; j < 9; ++j) nine.push_back({{585, 10, 0, 100 * j}});
   const Bytes f = BuildAmgIfo(nine);
   EXPECT_EQ(At(f, 0x802, 2), (Bytes{0x00, 0x81}));
-  EXPECT_EQ(GetBE16(&f[0x03E]), 9u);
+  EXPECT_EQ(base::GetBE16(&f[0x03E]), 9u);
   uint32_t s = 6;
   for (uint32_t j = 1; j <= 9; ++j) {
     const uint8_t* e = &f[0x804 + 14 * (j - 1)];
     EXPECT_EQ(e[0], 0x80 + j);
     EXPECT_EQ(e[8], j);
-    EXPECT_EQ(GetBE32(e + 10), s);
+    EXPECT_EQ(base::GetBE32(e + 10), s);
     s += 100 * (j - 1) + 7;
   }
   EXPECT_NE(f[0x881], 0);  // the last entry ends at 0x881
@@ -172,16 +172,16 @@ TEST(Sapp, WorkedExample) {
 
   // A second group starts at sector 354 + 7500 + 7.
   const Bytes two = BuildSappBlock({kExampleGroup, {{585, 1, 0, 3}}}, {});
-  EXPECT_EQ(GetBE32(&two[0x10 + 2 * 52 + 40]), 7861u);
+  EXPECT_EQ(base::GetBE32(&two[0x10 + 2 * 52 + 40]), 7861u);
   EXPECT_EQ(two[0x10 + 2 * 52 + 2], 2);
   EXPECT_EQ(two[0x10 + 2 * 52 + 16], 0xC8);
 }
 
 TEST(Sapp, TrackCounts) {
   const Bytes one = BuildSappBlock({{{585, 10, 0, 77}}}, {});
-  EXPECT_EQ(GetBE32(&one[0x10 + 40]), 354u);
-  EXPECT_EQ(GetBE32(&one[0x10 + 44]), 354u);
-  EXPECT_EQ(GetBE32(&one[0x10 + 48]), 354u + 77);
+  EXPECT_EQ(base::GetBE32(&one[0x10 + 40]), 354u);
+  EXPECT_EQ(base::GetBE32(&one[0x10 + 44]), 354u);
+  EXPECT_EQ(base::GetBE32(&one[0x10 + 48]), 354u + 77);
 
   std::vector<TitleSetTracks> nine(9);
   for (auto& group : nine)
@@ -191,7 +191,7 @@ TEST(Sapp, TrackCounts) {
   const size_t last = 0x10 + 107 * 52;
   EXPECT_EQ(b[last + 2], 9);
   EXPECT_EQ(b[last + 3], 12);
-  EXPECT_EQ(GetBE32(&b[last + 48]), 354u + 8 * (12 + 7) + 12);
+  EXPECT_EQ(base::GetBE32(&b[last + 48]), 354u + 8 * (12 + 7) + 12);
   EXPECT_EQ(last + 51, 0x15FFu);
   EXPECT_EQ(NonZeroOutside(b, {{0, 0x1600}}), 0u);
 
@@ -227,13 +227,13 @@ TEST(InfoFiles, WrittenFilesAndBackups) {
   const Bytes amg = ReadBytes(ts + "AUDIO_TS.IFO");
   EXPECT_EQ(amg.size(), 6144u);
   EXPECT_EQ(ReadBytes(ts + "AUDIO_TS.BUP"), amg);
-  EXPECT_EQ(GetBE32(&amg[0x804 + 14 * 8 + 10]), 6u + 8 * (1 + 7));
+  EXPECT_EQ(base::GetBE32(&amg[0x804 + 14 * 8 + 10]), 6u + 8 * (1 + 7));
 
   const Bytes pp = ReadBytes(ts + "AUDIO_PP.IFO");
   ASSERT_EQ(pp.size(), 131072u);
   for (size_t k = 1; k < 8; ++k)
     EXPECT_TRUE(std::equal(pp.begin(), pp.begin() + 16384, pp.begin() + 16384 * k)) << k;
-  EXPECT_EQ(GetBE16(&pp[0x0C]), 9u);
+  EXPECT_EQ(base::GetBE16(&pp[0x0C]), 9u);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "VIDEO_TS"));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Small generated WAV files for the engine's tests, and a scratch directory per test.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,45 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "base/WavHeader.h"
 #include "support/TempDir.h"
 
 namespace dvda::test {
 
-struct WavSpec {
-  uint16_t channels = 2;
-  uint32_t sampleRate = 44100;
-  uint16_t bitsPerSample = 16;
-  uint16_t formatCode = 1;
-};
-
-inline void PutLE16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-inline void PutLE32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-inline void PutTag(std::vector<uint8_t>& v, const char* tag) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
-}
+// The format a test's WAV declares; the default is a CD's audio.
+using WavSpec = base::WavFormat;
 
 // The canonical 44-byte header the ripper writes.
 inline std::vector<uint8_t> CanonicalHeader(uint32_t dataSize, WavSpec spec = {}) {
-  std::vector<uint8_t> h;
-  PutTag(h, "RIFF");
-  PutLE32(h, 36 + dataSize);
-  PutTag(h, "WAVE");
-  PutTag(h, "fmt ");
-  PutLE32(h, 16);
-  PutLE16(h, spec.formatCode);
-  PutLE16(h, spec.channels);
-  PutLE32(h, spec.sampleRate);
-  PutLE32(h, spec.sampleRate * spec.channels * spec.bitsPerSample / 8);
-  PutLE16(h, spec.channels * spec.bitsPerSample / 8);
-  PutLE16(h, spec.bitsPerSample);
-  PutTag(h, "data");
-  PutLE32(h, dataSize);
-  return h;
+  const auto h = base::MakeWavHeader(dataSize, spec);
+  return {h.begin(), h.end()};
 }
 
 // Audio bytes whose value tells their position: byte i of a track holds (i * 7 + seed) & 0xFF.
@@ -70,8 +45,10 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 // A canonical WAV file holding `audio`.
 inline void WriteWav(const std::string& path, const std::vector<uint8_t>& audio,
                      WavSpec spec = {}) {
-  std::vector<uint8_t> f = CanonicalHeader(static_cast<uint32_t>(audio.size()), spec);
-  f.insert(f.end(), audio.begin(), audio.end());
+  const auto header = base::MakeWavHeader(static_cast<uint32_t>(audio.size()), spec);
+  std::vector<uint8_t> f(header.size() + audio.size());
+  std::copy(header.begin(), header.end(), f.begin());
+  std::copy(audio.begin(), audio.end(), f.begin() + static_cast<std::ptrdiff_t>(header.size()));
   WriteBytes(path, f);
 }
 

@@ -1,12 +1,12 @@
-#include "dvda/WavSource.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "base/ByteOrder.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/PackReader.h"
 #include "dvda/WavFixture.h"
+#include "dvda/WavSource.h"
 
 namespace dvda {
 namespace {
@@ -106,8 +106,8 @@ TEST(WavSource, CanonicalHeaderAudioRunsToTheEndOfTheFile) {
 TEST(WavSource, OtherLayoutsTakeTheDataChunkOnly) {
   auto chunk = [](const char* tag, std::vector<uint8_t> body) {
     std::vector<uint8_t> c;
-    test::PutTag(c, tag);
-    test::PutLE32(c, static_cast<uint32_t>(body.size()));
+    base::AppendTag(c, tag);
+    base::AppendLE32(c, static_cast<uint32_t>(body.size()));
     c.insert(c.end(), body.begin(), body.end());
     if (body.size() & 1) c.push_back(0);
     return c;
@@ -135,9 +135,9 @@ TEST(WavSource, OtherLayoutsTakeTheDataChunkOnly) {
     SCOPED_TRACE(layout.name);
     ScratchDir dir;
     std::vector<uint8_t> file;
-    test::PutTag(file, "RIFF");
-    test::PutLE32(file, 0);
-    test::PutTag(file, "WAVE");
+    base::AppendTag(file, "RIFF");
+    base::AppendLE32(file, 0);
+    base::AppendTag(file, "WAVE");
     for (const auto& c : layout.chunks) file.insert(file.end(), c.begin(), c.end());
     uint32_t dataSize = 0;
     // The whole group payload: the audio, then nothing but filler.

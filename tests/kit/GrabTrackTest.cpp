@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/WavHeader.h"
 #include "kit/Device.h"
 #include "kit/StarBurn.h"
-#include "kit/WavHeader.h"
 #include "support/CdImageFixture.h"
 
 namespace {
@@ -19,10 +19,6 @@ using testing_support::FixtureTrack;
 using testing_support::MakeCdImage;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
 
 struct Progress {
   std::vector<std::pair<std::int64_t, std::int64_t>> reports;  // total, done
@@ -81,7 +77,7 @@ class GrabTrackTest : public ::testing::Test {
                    std::uint32_t sectors) {
     const auto bytes = ReadFileBytes(wav);
     ASSERT_EQ(bytes.size(), 44u + sectors * 2352u);
-    const auto header = kit::MakeWavHeader(sectors * 2352u);
+    const auto header = base::MakeWavHeader(sectors * 2352u);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
     const auto expected = BinBytes(cue, first, sectors);
     ASSERT_EQ(expected.size(), sectors * 2352u);
@@ -93,23 +89,6 @@ class GrabTrackTest : public ::testing::Test {
   kit::Device* device = nullptr;
   Progress progress;
 };
-
-TEST(WavHeader, IsTheCanonicalPcmHeader) {
-  const auto h = kit::MakeWavHeader(2352 * 3);
-  const std::vector<std::uint8_t> b(h.begin(), h.end());
-  EXPECT_EQ(std::memcmp(&b[0], "RIFF", 4), 0);
-  EXPECT_EQ(U32(b, 4), 2352u * 3 + 36);
-  EXPECT_EQ(std::memcmp(&b[8], "WAVEfmt ", 8), 0);
-  EXPECT_EQ(U32(b, 16), 16u);
-  EXPECT_EQ(b[20] | b[21] << 8, 1);  // PCM
-  EXPECT_EQ(b[22] | b[23] << 8, 2);
-  EXPECT_EQ(U32(b, 24), 44100u);
-  EXPECT_EQ(U32(b, 28), 176400u);
-  EXPECT_EQ(b[32] | b[33] << 8, 4);
-  EXPECT_EQ(b[34] | b[35] << 8, 16);
-  EXPECT_EQ(std::memcmp(&b[36], "data", 4), 0);
-  EXPECT_EQ(U32(b, 40), 2352u * 3);
-}
 
 TEST_F(GrabTrackTest, EveryAudioTrackIsByteIdenticalToTheImageSectors) {
   // A data track first and last; a one-second track; tracks longer than one read chunk.

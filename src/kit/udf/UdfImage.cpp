@@ -133,7 +133,7 @@ bool ImageComposer::CollectTree(const UdfTreeItem& root, std::string* error) {
         dirs_[i].subdirs.push_back(static_cast<int>(dirs_.size()));
         dirs_.push_back(Dir{child, static_cast<int>(i), dirs_[i].depth + 1, path, {}, 0, 0, 0, 0, 0, 0, 0, {}});
       } else {
-        if (child->fd < 0 && !child->read) {
+        if (!child->fd && !child->read) {
           *error = "the file node \"" + child->name + "\" holds no open file";
           return false;
         }
@@ -376,20 +376,20 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
   for (const File& file : files_) {
     image_.files_.push_back(UdfImage::FileExtent{file.item->path, file.imagePath, file.sector, file.item->sizeBytes});
     if (file.item->sizeBytes == 0) continue;
-    if (file.item->fd < 0) {
-      image_.open_.push_back(UdfImage::OpenFile{-1, file.item->read, file.sector,
+    if (!file.item->fd) {
+      image_.open_.push_back(UdfImage::OpenFile{base::UniqueFd(), file.item->read, file.sector,
                                                 SectorsFor(file.item->sizeBytes),
                                                 file.item->sizeBytes, file.imagePath});
       continue;
     }
     // The image keeps descriptors of its own, so that it does not depend on when the nodes are
     // released.
-    const int fd = ::dup(file.item->fd);
+    const int fd = ::dup(file.item->fd.get());
     if (fd < 0) {
       *error = "cannot keep " + file.item->path + " open: " + std::strerror(errno);
       return false;
     }
-    image_.open_.push_back(UdfImage::OpenFile{fd, nullptr, file.sector,
+    image_.open_.push_back(UdfImage::OpenFile{base::UniqueFd(fd), nullptr, file.sector,
                                               SectorsFor(file.item->sizeBytes),
                                               file.item->sizeBytes, file.item->path});
   }
@@ -405,11 +405,7 @@ std::unique_ptr<UdfImage> UdfImage::Build(const UdfTreeItem& root, const UdfTree
   return image;
 }
 
-UdfImage::~UdfImage() {
-  for (OpenFile& f : open_) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-}
+UdfImage::~UdfImage() = default;
 
 int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* error) const {
   const uint64_t size = SizeBytes();
@@ -447,7 +443,7 @@ int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* err
           done += static_cast<uint64_t>(got);
           continue;
         }
-        const ssize_t got = ::pread(f.fd, dst, n, static_cast<off_t>(filePos));
+        const ssize_t got = ::pread(f.fd.get(), dst, n, static_cast<off_t>(filePos));
         if (got <= 0) {
           *error = "cannot read " + f.path + (got < 0 ? std::string(": ") + std::strerror(errno)
                                                      : std::string(": the file became shorter"));

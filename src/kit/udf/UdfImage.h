@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueFd.h"
 #include "kit/udf/UdfTree.h"
 
 namespace kit::udf {
@@ -62,7 +63,7 @@ class UdfImage {
   UdfImage() = default;
 
   struct OpenFile {
-    int fd = -1;
+    base::UniqueFd fd;
     FileContentReader read;  // instead of fd, for a streamed file
     uint32_t sector = 0;
     uint32_t sectors = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueFd.h"
+
 namespace kit {
 
 // Produces a file's bytes from `offset` on into `out`: the bytes given (fewer only at the
@@ -21,7 +23,6 @@ struct UdfTreeItem {
   UdfTreeItem() = default;
   UdfTreeItem(const UdfTreeItem&) = delete;  // parents and children point at each other
   UdfTreeItem& operator=(const UdfTreeItem&) = delete;
-  ~UdfTreeItem();
 
   uint32_t identifier = 0;
   std::string name;  // upper-cased; empty for the root
@@ -33,7 +34,7 @@ struct UdfTreeItem {
   // File nodes only: the file on disk, held open from node creation until release; or, for a
   // file that exists only as a stream, the reader of its bytes (path then empty, fd -1).
   std::string path;
-  int fd = -1;
+  base::UniqueFd fd;
   FileContentReader read;
   uint64_t sizeBytes = 0;
 };

@@ -1,0 +1,28 @@
+#include "base/WavHeader.h"
+
+#include <cstring>
+
+#include "base/ByteOrder.h"
+
+namespace base {
+
+std::array<std::uint8_t, wav::kCanonicalHeaderBytes> MakeWavHeader(std::uint32_t dataBytes,
+                                                                   const WavFormat& format) {
+  const std::uint32_t frameBytes = std::uint32_t{format.channels} * format.bitsPerSample / 8;
+  std::array<std::uint8_t, wav::kCanonicalHeaderBytes> h{};
+  std::memcpy(&h[wav::kRiffTag], "RIFF", 4);
+  PutLE32(&h[wav::kRiffSize], dataBytes + 36);  // everything after this field
+  std::memcpy(&h[wav::kWaveFmtTag], "WAVEfmt ", 8);
+  PutLE32(&h[wav::kFmtChunkLength], wav::kCanonicalFmtChunkLength);
+  PutLE16(&h[wav::kFormatCode], format.formatCode);
+  PutLE16(&h[wav::kChannels], format.channels);
+  PutLE32(&h[wav::kSampleRate], format.sampleRate);
+  PutLE32(&h[wav::kByteRate], format.sampleRate * frameBytes);
+  PutLE16(&h[wav::kBlockAlign], static_cast<std::uint16_t>(frameBytes));
+  PutLE16(&h[wav::kBitsPerSample], format.bitsPerSample);
+  std::memcpy(&h[wav::kDataTag], "data", 4);
+  PutLE32(&h[wav::kDataSize], dataBytes);
+  return h;
+}
+
+}  // namespace base
