@@ -1,0 +1,36 @@
+#pragma once
+// What inspect, extract and verify share: the SOURCE a file set is read from (a directory
+// holding AUDIO_TS, a disc image file, or "--drive N": the disc in drive N of 'drives'), and a
+// stop flag that Ctrl-C, SIGTERM and SIGHUP set.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "dvda/read/FileSetReader.h"
+
+namespace cli {
+
+// Takes SOURCE from the front of args ("--drive N" or a path). False, with the error, when
+// there is none.
+bool TakeSource(std::vector<std::string>& args, std::string* path, std::string* drive,
+                std::string* error);
+
+// Opens and checks the file set at the source; null after printing why on standard error.
+std::unique_ptr<dvda::FileSetReader> OpenDiscSource(const GlobalOptions& global,
+                                                    const std::string& path,
+                                                    const std::string& drive, const char* command);
+
+// Set by SIGINT, SIGTERM and SIGHUP while an InterruptStop exists.
+class InterruptStop {
+ public:
+  InterruptStop();
+  ~InterruptStop();
+  InterruptStop(const InterruptStop&) = delete;
+  InterruptStop& operator=(const InterruptStop&) = delete;
+  const std::atomic<bool>* flag() const;
+};
+
+}  // namespace cli

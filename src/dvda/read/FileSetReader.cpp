@@ -1,0 +1,334 @@
+#include "dvda/read/FileSetReader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/ByteOrder.h"
+#include "dvda/AmgIfoFormat.h"
+#include "dvda/AmgIfoWriter.h"
+#include "dvda/AtsIfoFormat.h"
+#include "dvda/AtsIfoWriter.h"
+#include "dvda/FileSet.h"
+#include "dvda/SappFormat.h"
+#include "dvda/SappWriter.h"
+#include "dvda/read/InfoFileFields.h"
+#include "dvda/read/PackLayout.h"
+
+namespace dvda {
+
+namespace {
+
+constexpr const char* kManager = kManagerFileName;
+constexpr const char* kManagerBackup = kManagerBackupFileName;
+constexpr const char* kPlayPointers = kPlayPointerFileName;
+constexpr FormatCodes kCodes{pack::WordLengthCode(16), pack::SamplingFrequencyCode(44100)};
+
+std::string Text(const char* format, uint64_t a, uint64_t b = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return text;
+}
+
+// The whole of a small file, or false with the reason.
+bool ReadWhole(FileSetSource& source, const std::string& name, size_t expectedBytes,
+               std::vector<uint8_t>* bytes, std::string* error) {
+  std::string why;
+  auto file = source.Open(name, &why);
+  if (!file) {
+    *error = name + ": " + why;
+    return false;
+  }
+  if (file->Size_bytes() != expectedBytes) {
+    *error =
+        name + ", size: " + Text("%llu bytes, expected %llu", file->Size_bytes(), expectedBytes);
+    return false;
+  }
+  bytes->assign(expectedBytes, 0);
+  const size_t got = file->ReadAt(0, bytes->data(), expectedBytes);
+  if (got != expectedBytes) {
+    *error = name + ", sector " + std::to_string(got / pack::kPackBytes) + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+// The first byte at which `actual` differs from `expected`, or -1.
+long FirstDifference(const uint8_t* actual, const uint8_t* expected, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i)
+    if (actual[i] != expected[i]) return static_cast<long>(i);
+  return -1;
+}
+
+std::string ByteDifference(const std::string& where, size_t offset, uint8_t actual,
+                           uint8_t expected) {
+  char text[128];
+  std::snprintf(text, sizeof text, ": byte 0x%03zX is 0x%02X, the tables imply 0x%02X",
+                offset % 2048, actual, expected);
+  return where + text;
+}
+
+std::string Numbered(uint32_t track, const char* field) {
+  return "track " + std::to_string(track) + " " + field;
+}
+
+}  // namespace
+
+uint32_t FileSetReader::TrackCount() const {
+  uint32_t count = 0;
+  for (const ReadTitleSet& set : titleSets_) count += static_cast<uint32_t>(set.tracks.size());
+  return count;
+}
+
+std::unique_ptr<FileSetReader> FileSetReader::Open(std::unique_ptr<FileSetSource> source,
+                                                   std::string* error) {
+  if (!source) return nullptr;  // the source's own error stands
+  std::unique_ptr<FileSetReader> set(new FileSetReader());
+  set->source_ = std::move(source);
+
+  std::vector<uint8_t> amg;
+  if (!ReadWhole(*set->source_, kManager, amg::kFileBytes, &amg, error)) return nullptr;
+  if (std::memcmp(amg.data(), amg::kSignature, 12) != 0) {
+    *error = Where(kManager, 0, "signature") + ": not a DVD-Audio manager";
+    return nullptr;
+  }
+  const uint32_t m = base::GetBE16(amg.data() + amg::kTitleSetCount);
+  if (m < 1 || m > 9) {
+    *error =
+        Where(kManager, amg::kTitleSetCount, "title set count") + Text(": %llu, not 1 to 9", m);
+    return nullptr;
+  }
+  for (uint32_t g = 1; g <= m; ++g)
+    if (!set->ReadTitleSetInfo(g, error)) return nullptr;
+  const std::string extra = TitleSetIfoName(m + 1);
+  if (set->source_->Exists(extra)) set->Problem(extra + ": a title set the manager does not list");
+
+  set->CheckManager(amg);
+  set->CheckPlayPointers();
+  for (const ReadTitleSet& ts : set->titleSets_) set->CheckAudioFiles(ts);
+  if (set->source_->HasSectors()) set->CheckSectors();
+  return set;
+}
+
+bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
+  const std::string name = TitleSetIfoName(g);
+  std::vector<uint8_t> ifo;
+  if (!ReadWhole(*source_, name, ats::kFileBytes, &ifo, error)) return false;
+  const uint8_t* b = ifo.data();
+  if (std::memcmp(b, ats::kSignature, 12) != 0) {
+    *error = Where(name, 0, "signature") + ": not a DVD-Audio title set";
+    return false;
+  }
+  if (base::GetBE16(b + ats::kTitleCount) != 1) {
+    *error = Where(name, ats::kTitleCount, "title count") +
+             Text(": %llu, expected 1", base::GetBE16(b + ats::kTitleCount));
+    return false;
+  }
+  const uint32_t t = b[ats::kTrackCountA];
+  if (t < 1 || t > 99 || b[ats::kTrackCountB] != t) {
+    *error = Where(name, ats::kTrackCountA, "track count") +
+             Text(": %llu and %llu, not twice the same count of 1 to 99", t, b[ats::kTrackCountB]);
+    return false;
+  }
+  const uint8_t* attributes = b + ats::kAudioAttributes;
+  if (attributes[2] != kCodes.wordLength || attributes[3] != kCodes.samplingFrequency) {
+    *error =
+        Where(name, ats::kAudioAttributes, "audio attributes") +
+        Text(
+            ": word length code 0x%02llX, sampling frequency code 0x%02llX; only 44.1 kHz 16-bit "
+            "stereo is read",
+            attributes[2], attributes[3]);
+    return false;
+  }
+
+  ReadTitleSet set;
+  set.number = g;
+  TitleSetTracks placements;
+  const uint8_t* timing = b + ats::kTimingTable;
+  const uint8_t* sectors = timing + ats::kTimingEntryBytes * t;
+  uint64_t offset = 0;
+  for (uint32_t i = 0; i < t; ++i) {
+    const uint8_t* e = timing + ats::kTimingEntryBytes * i;
+    const uint8_t* s = sectors + ats::kSectorEntryBytes * i;
+    ReadTrack track;
+    track.number = i + 1;
+    track.startPts_90kHz = base::GetBE32(e + 6);
+    track.duration_90kHz = base::GetBE32(e + 10);
+    track.firstPack = base::GetBE32(s + 4);
+    track.lastPack = base::GetBE32(s + 8);
+    track.offset_bytes = offset;
+    if (!pack::DurationBytes(track.duration_90kHz, &track.bytes))
+      Problem(Where(name, static_cast<size_t>(e + 10 - b), Numbered(i + 1, "duration")) +
+              Text(": %llu ticks is no whole number of sample frames", track.duration_90kHz));
+    offset += track.bytes;
+    placements.push_back(
+        {track.startPts_90kHz, track.duration_90kHz, track.firstPack, track.lastPack});
+    set.tracks.push_back(track);
+  }
+  set.audio_bytes = offset;
+  set.packCount = set.tracks.back().lastPack + 1;
+  set.aobFileCount = (set.packCount + pack::kPacksPerAobFile - 1) / pack::kPacksPerAobFile;
+
+  // Where the durations place each track, against what the tables record.
+  for (uint32_t i = 0; i < t; ++i) {
+    const ReadTrack& track = set.tracks[i];
+    const uint64_t end = track.offset_bytes + track.bytes;
+    const uint64_t first = i == 0 ? 0 : pack::PackHolding(track.offset_bytes);
+    const uint64_t last = pack::PackHolding(end);
+    const uint64_t start = i == 0 ? pack::kFirstPts_90kHz : pack::TrackStartPts_90kHz(first);
+    const size_t entry =
+        ats::kTimingTable + ats::kTimingEntryBytes * t + ats::kSectorEntryBytes * i;
+    const char* disagree = " (the packed audio and the durations disagree)";
+    if (track.firstPack != first)
+      Problem(Where(name, entry + 4, Numbered(i + 1, "first pack")) +
+              Text(": %llu, the durations place the track's start in pack %llu", track.firstPack,
+                   first) +
+              disagree);
+    if (track.lastPack != last)
+      Problem(
+          Where(name, entry + 8, Numbered(i + 1, "last pack")) +
+          Text(": %llu, the durations place the track's end in pack %llu", track.lastPack, last) +
+          disagree);
+    if (track.startPts_90kHz != (start & 0xFFFFFFFFu))
+      Problem(Where(name, ats::kTimingTable + ats::kTimingEntryBytes * i + 6,
+                    Numbered(i + 1, "start time")) +
+              Text(": %llu, the durations give %llu", track.startPts_90kHz, start & 0xFFFFFFFFu) +
+              disagree);
+  }
+
+  // Every other byte of the file follows from the tracks: the engine's own writer rebuilds it.
+  const std::vector<uint8_t> expected = BuildAtsIfo(placements, kCodes);
+  if (const long at = FirstDifference(b, expected.data(), ats::kFileBytes); at >= 0)
+    Problem(ByteDifference(
+        Where(name, static_cast<size_t>(at), TitleSetFieldName(static_cast<size_t>(at), t)),
+        static_cast<size_t>(at), b[at], expected[at]));
+  const std::string backup = TitleSetBupName(g);
+  std::vector<uint8_t> bup;
+  std::string why;
+  if (!ReadWhole(*source_, backup, ats::kFileBytes, &bup, &why))
+    Problem(why);
+  else if (const long at = FirstDifference(bup.data(), b, ats::kFileBytes); at >= 0)
+    Problem(Where(backup, static_cast<size_t>(at), TitleSetFieldName(static_cast<size_t>(at), t)) +
+            ": differs from " + name);
+  titleSets_.push_back(std::move(set));
+  return true;
+}
+
+std::vector<TitleSetTracks> FileSetReader::Placements() const {
+  std::vector<TitleSetTracks> all;
+  for (const ReadTitleSet& set : titleSets_) {
+    TitleSetTracks tracks;
+    for (const ReadTrack& t : set.tracks)
+      tracks.push_back({t.startPts_90kHz, t.duration_90kHz, t.firstPack, t.lastPack});
+    all.push_back(std::move(tracks));
+  }
+  return all;
+}
+
+void FileSetReader::CheckManager(const std::vector<uint8_t>& amg) {
+  const std::vector<uint8_t> expected = BuildAmgIfo(Placements());
+  if (const long at = FirstDifference(amg.data(), expected.data(), amg::kFileBytes); at >= 0)
+    Problem(ByteDifference(
+        Where(kManager, static_cast<size_t>(at), ManagerFieldName(static_cast<size_t>(at))),
+        static_cast<size_t>(at), amg[at], expected[at]));
+  std::vector<uint8_t> bup;
+  std::string why;
+  if (!ReadWhole(*source_, kManagerBackup, amg::kFileBytes, &bup, &why))
+    Problem(why);
+  else if (const long at = FirstDifference(bup.data(), amg.data(), amg::kFileBytes); at >= 0)
+    Problem(
+        Where(kManagerBackup, static_cast<size_t>(at), ManagerFieldName(static_cast<size_t>(at))) +
+        ": differs from " + kManager);
+}
+
+void FileSetReader::CheckPlayPointers() {
+  std::vector<uint8_t> sapp;
+  std::string why;
+  if (!ReadWhole(*source_, kPlayPointers, sapp::kFileBytes, &sapp, &why)) {
+    Problem(why);
+  } else {
+    const std::vector<uint8_t> expected = BuildSappBlock(Placements(), kCodes);
+    for (int copy = 0; copy < sapp::kBlockCopies; ++copy) {
+      const uint8_t* block = sapp.data() + sapp::kBlockBytes * copy;
+      const long at = FirstDifference(block, expected.data(), sapp::kBlockBytes);
+      if (at < 0) continue;
+      const size_t offset = sapp::kBlockBytes * copy + static_cast<size_t>(at);
+      Problem(ByteDifference(Where(kPlayPointers, offset,
+                                   "copy " + std::to_string(copy + 1) + ", " +
+                                       PlayPointerFieldName(static_cast<size_t>(at))),
+                             offset, block[at], expected[at]));
+      break;
+    }
+  }
+  // The disc sectors of each track, as the play pointer file gives them.
+  uint32_t firstPackSector = sapp::kFirstPackSector;
+  for (ReadTitleSet& set : titleSets_) {
+    for (ReadTrack& t : set.tracks) {
+      t.firstSector = firstPackSector + t.firstPack;
+      t.lastSector = firstPackSector + t.lastPack;
+    }
+    firstPackSector += set.packCount - 1 + amg::kTitleSetOverheadSectors;
+  }
+}
+
+void FileSetReader::CheckAudioFiles(const ReadTitleSet& set) {
+  for (uint32_t k = 1; k <= set.aobFileCount; ++k) {
+    const std::string name = AobFileName(set.number, k);
+    const uint64_t packs = k < set.aobFileCount
+                               ? pack::kPacksPerAobFile
+                               : set.packCount - uint64_t{pack::kPacksPerAobFile} * (k - 1);
+    std::string why;
+    auto file = source_->Open(name, &why);
+    if (!file) {
+      Problem(name + ": " + why);
+    } else if (file->Size_bytes() != packs * pack::kPackBytes) {
+      Problem(name + ", size: " +
+              Text("%llu bytes, the tables give %llu packs", file->Size_bytes(), packs) +
+              Text(" (%llu bytes)", packs * pack::kPackBytes));
+    }
+  }
+  const std::string extra = AobFileName(set.number, set.aobFileCount + 1);
+  if (set.aobFileCount < 9 && source_->Exists(extra))
+    Problem(extra + ": an audio object file the tables do not account for");
+}
+
+void FileSetReader::CheckSectors() {
+  // The files lie one after the other from the file set's first sector, in this order; the
+  // play pointer file's sectors and the manager's title set sectors assume it.
+  struct Placed {
+    std::string name;
+    uint64_t sectors;
+  };
+  std::vector<Placed> order{{kPlayPointers, sapp::kFileSectors},
+                            {kManager, amg::kFileSectors},
+                            {kManagerBackup, amg::kFileSectors}};
+  for (const ReadTitleSet& set : titleSets_) {
+    order.push_back({TitleSetIfoName(set.number), ats::kFileSectors});
+    for (uint32_t k = 1; k <= set.aobFileCount; ++k)
+      order.push_back({AobFileName(set.number, k),
+                       k < set.aobFileCount
+                           ? pack::kPacksPerAobFile
+                           : set.packCount - uint64_t{pack::kPacksPerAobFile} * (k - 1)});
+    order.push_back({TitleSetBupName(set.number), ats::kFileSectors});
+  }
+  uint64_t sector = sapp::kFileSetFirstSector;
+  for (const Placed& f : order) {
+    std::string why;
+    auto file = source_->Open(f.name, &why);
+    if (file && file->Size_bytes() == f.sectors * pack::kPackBytes) {
+      const auto first = file->SectorOf(0);
+      const auto last = file->SectorOf(static_cast<uint32_t>(f.sectors - 1));
+      if (!first || *first != sector)
+        Problem(f.name + ", sector 0: " +
+                Text("lies at disc sector %llu, the tables place it at %llu", first.value_or(0),
+                     sector));
+      else if (!last || *last != sector + f.sectors - 1)
+        Problem(f.name + Text(", sector %llu: ", f.sectors - 1) +
+                Text("lies at disc sector %llu, not %llu: the file is not in one piece",
+                     last.value_or(0), sector + f.sectors - 1));
+    }
+    sector += f.sectors;
+  }
+}
+
+}  // namespace dvda

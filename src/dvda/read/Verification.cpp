@@ -1,0 +1,172 @@
+#include "dvda/read/Verification.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "dvda/WavSource.h"
+#include "dvda/read/PackLayout.h"
+#include "dvda/read/TitleSetAudio.h"
+
+namespace dvda {
+
+namespace {
+
+constexpr size_t kChunkBytes = 1 << 20;
+constexpr const char* kStopped = "stopped";
+
+uint64_t TotalAudio(const FileSetReader& set) {
+  uint64_t total = 0;
+  for (const ReadTitleSet& ts : set.TitleSets()) total += ts.audio_bytes;
+  return total;
+}
+
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+std::string More(const char* who, uint64_t bytes) {
+  return std::string(who) + " holds " + std::to_string(bytes) + " more bytes";
+}
+
+// Compares the current track of `audio` with the WAV; false when the disc could not be read.
+bool CompareTrack(TitleSetAudio& audio, const std::string& path, TrackVerdict* verdict,
+                  uint8_t* disc, uint8_t* wav, uint64_t* done, uint64_t total,
+                  const std::atomic<bool>* stop, const ReadProgress& progress, std::string* error) {
+  WavSource source;
+  const bool wavOpen = source.Open(path.c_str()) == 0 && source.OpenAudio();
+  if (!wavOpen) verdict->note = "the WAV file cannot be read";
+  const uint64_t wavBytes = wavOpen ? source.dataSize : 0;
+  uint64_t at = 0;  // bytes of the disc's track compared
+  bool differs = !wavOpen;
+  for (;;) {
+    if (Stopped(stop)) {
+      *error = kStopped;
+      return false;
+    }
+    const int64_t n = audio.Read(disc, kChunkBytes);
+    if (n < 0) {
+      *error = audio.Error();
+      return false;
+    }
+    if (n == 0) break;
+    *done += static_cast<uint64_t>(n);
+    if (!differs) {
+      const size_t want = static_cast<size_t>(
+          std::min<uint64_t>(static_cast<uint64_t>(n), wavBytes - std::min(wavBytes, at)));
+      const size_t got = want > 0 ? source.ReadAudio(wav, want) : 0;
+      for (size_t i = 0; i < got; ++i) {
+        if (disc[i] != wav[i]) {
+          differs = true;
+          verdict->firstDifference_bytes = at + i;
+          break;
+        }
+      }
+      if (!differs && got < static_cast<size_t>(n)) {
+        differs = true;
+        verdict->firstDifference_bytes = at + got;
+        verdict->note = got < want ? "the WAV file ends early"
+                                   : More("the disc's track", audio.Track().bytes - wavBytes);
+      }
+    }
+    at += static_cast<uint64_t>(n);
+    if (progress) progress(*done, total);
+  }
+  if (!differs && wavBytes > at) {
+    differs = true;
+    verdict->firstDifference_bytes = at;
+    verdict->note = More("the WAV file", wavBytes - at);
+  }
+  verdict->identical = !differs;
+  return true;
+}
+
+}  // namespace
+
+bool Verification::AllIdentical() const {
+  return error.empty() && !tracks.empty() &&
+         std::all_of(tracks.begin(), tracks.end(),
+                     [](const TrackVerdict& v) { return v.identical; });
+}
+
+const TrackVerdict* Verification::FirstDifferent() const {
+  for (const TrackVerdict& v : tracks)
+    if (!v.identical) return &v;
+  return nullptr;
+}
+
+Verification VerifyAgainstWavs(const FileSetReader& set,
+                               const std::vector<std::vector<std::string>>& groups,
+                               const std::atomic<bool>* stop, const ReadProgress& progress) {
+  Verification result;
+  if (!set.Problems().empty()) {
+    result.error = set.Problems().front();
+    return result;
+  }
+  const auto& titleSets = set.TitleSets();
+  auto disc = std::make_unique<uint8_t[]>(kChunkBytes);
+  auto wav = std::make_unique<uint8_t[]>(kChunkBytes);
+  const uint64_t total = TotalAudio(set);
+  uint64_t done = 0;
+  const size_t groupCount = std::max(groups.size(), titleSets.size());
+  for (size_t g = 0; g < groupCount; ++g) {
+    const size_t onDisc = g < titleSets.size() ? titleSets[g].tracks.size() : 0;
+    const size_t given = g < groups.size() ? groups[g].size() : 0;
+    std::unique_ptr<TitleSetAudio> audio;
+    if (onDisc > 0) audio = std::make_unique<TitleSetAudio>(set, g);
+    for (size_t i = 0; i < std::max(onDisc, given); ++i) {
+      TrackVerdict verdict;
+      verdict.group = static_cast<uint32_t>(g + 1);
+      verdict.track = static_cast<uint32_t>(i + 1);
+      if (i < given) verdict.wavPath = groups[g][i];
+      if (i >= onDisc) {
+        verdict.note = "the disc has no such track";
+      } else if (i >= given) {
+        verdict.note = "no WAV file given for it";
+      } else if (!CompareTrack(*audio, verdict.wavPath, &verdict, disc.get(), wav.get(), &done,
+                               total, stop, progress, &result.error)) {
+        result.stopped = result.error == kStopped;
+        return result;
+      }
+      result.tracks.push_back(verdict);
+      if (audio && i < onDisc && i + 1 < onDisc && !audio->NextTrack()) {
+        result.error = audio->Error();
+        return result;
+      }
+    }
+  }
+  return result;
+}
+
+std::string CheckAllAudio(const FileSetReader& set, const std::atomic<bool>* stop,
+                          const ReadProgress& progress) {
+  auto buffer = std::make_unique<uint8_t[]>(kChunkBytes);
+  const uint64_t total = TotalAudio(set);
+  uint64_t done = 0;
+  for (size_t g = 0; g < set.TitleSets().size(); ++g) {
+    TitleSetAudio audio(set, g);
+    for (;;) {
+      int64_t n;
+      while ((n = audio.Read(buffer.get(), kChunkBytes)) > 0) {
+        done += static_cast<uint64_t>(n);
+        if (progress) progress(done, total);
+        if (Stopped(stop)) return kStopped;
+      }
+      if (n < 0) return audio.Error();
+      if (audio.TrackIndex() + 1 == set.TitleSets()[g].tracks.size()) break;
+      if (!audio.NextTrack()) return audio.Error();
+    }
+  }
+  return {};
+}
+
+std::string AudioTime(uint64_t bytes) {
+  const uint64_t frames = bytes / 2352;  // 1/75 s of CD audio
+  char text[32];
+  std::snprintf(text, sizeof text, "%02llu:%02llu.%02llu",
+                static_cast<unsigned long long>(frames / 4500),
+                static_cast<unsigned long long>(frames / 75 % 60),
+                static_cast<unsigned long long>(frames % 75));
+  return text;
+}
+
+}  // namespace dvda

@@ -1,0 +1,161 @@
+// merivox-cli inspect, extract and verify, run as the user runs them, on file sets and disc
+// images made by author and image.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dvda/WavFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dvda::test::ScratchDir;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Cli(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string command = std::string(std::getenv("MERIVOX_BIN_DIR")) + "/merivox-cli";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
+  const int status = std::system(command.c_str());
+  auto text = [](const std::string& path) {
+    auto bytes = dvda::test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(dir / "stdout"), text(dir / "stderr")};
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Two groups: tracks of odd frame counts, one shorter than a pack, one of 0 bytes; authored
+// into dir/set and imaged into dir/disc.iso.
+struct Disc {
+  std::vector<std::string> group1, group2;
+  explicit Disc(const ScratchDir& dir) {
+    const std::vector<std::vector<size_t>> sizes{{4 * 11025 + 4, 4 * 3, 0}, {4 * 777}};
+    for (size_t g = 0; g < sizes.size(); ++g) {
+      for (size_t t = 0; t < sizes[g].size(); ++t) {
+        const std::string path =
+            dir / ("w" + std::to_string(g + 1) + std::to_string(t + 1) + ".wav");
+        dvda::test::WriteWav(
+            path, dvda::test::PatternAudio(sizes[g][t], static_cast<uint8_t>(g * 5 + t)));
+        (g == 0 ? group1 : group2).push_back(path);
+      }
+    }
+    std::vector<std::string> args{"author", "--output", dir / "set", "--group"};
+    args.insert(args.end(), group1.begin(), group1.end());
+    args.push_back("--group");
+    args.insert(args.end(), group2.begin(), group2.end());
+    EXPECT_EQ(Cli(dir, args).status, 0);
+    EXPECT_EQ(Cli(dir, {"image", dir / "set", dir / "disc.iso"}).status, 0);
+  }
+  std::vector<std::string> VerifyArgs(const std::string& source) const {
+    std::vector<std::string> args{"verify", source, "--group"};
+    args.insert(args.end(), group1.begin(), group1.end());
+    args.push_back("--group");
+    args.insert(args.end(), group2.begin(), group2.end());
+    return args;
+  }
+};
+
+TEST(ReadBackCommands, InspectListsTracksAndChecksDirectoriesAndImages) {
+  ScratchDir dir;
+  Disc disc(dir);
+  for (const std::string& source : {dir / "set", dir / "disc.iso"}) {
+    SCOPED_TRACE(source);
+    const Outcome o = Cli(dir, {"inspect", source});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_TRUE(Has(o.out, "Title set 1: 3 tracks")) << o.out;
+    // 11026 frames: 00:00.18 (18 75ths of a second), from sector 354 (the first pack) on.
+    EXPECT_TRUE(Has(o.out, "  1\t00:00.18\t354\t376\t44104\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, "  3\t00:00.00\t376\t376\t0\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, "Title set 2: 1 tracks")) << o.out;
+    EXPECT_TRUE(Has(o.out, "Consistent:")) << o.out;
+  }
+  // A byte changed in the image's copy of the manager.
+  {
+    std::fstream f(dir / "disc.iso", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(345 * 2048 + 0x0C4);
+    f.put(7);
+  }
+  const Outcome o = Cli(dir, {"inspect", dir / "disc.iso"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "Problem: AUDIO_TS.IFO, sector 0, title set table sector")) << o.out;
+  EXPECT_TRUE(Has(o.out, "Not consistent")) << o.out;
+}
+
+// The WAV files come back byte for byte, header and audio, from an image as from a directory.
+TEST(ReadBackCommands, ExtractGivesBackTheWavFilesTheDiscWasMadeFrom) {
+  ScratchDir dir;
+  Disc disc(dir);
+  Outcome o = Cli(dir, {"extract", dir / "disc.iso", "--output", dir / "out"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::pair<std::string, std::string>> pairs{{"1-01.wav", disc.group1[0]},
+                                                               {"1-02.wav", disc.group1[1]},
+                                                               {"1-03.wav", disc.group1[2]},
+                                                               {"2-01.wav", disc.group2[0]}};
+  for (const auto& [name, wav] : pairs) {
+    EXPECT_TRUE(dvda::test::ReadBytes(dir / "out/" + name) == dvda::test::ReadBytes(wav)) << name;
+    EXPECT_TRUE(Has(o.out, dir / "out/" + name)) << o.out;
+  }
+  // One group; an existing file is never overwritten, and the run leaves nothing behind.
+  o = Cli(dir, {"extract", dir / "set", "--output", dir / "two", "--group", "2"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::exists(dir / "two/2-01.wav"));
+  EXPECT_FALSE(fs::exists(dir / "two/1-01.wav"));
+  fs::create_directory(dir / "mine");
+  dvda::test::WriteBytes(dir / "mine/1-02.wav", {'m', 'i', 'n', 'e'});
+  o = Cli(dir, {"extract", dir / "set", "--output", dir / "mine"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.err, "1-02.wav exists; not overwritten")) << o.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "mine"), fs::directory_iterator()), 1);
+  EXPECT_EQ(dvda::test::ReadBytes(dir / "mine/1-02.wav").size(), 4u);
+}
+
+TEST(ReadBackCommands, VerifySaysWhereTheDiscDiffers) {
+  ScratchDir dir;
+  Disc disc(dir);
+  Outcome o = Cli(dir, disc.VerifyArgs(dir / "disc.iso"));
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_TRUE(Has(o.out, "1-01\tidentical\n1-02\tidentical\n1-03\tidentical\n2-01\tidentical\n"))
+      << o.out;
+
+  // One audio byte of track 1 of group 2 in the image: its first pack is disc sector 383,
+  // after 48 bytes of headers; byte 1001 of the track is stored as byte 1000 of the payload.
+  {
+    std::fstream f(dir / "disc.iso", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(383 * 2048 + 64 + 1000);
+    const char c = static_cast<char>(f.get() ^ 0x20);
+    f.seekp(383 * 2048 + 64 + 1000);
+    f.put(c);
+  }
+  o = Cli(dir, disc.VerifyArgs(dir / "disc.iso"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "2-01\tdiffers at byte 1001 (00:00.00)")) << o.out;
+  EXPECT_TRUE(Has(o.out, "1 of 4 tracks differ")) << o.out;
+
+  // Other WAV files than the disc's: another track, the start of the track, and usage errors.
+  dvda::test::WriteWav(dir / "start.wav", dvda::test::PatternAudio(8, 1));
+  o = Cli(dir, {"verify", dir / "set", "--group", disc.group1[1], dir / "start.wav", disc.group1[2],
+                "--group", disc.group2[0]});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "1-01\tdiffers at byte 0 (00:00.00)\t" + disc.group1[1])) << o.out;
+  EXPECT_TRUE(Has(o.out, "1-02\tdiffers at byte 8 (00:00.00): the disc's track holds 4 more bytes"))
+      << o.out;
+  EXPECT_EQ(Cli(dir, {"verify", dir / "set"}).status, 2);
+  EXPECT_EQ(Cli(dir, {"inspect"}).status, 2);
+  EXPECT_EQ(Cli(dir, {"extract", dir / "set"}).status, 2);
+}
+
+}  // namespace
