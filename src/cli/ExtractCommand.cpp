@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueFd.h"
+#include "base/WavHeader.h"
 #include "cli/Command.h"
 #include "cli/DiscSource.h"
 #include "cli/ProgressBar.h"
-#include "base/UniqueFd.h"
 #include "dvda/read/TitleSetAudio.h"
-#include "base/WavHeader.h"
 
 namespace cli {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/ByteOrder.h"
 #include "dvda/FileSet.h"
-#include "dvda/SampleOrder.h"
 #include "dvda/PackFormat.h"
+#include "dvda/SampleOrder.h"
 #include "dvda/read/PackLayout.h"
 
 namespace dvda {

@@ -93,7 +93,8 @@ class UdfFile : public SourceFile {
 
 class UdfSource : public FileSetSource {
  public:
-  UdfSource(std::string path, base::UniqueFd device, udfread* udf, std::unique_ptr<DescriptorInput> input)
+  UdfSource(std::string path, base::UniqueFd device, udfread* udf,
+            std::unique_ptr<DescriptorInput> input)
       : path_(std::move(path)), device_(std::move(device)), input_(std::move(input)), udf_(udf) {}
   ~UdfSource() override { udfread_close(udf_); }
   UdfSource(const UdfSource&) = delete;
