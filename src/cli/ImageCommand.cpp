@@ -1,17 +1,18 @@
 // merivox-cli image: the disc image of an authored file set, built by the builder a burn uses
 // (the same files in the same order, the same volume label) and streamed into a file.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/FileIdentity.h"
+#include "base/OutputFile.h"
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/FileSet.h"
 #include "kit/FileSetImage.h"
@@ -20,9 +21,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kUsage = "image DIR OUT.iso";
-
-volatile std::sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -33,7 +31,8 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
         kUsage, kit::kDiscVolumeLabel);
     return 0;
   }
-  if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' || args[1][0] == '-') {
+  if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' ||
+      args[1][0] == '-') {
     std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
     return 2;
   }
@@ -53,18 +52,28 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     return 1;
   }
 
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    std::fprintf(stderr, "merivox-cli image: cannot create %s: %s\n", out.c_str(), std::strerror(errno));
+  // The image must not replace a file it is built from.
+  for (const dvda::FileSetFile& file : files) {
+    if (base::SameFile(file.path, out)) {
+      std::fprintf(stderr,
+                   "merivox-cli image: %s is one of the files the image is built from (%s)\n",
+                   out.c_str(), file.path.c_str());
+      return 1;
+    }
+  }
+  auto output = base::OutputFile::Open(out, &error);
+  if (!output) {
+    std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
     return 1;
   }
-  auto previous = std::signal(SIGINT, OnInterrupt);
+  const int fd = output->Descriptor();
+  Interruption interruption;
   ProgressBar bar;
   std::vector<std::uint8_t> buffer(4 << 20);
   const std::uint64_t size = tree.image()->SizeBytes();
   std::uint64_t offset = 0;
   while (offset < size && error.empty()) {
-    if (g_interrupted) {
+    if (Interruption::Requested()) {
       error = "interrupted";
       break;
     }
@@ -83,11 +92,10 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     bar.Update(static_cast<double>(offset) / static_cast<double>(size), "image");
   }
   bar.Finish();
-  std::signal(SIGINT, previous);
-  if (::close(fd) != 0 && error.empty()) error = std::string("cannot write ") + out + ": " + std::strerror(errno);
-  if (!error.empty() || offset != size) {
-    std::fprintf(stderr, "merivox-cli image: %s\n", error.empty() ? "the image is incomplete" : error.c_str());
-    ::unlink(out.c_str());  // no half image is left behind
+  if (error.empty() && offset != size) error = "the image is incomplete";
+  // A previous image at OUT stays as it was unless this one is complete.
+  if (!error.empty() || !output->Commit(&error)) {
+    std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
     return 1;
   }
   std::printf("Disc image of %u sectors written to %s\n", tree.image()->SectorCount(), out.c_str());

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/OutputFile.h"
 #include "kit/CdioDrive.h"
 #include "kit/Sysfs.h"
 
@@ -106,6 +107,10 @@ Status BuildDriveList(const StartOptions& options, std::vector<DriveDescriptor>*
     list.push_back(ImageDrive(DriveKind::CdImage, cdPort, i, options.cdImages[i], "CD IMAGE"));
   }
   for (std::size_t i = 0; i < options.dvdImages.size(); ++i) {
+    // A DVD image drive writes a file: a device, a FIFO or a folder in its place is refused now,
+    // before anything waits on it or writes to it.
+    std::string why;
+    if (!base::OutputFile::CheckTarget(options.dvdImages[i], &why)) return Status::Fail(kErrorImage, why);
     list.push_back(ImageDrive(DriveKind::DvdImage, dvdPort, i, options.dvdImages[i], "DVD IMAGE"));
   }
   *drives = std::move(list);

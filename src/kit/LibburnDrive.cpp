@@ -2,7 +2,9 @@
 // grabbed by its device node; its tray state, medium lock and eject go through the Linux CD-ROM
 // ioctls, for which libburn has no call. A DVD image drive is libburn's "stdio:" pseudo-drive on
 // the image file: libburn reports it as profile 0xFFFF, which the kit presents as a blank
-// DVD+RW, so that the image is written by the same code as a disc.
+// DVD+RW, so that the image is written by the same code as a disc. libburn writes a temporary
+// file beside the image (an OutputFile, locked against a second writer), which becomes the image
+// when the disc is closed: until then an image file that was there stays as it was.
 
 #include <fcntl.h>
 #include <libburn/libburn.h>
@@ -21,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/OutputFile.h"
 #include "base/UniqueFd.h"
 #include "kit/BurnBackend.h"
 #include "kit/StarBurn.h"
@@ -240,8 +243,8 @@ class LibburnDrive final : public BurnBackend {
     Status s = Grab();
     if (!s) return s;
     if (IsStdio()) {
-      if (::truncate(drive_.path.c_str(), 0) != 0)
-        return Status::Fail(kErrorFile, "cannot empty " + drive_.path, errno);
+      if (::ftruncate(output_->Descriptor(), 0) != 0)
+        return Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
       return Status::Ok();
     }
     if (burn_disc_erasable(drive()) != 1) return Status::Fail(kErrorNotSupported, "the disc cannot be erased");
@@ -356,12 +359,10 @@ class LibburnDrive final : public BurnBackend {
     opcPending_ = false;
 
     // A write that failed or was cancelled leaves an image drive blank again: a half-written
-    // image file could otherwise pass for a disc.
-    if (!s && IsStdio() && writeDone_) (void)::truncate(drive_.path.c_str(), 0);
-    if (s && IsStdio() && ::truncate(drive_.path.c_str(), static_cast<off_t>(source.SizeBytes())) != 0) {
-      // An image file that held a larger image before must end where this one ends.
-      s = Status::Fail(kErrorFile, "cannot set the size of " + drive_.path, errno);
-    }
+    // image could otherwise pass for a disc. The image file itself is only replaced at close.
+    if (!s && IsStdio() && writeDone_) (void)::ftruncate(output_->Descriptor(), 0);
+    if (s && IsStdio() && ::ftruncate(output_->Descriptor(), static_cast<off_t>(source.SizeBytes())) != 0)
+      s = Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
     return s;
   }
 
@@ -370,6 +371,14 @@ class LibburnDrive final : public BurnBackend {
     // what is left is to confirm that it went well.
     if (!writeDone_) return Status::Fail(kErrorInvalidArgument, "no track was written");
     if (!wroteWell_) return Status::Fail(kErrorCommand, "the session could not be closed");
+    if (IsStdio()) {
+      // libburn is done with the file: the finished image takes the place of the old one.
+      ReleaseDrive(false);
+      std::string error;
+      const bool committed = output_->Commit(&error);
+      output_.reset();
+      if (!committed) return Status::Fail(kErrorFile, error);
+    }
     return Status::Ok();
   }
 
@@ -400,9 +409,15 @@ class LibburnDrive final : public BurnBackend {
   Status Grab() {
     if (d_ != nullptr) return Status::Ok();
     if (!InitLibburn()) return Status::Fail(kErrorNoDevice, "libburn cannot start");
-    std::string address = image_ ? "stdio:" + drive_.path : drive_.path;
+    if (image_ && !output_) {
+      std::string error;
+      output_ = base::OutputFile::Open(drive_.path, &error);
+      if (!output_) return Status::Fail(kErrorFile, error);
+    }
+    std::string address = image_ ? "stdio:" + output_->TemporaryPath() : drive_.path;
     if (burn_drive_scan_and_grab(&infos_, address.data(), 1) != 1 || infos_ == nullptr) {
       infos_ = nullptr;
+      output_.reset();
       return Status::Fail(kErrorNoDevice, LastMessage("cannot open " + drive_.path + " for writing"));
     }
     d_ = infos_[0].drive;
@@ -455,6 +470,9 @@ class LibburnDrive final : public BurnBackend {
   burn_drive_info* infos_ = nullptr;
   burn_drive* d_ = nullptr;
   base::UniqueFd cdromFd_;
+  // An image drive's image while it is written: taken when libburn grabs the drive, committed
+  // when the disc is closed, discarded when the drive goes without.
+  std::unique_ptr<base::OutputFile> output_;
   bool underrunProtection_ = true;
   bool opcPending_ = false;
   bool writeDone_ = false;

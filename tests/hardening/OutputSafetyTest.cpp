@@ -3,12 +3,15 @@
 // file that was there before is byte for byte what it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/OutputFile.h"
 #include "dvda/WavFixture.h"
 #include "hardening/FaultSupport.h"
 #include "support/FileSnapshot.h"
@@ -35,8 +38,68 @@ class OutputSafety : public ::testing::Test {
     return hardening::DriveIndex(Run({"--dvd-image", iso, "drives"}).out, iso);
   }
 
+  // A file set in dir/set, as 'author' writes it.
+  void AuthorSet() {
+    const auto r = Run({"author", "--output", In("set"), "--group", In("song.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
   testing_support::TempDir dir, scratch;
 };
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string says;
+};
+
+TEST_F(OutputSafety, ImageOutputsThatAreNotFilesOrAreTheInputsOrInUseAreRefused) {
+  AuthorSet();
+  ASSERT_EQ(::mkfifo(In("fifo").c_str(), 0600), 0);
+  std::ofstream(In("busy.iso")) << "an image another run is writing";
+  std::string error;
+  const auto busy = base::OutputFile::Open(In("busy.iso"), &error);  // the other writer
+  ASSERT_TRUE(busy) << error;
+  const testing_support::FileSnapshot before(dir.path());
+  const std::string ifo = In("set/AUDIO_TS/AUDIO_TS.IFO");
+  for (const Refusal& c : std::vector<Refusal>{
+           {{"image", In("set"), In("fifo")}, In("fifo") + " is a FIFO, not a regular file"},
+           {{"image", In("set"), In("set")}, In("set") + " is a directory, not a regular file"},
+           {{"image", In("set"), "/dev/null"}, "/dev/null is a device, not a regular file"},
+           {{"image", In("set"), ifo}, ifo + " is one of the files the image is built from"},
+           {{"image", In("set"), In("busy.iso")}, In("busy.iso") + " is in use: another run is writing it"},
+           {{"--dvd-image", In("fifo"), "drives"}, In("fifo") + " is a FIFO, not a regular file"},
+       }) {
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    before.ExpectUnchanged();
+  }
+  // A burn onto the image that the other writer holds is refused too.
+  const int drive = DriveOf(In("busy.iso"));
+  ASSERT_GE(drive, 0);
+  const auto r = Run({"--dvd-image", In("busy.iso"), "burn", "--drive", std::to_string(drive), "--group", In("song.wav")});
+  EXPECT_EQ(r.status, 1);
+  before.ExpectUnchanged();
+}
+
+TEST_F(OutputSafety, AFailedWriteLeavesThePreviousImageAsItWasAndNoPartialFile) {
+  AuthorSet();
+  std::ofstream(In("out.iso")) << "the previous image";
+  const testing_support::FileSnapshot before(dir.path());
+  // The disc image is far beyond the limit; the limit lets the small outputs of the runs through.
+  const auto image = RunCli(scratch.path(), {"image", In("set"), In("out.iso")}, 100'000);
+  EXPECT_EQ(image.status, 1);
+  EXPECT_TRUE(Contains(image.err, "cannot write " + In("out.iso") + ": File too large")) << image.err;
+  before.ExpectUnchanged();
+
+  const int drive = DriveOf(In("out.iso"));
+  ASSERT_GE(drive, 0);
+  const auto burn = RunCli(scratch.path(),
+                           {"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive), "--group", In("song.wav")},
+                           300'000);
+  EXPECT_EQ(burn.status, 1) << burn.out;
+  before.ExpectUnchanged();
+}
 
 TEST_F(OutputSafety, ABurnNeverWritesItsImageOverOneOfItsTracks) {
   for (const std::string image : {"song.wav", "link.wav"}) {
