@@ -42,14 +42,21 @@ bool Resolve(const std::string& path, std::string* resolved, std::string* error)
 
 const char* FileKindText(unsigned mode) {
   switch (mode & S_IFMT) {
-    case S_IFREG: return "a regular file";
-    case S_IFDIR: return "a directory";
-    case S_IFIFO: return "a FIFO";
+    case S_IFREG:
+      return "a regular file";
+    case S_IFDIR:
+      return "a directory";
+    case S_IFIFO:
+      return "a FIFO";
     case S_IFCHR:
-    case S_IFBLK: return "a device";
-    case S_IFSOCK: return "a socket";
-    case S_IFLNK: return "a symbolic link";
-    default: return "not a regular file";
+    case S_IFBLK:
+      return "a device";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "not a regular file";
   }
 }
 
@@ -89,7 +96,9 @@ bool OutputFile::Check(const std::string& userTarget, std::string* target, unsig
   }
   // A new file: its folder must be there.
   const std::size_t slash = target->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target->substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : target->substr(0, slash);
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     *error = "cannot write " + userTarget + ": " + Reason(ENOENT);
     return false;
@@ -149,7 +158,8 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::StillOurs() const {
   struct stat st {};
-  return ::lstat(temporary_.c_str(), &st) == 0 && IdentifyOpenFile(fd_) == FileIdentity{st.st_dev, st.st_ino};
+  return ::lstat(temporary_.c_str(), &st) == 0 &&
+         IdentifyOpenFile(fd_) == FileIdentity{st.st_dev, st.st_ino};
 }
 
 bool OutputFile::Commit(std::string* error) {

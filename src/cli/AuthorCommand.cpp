@@ -1,7 +1,6 @@
 // merivox-cli author: authors groups of WAV files into a DVD-Audio file set with one
 // AuthoringJob, the way the burn thread does before it builds the disc image.
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSet.h"
@@ -71,12 +71,6 @@ void RemoveFileSet(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir + "/AUDIO_TS", ec)) {
     if (dvda::IsFileSetName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
   }
-}
-
-// Ctrl-C stops the job at its next check, so that the files are closed.
-std::atomic<bool>* g_abortFlag = nullptr;
-void OnInterrupt(int) {
-  if (g_abortFlag != nullptr) g_abortFlag->store(true);
 }
 
 struct Progress {
@@ -178,11 +172,13 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   progress.totalBytes = job.TotalDataBytes();
   for (uint32_t g = 1; g <= job.GroupCount(); ++g) progress.trackCounts.push_back(job.TrackCount(g));
   job.SetNotify(&Progress::Notify, &progress);
-  g_abortFlag = &job.abortRequested;
-  auto previous = std::signal(SIGINT, OnInterrupt);
-  const int result = job.CreateDVDAudio(arguments.output);
-  std::signal(SIGINT, previous);
-  g_abortFlag = nullptr;
+  int result = 1;
+  {
+    // Ctrl-C, SIGTERM and SIGHUP stop the job at its next check, so that the files are closed
+    // and removed.
+    Interruption interruption(&job.abortRequested);
+    result = job.CreateDVDAudio(arguments.output);
+  }
   progress.bar.Finish();
 
   if (result != 0) {

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "base/FileIdentity.h"
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "cli/DriveSelection.h"
 #include "cli/ProgressBar.h"
 #include "compilation/Compilation.h"
@@ -90,9 +90,6 @@ class TerminalPage final : public burn::BurnPageView {
   ProgressBar bar_;
 };
 
-volatile std::sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
-
 // Puts the user's WAV file into the working directory: the compilation owns (and deletes) its
 // track files, and the user's own must survive the burn. A hard link where possible, a copy
 // otherwise.
@@ -134,6 +131,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     return 2;
   }
 
+  // From here on Ctrl-C, SIGTERM and SIGHUP stop the burn and remove its working directory.
+  Interruption interruption;
   KitSession kitSession;
   devices::DeviceList list;
   if (!StartDrives(global, &list)) return 1;
@@ -181,7 +180,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       }
     }
 
-    if (error.empty()) {
+    if (error.empty() && Interruption::Requested()) {
+      std::fprintf(stderr, "merivox-cli burn: cancelled\n");
+    } else if (error.empty()) {
       TerminalPage page;
       auto params = std::make_shared<burn::BurnThreadParams>();
       params->page = &page;
@@ -189,20 +190,17 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       params->compilation = &compilation;
       params->workingDirectory = workingDirectory.dirPath();
       params->drive = *drive;
-      g_interrupted = 0;
-      auto previous = std::signal(SIGINT, OnInterrupt);
       burn::BurnWorker worker(params);
       worker.Start();
       bool stopped = false;
       while (!worker.WaitFor(std::chrono::milliseconds(100))) {
-        if (g_interrupted && !stopped) {
-          // Ctrl-C is the page's Close: the finished flag, then the stop of what runs.
+        if (Interruption::Requested() && !stopped) {
+          // Ctrl-C (SIGTERM, SIGHUP) is the page's Close: the finished flag, then the stop of what runs.
           stopped = true;
           page.finished.store(true);
           params->RequestStop();
         }
       }
-      std::signal(SIGINT, previous);
       exitCode = worker.ExitCode() == burn::kBurnWritten ? 0 : 1;
       page.Finish();
       if (exitCode == 0) std::printf("DVD-Audio disc written on %s\n", drive->drive.c_str());

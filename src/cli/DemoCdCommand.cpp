@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "kit/CdImageWriter.h"
 
 namespace cli {
@@ -98,6 +99,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   }
   const std::filesystem::path dir = args[0];
   std::error_code ec;
+  const bool created = !std::filesystem::exists(dir, ec);
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     std::fprintf(stderr, "merivox-cli demo-cd: cannot create %s: %s\n", dir.c_str(),
@@ -112,9 +114,11 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     tracks.push_back(std::move(t));
   }
   const std::string cue = (dir / "demo.cue").string();
-  const kit::Status s = kit::WriteCdImage(cue, tracks);
+  Interruption interruption;
+  const kit::Status s = kit::WriteCdImage(cue, tracks, [] { return Interruption::Requested(); });
   if (!s) {
     std::fprintf(stderr, "merivox-cli demo-cd: %s\n", s.text.c_str());
+    if (created) std::filesystem::remove(dir, ec);  // only while it is still empty
     return 1;
   }
   std::printf("%s\n", cue.c_str());

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Interruption.h"
 #include "cli/DriveSelection.h"
 #include "cli/ProgressBar.h"
 #include "kit/DriveHandle.h"
@@ -134,9 +134,6 @@ class TerminalView final : public rip::GrabProgressView {
   std::uint32_t count_;
 };
 
-std::atomic<bool> g_interrupted{false};
-void OnInterrupt(int) { g_interrupted.store(true); }
-
 // Reads the table of contents of the drive, for the list of audio tracks and to check --tracks.
 bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc) {
   kit::DriveHandle device;
@@ -209,11 +206,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     session.trackCount = static_cast<std::uint32_t>(records.size());
     session.trackInfo = records.data();
     session.workingDirectory = a.output;
-    g_interrupted = false;
-    auto previous = std::signal(SIGINT, OnInterrupt);
+    Interruption interruption;
     if (session.Start()) {
       while (!session.WorkerFinished()) {
-        if (g_interrupted.exchange(false)) {
+        if (Interruption::Take()) {
           session.CancelAndWait();
           break;
         }
@@ -221,7 +217,6 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       }
       code = session.WaitForWorker();
     }
-    std::signal(SIGINT, previous);
   }
 
   if (code != rip::kGrabAllAttempted) {

@@ -1,10 +1,13 @@
 #include "kit/CdImageWriter.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/OutputFile.h"
 #include "kit/CueSheet.h"
 #include "kit/DriveBackend.h"
 
@@ -24,22 +27,29 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct File {
-  std::FILE* f = nullptr;
-  ~File() {
-    if (f) std::fclose(f);
+// Writes all of `bytes` to the output; false with errno set when it cannot.
+bool WriteAll(const base::OutputFile& out, const void* bytes, std::size_t size) {
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(out.Descriptor(), at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
   }
-};
+  return true;
+}
 
-Status IoError(const std::string& what, const std::string& path) {
+Status IoError(const std::string& path) {
   const int err = errno;
-  return Status::Fail(kErrorFile, what + " " + path + ": " + std::strerror(err),
+  return Status::Fail(kErrorFile, "cannot write " + path + ": " + std::strerror(err),
                       static_cast<std::uint32_t>(err));
 }
 
 }  // namespace
 
-Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks) {
+Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks,
+                    const std::function<bool()>& cancelled) {
   if (tracks.empty() || tracks.size() > 99)
     return Status::Fail(kErrorInvalidArgument, "a CD holds 1 to 99 tracks");
   // Named as the CD image drive reads it.
@@ -51,10 +61,15 @@ Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>&
   if (binName.find('"') != std::string::npos)
     return Status::Fail(kErrorInvalidArgument, "the image name must not contain '\"'");
 
+  // Both files are written under temporary names and put in place together at the end, so that
+  // a failed or cancelled run leaves an earlier image as it was.
+  std::string error;
+  auto bin = base::OutputFile::Open(binPath, &error);
+  if (!bin) return Status::Fail(kErrorFile, error);
+  auto sheet = base::OutputFile::Open(cuePath, &error);
+  if (!sheet) return Status::Fail(kErrorFile, error);
+
   std::string cue = "FILE \"" + binName + "\" BINARY\n";
-  File bin;
-  bin.f = std::fopen(binPath.c_str(), "wb");
-  if (!bin.f) return IoError("cannot create", binPath);
   std::vector<std::uint8_t> sector(kCdSectorBytes);
   std::uint32_t at = 0;
   for (std::size_t t = 0; t < tracks.size(); ++t) {
@@ -64,29 +79,15 @@ Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>&
     cue += line;
     cue += "    INDEX 01 " + Msf(at) + "\n";
     for (std::uint32_t i = 0; i < tracks[t].sectors; ++i) {
+      if (cancelled && cancelled()) return Status::Fail(kErrorCancelled, "cancelled");
       std::fill(sector.begin(), sector.end(), 0);
       if (tracks[t].fill) tracks[t].fill(i, sector.data());
-      if (std::fwrite(sector.data(), 1, sector.size(), bin.f) != sector.size())
-        return IoError("cannot write", binPath);
+      if (!WriteAll(*bin, sector.data(), sector.size())) return IoError(binPath);
     }
     at += tracks[t].sectors;
   }
-  if (std::fclose(bin.f) != 0) {
-    bin.f = nullptr;
-    return IoError("cannot write", binPath);
-  }
-  bin.f = nullptr;
-
-  File sheet;
-  sheet.f = std::fopen(cuePath.c_str(), "wb");
-  if (!sheet.f) return IoError("cannot create", cuePath);
-  if (std::fwrite(cue.data(), 1, cue.size(), sheet.f) != cue.size())
-    return IoError("cannot write", cuePath);
-  if (std::fclose(sheet.f) != 0) {
-    sheet.f = nullptr;
-    return IoError("cannot write", cuePath);
-  }
-  sheet.f = nullptr;
+  if (!WriteAll(*sheet, cue.data(), cue.size())) return IoError(cuePath);
+  if (!bin->Commit(&error) || !sheet->Commit(&error)) return Status::Fail(kErrorFile, error);
   return Status::Ok();
 }
 

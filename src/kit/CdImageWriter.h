@@ -19,7 +19,10 @@ struct CdImageTrack {
 };
 
 // Writes cuePath, whose name ends in ".cue", and beside it the BIN named like it with ".bin"
-// (CueDataFilePath). Tracks follow each other without gaps, the first at sector 0.
-Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks);
+// (CueDataFilePath). Tracks follow each other without gaps, the first at sector 0. Both files
+// are put in place only when both are complete; `cancelled`, asked between sectors, stops the
+// writing with kErrorCancelled and leaves what was there before.
+Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>& tracks,
+                    const std::function<bool()>& cancelled = {});
 
 }  // namespace kit

@@ -1,11 +1,14 @@
 // Audio-track extraction into a WAV file.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/OutputFile.h"
 #include "base/WavHeader.h"
 #include "kit/Device.h"
 #include "kit/Kit.h"
@@ -17,6 +20,18 @@ namespace {
 
 // Sectors read between two looks at the cancel mark: one second of audio.
 constexpr std::uint32_t kChunkSectors = 75;
+
+bool WriteAll(int fd, const void* bytes, std::size_t size) {
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 Status FileError(const std::string& what, const char* path) {
   const int err = errno;
@@ -40,22 +55,20 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
   if (static_cast<std::uint64_t>(sectors) * track.blockSize > 0xFFFFFFFFull - 36)
     return Status::Fail(kErrorNoToc, "track " + std::to_string(trackNumber) + " is too long");
 
-  std::FILE* file = std::fopen(fileName, "wb");
-  if (!file) return FileError("cannot create", fileName);
-  auto failed = [&](Status why) {
-    std::fclose(file);
-    std::remove(fileName);
-    return why;
-  };
+  // Written under a temporary name and put in place when whole: a failed or cancelled grab
+  // leaves whatever fileName was (the caller's reservation), never a partial WAV.
+  std::string error;
+  auto output = base::OutputFile::Open(fileName, &error);
+  if (!output) return Status::Fail(kErrorFile, error, static_cast<std::uint32_t>(errno));
 
   const std::uint32_t dataBytes = sectors * track.blockSize;
   const auto header = base::MakeWavHeader(dataBytes);
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
-    return failed(FileError("cannot write", fileName));
+  if (!WriteAll(output->Descriptor(), header.data(), header.size()))
+    return FileError("cannot write", fileName);
 
   std::unique_ptr<AudioReader> reader;
   s = device.backend().OpenAudioReader(track.startSector, track.endSector, options, &reader);
-  if (!s) return failed(s);
+  if (!s) return s;
 
   using Clock = std::chrono::steady_clock;
   const auto interval = std::chrono::seconds(reportIntervalSeconds);
@@ -66,12 +79,12 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
   while (done < total) {
     const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(kChunkSectors, total - done));
     s = reader->Read(buffer.data(), n);
-    if (!s) return failed(s);
+    if (!s) return s;
     const std::size_t bytes = static_cast<std::size_t>(n) * kCdSectorBytes;
-    if (std::fwrite(buffer.data(), 1, bytes, file) != bytes)
-      return failed(FileError("cannot write", fileName));
+    if (!WriteAll(output->Descriptor(), buffer.data(), bytes))
+      return FileError("cannot write", fileName);
     done += n;
-    if (device.CancelRequested()) return failed(Status::Fail(kErrorCancelled, "cancelled"));
+    if (device.CancelRequested()) return Status::Fail(kErrorCancelled, "cancelled");
     const auto now = Clock::now();
     if (now - lastReport >= interval) {
       lastReport = now;
@@ -81,27 +94,19 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
     }
   }
   reader.reset();
-  if (std::fclose(file) != 0) {
-    Status why = FileError("cannot write", fileName);
-    std::remove(fileName);
-    return why;
-  }
+  if (!output->Commit(&error))
+    return Status::Fail(kErrorFile, error, static_cast<std::uint32_t>(errno));
   return Status::Ok();
 }
 
 }  // namespace
 }  // namespace kit
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(kit::Device* device, char* exceptionText,
-                                                   std::uint32_t exceptionTextLength,
-                                                   std::uint32_t* systemError,
-                                                   kit::CdbFailure* cdbFailure,
-                                                   std::uint8_t trackNumber,
-                                                   const char* fileName,
-                                                   std::uint32_t readRetries,
-                                                   bool replaceUnreadableWithSilence,
-                                                   bool singleSectorReads,
-                                                   std::uint32_t reportIntervalSeconds) {
+std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
+    const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
+    bool singleSectorReads, std::uint32_t reportIntervalSeconds) {
   kit::Status s;
   if (!device || !fileName || !*fileName) {
     s = kit::Status::Fail(kit::kErrorInvalidArgument, "missing argument");

@@ -1,7 +1,9 @@
 #include "rip/GrabThread.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -11,25 +13,33 @@ namespace rip {
 
 namespace {
 
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;  // a dangling link is taken too
-}
+// Names tried for one track before the rip gives up on it.
+constexpr int kReserveAttempts = 100000;
 
-// The track's WAV path. Tick and number run together without a separator, so two tracks can
-// come out with the same digits (tick 12 of track 34 and tick 123 of track 4); a name that is
-// already taken, on disk or by an earlier track of this rip, moves on to the next tick value so
-// that no ripped track is ever overwritten.
-std::string UniqueWavPath(const GrabSession& session, std::uint32_t position,
-                          std::uint32_t trackNumber) {
+// The track's WAV path, reserved by creating it empty with O_EXCL: the grab later puts the
+// finished file in its place. Tick and number run together without a separator, so two tracks
+// can come out with the same digits (tick 12 of track 34 and tick 123 of track 4); a name that is
+// already taken, on disk (by another rip too, even one running now) or by an earlier track of
+// this rip, moves on to the next tick value so that no ripped track is ever overwritten. Empty
+// with errno set when no name can be made.
+std::string ReserveWavPath(const GrabSession& session, std::uint32_t position,
+                           std::uint32_t trackNumber) {
   std::uint64_t tick = session.tick ? session.tick() : compilation::MillisecondTick();
-  for (;; ++tick) {
+  for (int attempt = 0; attempt < kReserveAttempts; ++attempt, ++tick) {
     std::string path = WavName(session.workingDirectory, tick, trackNumber);
-    bool taken = PathExists(path);
+    bool taken = false;
     for (std::uint32_t k = 0; k < position && !taken; ++k)
       taken = session.trackInfo[k].wavPath == path;
-    if (!taken) return path;
+    if (taken) continue;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return {};
   }
+  errno = EEXIST;
+  return {};
 }
 
 }  // namespace
@@ -89,12 +99,19 @@ int GrabThread(GrabSession* session) {
     char label[32];
     std::snprintf(label, sizeof label, "%s %02i", "Track", static_cast<int>(record.trackNumber));
     view->SetLabel(kNameLabel, label);
-    record.wavPath = UniqueWavPath(*session, i, record.trackNumber);
+    record.wavPath = ReserveWavPath(*session, i, record.trackNumber);
     view->SetBar(kTrackBar, 0);
+    if (record.wavPath.empty()) {
+      record.grabSystemError = static_cast<std::uint32_t>(errno);
+      view->ShowMessage(kGrabError);
+      continue;
+    }
 
     const kit::Status grabbed = kit::Call(StarBurn_CdvdBurnerGrabber_GrabTrack, grabber,
                                           static_cast<std::uint8_t>(record.trackNumber),
                                           record.wavPath.c_str(), 6, true, false, 1);
+    // A track that was not grabbed leaves its empty reservation, which goes: it has no file.
+    if (!grabbed) ::unlink(record.wavPath.c_str());
     if (session->Done()) return finish(kGrabCancelled);
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {

@@ -1,8 +1,6 @@
 // OutputFile: the target is replaced only by a committed file, a second writer is refused while
 // the first holds the file, and nothing but regular files (or a missing path) is written to.
 
-#include "base/OutputFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/OutputFile.h"
 #include "support/FileSnapshot.h"
 #include "support/TempDir.h"
 
@@ -20,7 +19,9 @@ std::string Read(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Put(int fd, const std::string& text) { ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+void Put(int fd, const std::string& text) {
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
 
 class OutputFileTest : public ::testing::Test {
  protected:
@@ -87,7 +88,8 @@ TEST_F(OutputFileTest, OnlyRegularFilesOrMissingPathsAreTargets) {
       {At("folder"), At("folder") + " is a directory, not a regular file"},
       {"/dev/null", "/dev/null is a device, not a regular file"},
       {At("dangling"), At("dangling") + " is a symbolic link to a missing file"},
-      {At("no/such/folder.iso"), "cannot write " + At("no/such/folder.iso") + ": No such file or directory"},
+      {At("no/such/folder.iso"),
+       "cannot write " + At("no/such/folder.iso") + ": No such file or directory"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -66,7 +66,8 @@ TEST_F(OutputSafety, ImageOutputsThatAreNotFilesOrAreTheInputsOrInUseAreRefused)
            {{"image", In("set"), In("set")}, In("set") + " is a directory, not a regular file"},
            {{"image", In("set"), "/dev/null"}, "/dev/null is a device, not a regular file"},
            {{"image", In("set"), ifo}, ifo + " is one of the files the image is built from"},
-           {{"image", In("set"), In("busy.iso")}, In("busy.iso") + " is in use: another run is writing it"},
+           {{"image", In("set"), In("busy.iso")},
+            In("busy.iso") + " is in use: another run is writing it"},
            {{"--dvd-image", In("fifo"), "drives"}, In("fifo") + " is a FIFO, not a regular file"},
        }) {
     const auto r = Run(c.args);
@@ -77,7 +78,8 @@ TEST_F(OutputSafety, ImageOutputsThatAreNotFilesOrAreTheInputsOrInUseAreRefused)
   // A burn onto the image that the other writer holds is refused too.
   const int drive = DriveOf(In("busy.iso"));
   ASSERT_GE(drive, 0);
-  const auto r = Run({"--dvd-image", In("busy.iso"), "burn", "--drive", std::to_string(drive), "--group", In("song.wav")});
+  const auto r = Run({"--dvd-image", In("busy.iso"), "burn", "--drive", std::to_string(drive),
+                      "--group", In("song.wav")});
   EXPECT_EQ(r.status, 1);
   before.ExpectUnchanged();
 }
@@ -89,13 +91,15 @@ TEST_F(OutputSafety, AFailedWriteLeavesThePreviousImageAsItWasAndNoPartialFile) 
   // The disc image is far beyond the limit; the limit lets the small outputs of the runs through.
   const auto image = RunCli(scratch.path(), {"image", In("set"), In("out.iso")}, 100'000);
   EXPECT_EQ(image.status, 1);
-  EXPECT_TRUE(Contains(image.err, "cannot write " + In("out.iso") + ": File too large")) << image.err;
+  EXPECT_TRUE(Contains(image.err, "cannot write " + In("out.iso") + ": File too large"))
+      << image.err;
   before.ExpectUnchanged();
 
   const int drive = DriveOf(In("out.iso"));
   ASSERT_GE(drive, 0);
   const auto burn = RunCli(scratch.path(),
-                           {"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive), "--group", In("song.wav")},
+                           {"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive),
+                            "--group", In("song.wav")},
                            300'000);
   EXPECT_EQ(burn.status, 1) << burn.out;
   before.ExpectUnchanged();
