@@ -1,0 +1,505 @@
+// The preloaded library of merivox-simdrive. It stands between a program and the C library for
+// the calls programs make on optical drives: opening /dev/srN, the SG_IO and CD-ROM ioctls on
+// it, closing it, and the stat family on it; and it shows the simulated drives' entries under
+// /sys/class/block to discovery. Every other call goes straight through.
+//
+// The run's drives come from $MERIVOX_SIMDRIVE_DIR (written by the tool): "drives" lists one
+// spec a line, "srN.state" holds drive N's shared state, "sys/" the drives' sysfs entries.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <linux/fs.h>
+#include <pthread.h>
+#include <scsi/sg.h>
+#include <stdarg.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simdrive/CdromIoctls.h"
+#include "simdrive/MmcDrive.h"
+
+// The C library declares its path arguments non-null; callers still pass null at times, and
+// the checks below keep such calls going to the C library, which reports them.
+#pragma GCC diagnostic ignored "-Wnonnull-compare"
+
+namespace simdrive {
+namespace {
+
+struct Simulation {
+  std::string dir;
+  std::unique_ptr<CommandLog> log;
+  std::vector<std::unique_ptr<MmcDrive>> drives;
+};
+
+Simulation* gSim = nullptr;
+pthread_once_t gOnce = PTHREAD_ONCE_INIT;
+
+// Open descriptors of simulated nodes: drive index + 1, 0 for any other descriptor.
+constexpr int kMaxFd = 1 << 16;
+std::atomic<std::uint8_t> gFdDrive[kMaxFd];
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+#define REAL(name) static const auto real_##name = Real<decltype(&::name)>(#name)
+
+void Load() {
+  const char* dir = std::getenv("MERIVOX_SIMDRIVE_DIR");
+  if (!dir || !*dir) return;
+  auto sim = std::make_unique<Simulation>();
+  sim->dir = dir;
+  const char* logPath = std::getenv("MERIVOX_SIMDRIVE_LOG");
+  sim->log = std::make_unique<CommandLog>(logPath ? logPath : "");
+  std::ifstream list(sim->dir + "/drives");
+  int index = 0;
+  for (std::string line; std::getline(list, line); ++index) {
+    std::string error;
+    auto spec = ParseDriveSpec(line, &error);
+    const std::string statePath = sim->dir + "/sr" + std::to_string(index) + ".state";
+    REAL(open);
+    const int fd = real_open(statePath.c_str(), O_RDWR | O_CLOEXEC);
+    void* map = fd >= 0
+                    ? ::mmap(nullptr, sizeof(DriveState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                    : MAP_FAILED;
+    if (fd >= 0) ::close(fd);
+    if (!spec || map == MAP_FAILED || static_cast<DriveState*>(map)->magic != kStateMagic) {
+      std::fprintf(stderr, "merivox-simdrive: drive %d cannot be simulated: %s\n", index,
+                   spec ? "its state file is unusable" : error.c_str());
+      std::_Exit(125);
+    }
+    sim->drives.push_back(
+        std::make_unique<MmcDrive>(index, *spec, static_cast<DriveState*>(map), sim->log.get()));
+  }
+  gSim = sim.release();
+}
+
+Simulation* Sim() {
+  ::pthread_once(&gOnce, Load);
+  return gSim;
+}
+
+// The drive a path names ("/dev/srN"), or null.
+MmcDrive* DriveOfPath(const char* path) {
+  if (!path || std::strncmp(path, "/dev/sr", 7) != 0) return nullptr;
+  Simulation* sim = Sim();
+  if (!sim) return nullptr;
+  char* end = nullptr;
+  const long n = std::strtol(path + 7, &end, 10);
+  if (end == path + 7 || *end != '\0' || n < 0 || n >= static_cast<long>(sim->drives.size()))
+    return nullptr;
+  return sim->drives[static_cast<std::size_t>(n)].get();
+}
+
+MmcDrive* DriveOfFd(int fd) {
+  if (fd < 0 || fd >= kMaxFd) return nullptr;
+  const int d = gFdDrive[fd].load(std::memory_order_acquire);
+  return d ? gSim->drives[static_cast<std::size_t>(d - 1)].get() : nullptr;
+}
+
+// Paths below the simulated sysfs entries move into the run's directory; "" for any other.
+std::string SysfsPath(const char* path) {
+  if (!path || std::strncmp(path, "/sys/", 5) != 0) return {};
+  static const char* const kPrefixes[] = {"/sys/class/block", "/sys/devices/merivox-simdrive"};
+  for (const char* prefix : kPrefixes) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(path, prefix, n) == 0 && (path[n] == '\0' || path[n] == '/')) {
+      Simulation* sim = Sim();
+      return sim ? sim->dir + path : std::string();
+    }
+  }
+  return {};
+}
+
+void FillStat(MmcDrive* drive, struct stat* st) {
+  std::memset(st, 0, sizeof *st);
+  st->st_mode = S_IFBLK | 0660;
+  st->st_rdev = makedev(11, static_cast<unsigned>(drive->Index()));
+  st->st_dev = makedev(0, 5);
+  st->st_ino = 0x5100 + static_cast<ino_t>(drive->Index());
+  st->st_nlink = 1;
+  st->st_blksize = 2048;
+}
+
+void FillStat64(MmcDrive* drive, struct stat64* st) {
+  struct stat s;
+  FillStat(drive, &s);
+  std::memset(st, 0, sizeof *st);
+  st->st_mode = s.st_mode;
+  st->st_rdev = s.st_rdev;
+  st->st_dev = s.st_dev;
+  st->st_ino = s.st_ino;
+  st->st_nlink = s.st_nlink;
+  st->st_blksize = s.st_blksize;
+}
+
+// Opens a simulated node: the descriptor is one of the drive's state file, so that locks on it
+// (flock, fcntl) behave per drive as on the device, and close() is a real close.
+int OpenDrive(MmcDrive* drive, int flags) {
+  DriveState* s = drive->State();
+  const bool nonBlocking = flags & O_NONBLOCK;
+  if (!nonBlocking) {
+    // Opened for data, the kernel closes an open tray and refuses a drive without a disc.
+    std::uint8_t load[6] = {0x1B, 0, 0, 0, 0x03, 0};
+    std::uint8_t tur[6] = {0x00, 0, 0, 0, 0, 0};
+    if (s->trayOpen) (void)drive->Execute(load, 6, DataDirection::None, nullptr, 0, "open");
+    ScsiReply r = drive->Execute(tur, 6, DataDirection::None, nullptr, 0, "open");
+    if (!r.Good() && r.key == 6)
+      r = drive->Execute(tur, 6, DataDirection::None, nullptr, 0, "open");
+    if (!r.Good() && r.key == 2 && r.asc == 0x3A) {
+      errno = ENOMEDIUM;
+      return -1;
+    }
+  }
+  REAL(open);
+  const std::string statePath = gSim->dir + "/sr" + std::to_string(drive->Index()) + ".state";
+  const int fd = real_open(statePath.c_str(), O_RDWR | (flags & O_CLOEXEC));
+  if (fd < 0) return -1;
+  if (fd >= kMaxFd) {
+    ::close(fd);
+    errno = EMFILE;
+    return -1;
+  }
+  if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
+  s->openCount++;
+  ::pthread_mutex_unlock(&s->mutex);
+  gFdDrive[fd].store(static_cast<std::uint8_t>(drive->Index() + 1), std::memory_order_release);
+  if (gSim->log->Enabled())
+    gSim->log->Line("sr" + std::to_string(drive->Index()) + " open flags=0x" +
+                    [&] {
+                      char t[16];
+                      std::snprintf(t, sizeof t, "%x", static_cast<unsigned>(flags));
+                      return std::string(t);
+                    }() +
+                    " -> fd " + std::to_string(fd));
+  return fd;
+}
+
+void CloseDrive(MmcDrive* drive, int fd) {
+  gFdDrive[fd].store(0, std::memory_order_release);
+  DriveState* s = drive->State();
+  if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
+  const bool last = --s->openCount <= 0;
+  if (last) s->openCount = 0;
+  const bool unlock = last && s->prevent && !s->keepLocked;
+  ::pthread_mutex_unlock(&s->mutex);
+  if (unlock) {
+    // The kernel lets the medium go at the last close, unless the lock ioctl asked to keep it.
+    std::uint8_t allow[6] = {0x1E, 0, 0, 0, 0, 0};
+    (void)drive->Execute(allow, 6, DataDirection::None, nullptr, 0, "close");
+  }
+  if (gSim->log->Enabled())
+    gSim->log->Line("sr" + std::to_string(drive->Index()) + " close fd " + std::to_string(fd));
+}
+
+}  // namespace
+}  // namespace simdrive
+
+using namespace simdrive;
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | __O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
+  REAL(open);
+  const std::string moved = SysfsPath(path);
+  return real_open(moved.empty() ? path : moved.c_str(), flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | __O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
+  REAL(open64);
+  const std::string moved = SysfsPath(path);
+  return real_open64(moved.empty() ? path : moved.c_str(), flags, mode);
+}
+
+int __open_2(const char* path, int flags) { return open(path, flags); }
+int __open64_2(const char* path, int flags) { return open64(path, flags); }
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | __O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  if (path && path[0] == '/') {
+    if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
+    const std::string moved = SysfsPath(path);
+    if (!moved.empty()) {
+      REAL(openat);
+      return real_openat(dirfd, moved.c_str(), flags, mode);
+    }
+  }
+  REAL(openat);
+  return real_openat(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | __O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
+  return openat(dirfd, path, flags, mode);
+}
+
+int __openat_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
+int __openat64_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
+
+int close(int fd) {
+  if (MmcDrive* d = DriveOfFd(fd)) CloseDrive(d, fd);
+  REAL(close);
+  return real_close(fd);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  va_list ap;
+  va_start(ap, request);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  if (MmcDrive* d = DriveOfFd(fd)) return DriveIoctl(*d, request, arg, gSim->log.get());
+  REAL(ioctl);
+  return real_ioctl(fd, request, arg);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  REAL(fopen);
+  const std::string moved = SysfsPath(path);
+  return real_fopen(moved.empty() ? path : moved.c_str(), mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  REAL(fopen64);
+  const std::string moved = SysfsPath(path);
+  return real_fopen64(moved.empty() ? path : moved.c_str(), mode);
+}
+
+DIR* opendir(const char* path) {
+  REAL(opendir);
+  const std::string moved = SysfsPath(path);
+  return real_opendir(moved.empty() ? path : moved.c_str());
+}
+
+char* realpath(const char* path, char* resolved) {
+  if (DriveOfPath(path)) {
+    if (resolved) {
+      std::snprintf(resolved, PATH_MAX, "%s", path);
+      return resolved;
+    }
+    return ::strdup(path);
+  }
+  REAL(realpath);
+  const std::string moved = SysfsPath(path);
+  return real_realpath(moved.empty() ? path : moved.c_str(), resolved);
+}
+
+char* canonicalize_file_name(const char* path) { return realpath(path, nullptr); }
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  if (DriveOfPath(path)) {
+    errno = EINVAL;  // a device node, not a link
+    return -1;
+  }
+  REAL(readlink);
+  const std::string moved = SysfsPath(path);
+  return real_readlink(moved.empty() ? path : moved.c_str(), buffer, size);
+}
+
+int access(const char* path, int mode) {
+  if (DriveOfPath(path)) return 0;
+  REAL(access);
+  const std::string moved = SysfsPath(path);
+  return real_access(moved.empty() ? path : moved.c_str(), mode);
+}
+
+#define STAT_PAIR(NAME, TYPE, FILL)                               \
+  int NAME(const char* path, struct TYPE* st) {                   \
+    if (MmcDrive* d = DriveOfPath(path)) {                        \
+      FILL(d, st);                                                \
+      return 0;                                                   \
+    }                                                             \
+    REAL(NAME);                                                   \
+    const std::string moved = SysfsPath(path);                    \
+    return real_##NAME(moved.empty() ? path : moved.c_str(), st); \
+  }
+STAT_PAIR(stat, stat, FillStat)
+STAT_PAIR(stat64, stat64, FillStat64)
+STAT_PAIR(lstat, stat, FillStat)
+STAT_PAIR(lstat64, stat64, FillStat64)
+#undef STAT_PAIR
+
+int fstat(int fd, struct stat* st) {
+  if (MmcDrive* d = DriveOfFd(fd)) {
+    FillStat(d, st);
+    return 0;
+  }
+  REAL(fstat);
+  return real_fstat(fd, st);
+}
+
+int fstat64(int fd, struct stat64* st) {
+  if (MmcDrive* d = DriveOfFd(fd)) {
+    FillStat64(d, st);
+    return 0;
+  }
+  REAL(fstat64);
+  return real_fstat64(fd, st);
+}
+
+int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (path && path[0] == '/') {
+    if (MmcDrive* d = DriveOfPath(path)) {
+      FillStat(d, st);
+      return 0;
+    }
+  }
+  if ((flags & AT_EMPTY_PATH) && path && !*path) {
+    if (MmcDrive* d = DriveOfFd(dirfd)) {
+      FillStat(d, st);
+      return 0;
+    }
+  }
+  REAL(fstatat);
+  const std::string moved = SysfsPath(path);
+  return real_fstatat(dirfd, moved.empty() ? path : moved.c_str(), st, flags);
+}
+
+int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
+  if (path && path[0] == '/') {
+    if (MmcDrive* d = DriveOfPath(path)) {
+      FillStat64(d, st);
+      return 0;
+    }
+  }
+  if ((flags & AT_EMPTY_PATH) && path && !*path) {
+    if (MmcDrive* d = DriveOfFd(dirfd)) {
+      FillStat64(d, st);
+      return 0;
+    }
+  }
+  REAL(fstatat64);
+  const std::string moved = SysfsPath(path);
+  return real_fstatat64(dirfd, moved.empty() ? path : moved.c_str(), st, flags);
+}
+
+// The entry points of programs built against older C libraries.
+int __xstat(int ver, const char* path, struct stat* st) {
+  if (MmcDrive* d = DriveOfPath(path)) {
+    FillStat(d, st);
+    return 0;
+  }
+  using F = int (*)(int, const char*, struct stat*);
+  static const F real = Real<F>("__xstat");
+  const std::string moved = SysfsPath(path);
+  return real(ver, moved.empty() ? path : moved.c_str(), st);
+}
+
+int __xstat64(int ver, const char* path, struct stat64* st) {
+  if (MmcDrive* d = DriveOfPath(path)) {
+    FillStat64(d, st);
+    return 0;
+  }
+  using F = int (*)(int, const char*, struct stat64*);
+  static const F real = Real<F>("__xstat64");
+  const std::string moved = SysfsPath(path);
+  return real(ver, moved.empty() ? path : moved.c_str(), st);
+}
+
+int __lxstat(int ver, const char* path, struct stat* st) {
+  if (MmcDrive* d = DriveOfPath(path)) {
+    FillStat(d, st);
+    return 0;
+  }
+  using F = int (*)(int, const char*, struct stat*);
+  static const F real = Real<F>("__lxstat");
+  const std::string moved = SysfsPath(path);
+  return real(ver, moved.empty() ? path : moved.c_str(), st);
+}
+
+int __lxstat64(int ver, const char* path, struct stat64* st) {
+  if (MmcDrive* d = DriveOfPath(path)) {
+    FillStat64(d, st);
+    return 0;
+  }
+  using F = int (*)(int, const char*, struct stat64*);
+  static const F real = Real<F>("__lxstat64");
+  const std::string moved = SysfsPath(path);
+  return real(ver, moved.empty() ? path : moved.c_str(), st);
+}
+
+int __fxstat(int ver, int fd, struct stat* st) {
+  if (MmcDrive* d = DriveOfFd(fd)) {
+    FillStat(d, st);
+    return 0;
+  }
+  using F = int (*)(int, int, struct stat*);
+  static const F real = Real<F>("__fxstat");
+  return real(ver, fd, st);
+}
+
+int __fxstat64(int ver, int fd, struct stat64* st) {
+  if (MmcDrive* d = DriveOfFd(fd)) {
+    FillStat64(d, st);
+    return 0;
+  }
+  using F = int (*)(int, int, struct stat64*);
+  static const F real = Real<F>("__fxstat64");
+  return real(ver, fd, st);
+}
+
+int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
+  MmcDrive* d = nullptr;
+  if (path && path[0] == '/') d = DriveOfPath(path);
+  if (!d && (flags & AT_EMPTY_PATH) && path && !*path) d = DriveOfFd(dirfd);
+  if (d) {
+    std::memset(st, 0, sizeof *st);
+    st->stx_mask = STATX_BASIC_STATS;
+    st->stx_mode = S_IFBLK | 0660;
+    st->stx_rdev_major = 11;
+    st->stx_rdev_minor = static_cast<unsigned>(d->Index());
+    st->stx_ino = 0x5100 + static_cast<unsigned>(d->Index());
+    st->stx_nlink = 1;
+    st->stx_blksize = 2048;
+    return 0;
+  }
+  using F = int (*)(int, const char*, int, unsigned, struct statx*);
+  static const F real = Real<F>("statx");
+  const std::string moved = SysfsPath(path);
+  return real(dirfd, moved.empty() ? path : moved.c_str(), flags, mask, st);
+}
+
+}  // extern "C"

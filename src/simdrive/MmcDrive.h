@@ -1,0 +1,105 @@
+#pragma once
+// One simulated MMC drive: answers the command descriptor blocks a program sends to it
+// (SG_IO, CDROM_SEND_PACKET, and the CD-ROM ioctls translated as the kernel does), from its
+// medium and its shared state. A command it does not model fails with ILLEGAL REQUEST,
+// INVALID COMMAND OPERATION CODE (5/20/00) and is logged, so that gaps show.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "simdrive/CommandLog.h"
+#include "simdrive/CueTracks.h"
+#include "simdrive/DriveSpec.h"
+#include "simdrive/DriveState.h"
+
+namespace simdrive {
+
+enum class DataDirection { None, FromDevice, ToDevice };
+
+struct ScsiReply {
+  std::uint8_t status = 0;  // SAM status: 0 GOOD, 2 CHECK CONDITION
+  std::uint8_t key = 0, asc = 0, ascq = 0;
+  std::optional<std::uint32_t> information;  // the sector that failed, for medium errors
+  std::uint32_t transferred = 0;             // bytes of data moved
+
+  bool Good() const { return status == 0; }
+  // Fixed-format sense data (SPC-4, 4.5.3) of at most `capacity` bytes; returns its length.
+  std::size_t Sense(std::uint8_t* out, std::size_t capacity) const;
+};
+
+class MmcDrive {
+ public:
+  MmcDrive(int index, DriveSpec spec, DriveState* state, CommandLog* log);
+
+  int Index() const { return index_; }
+  const DriveSpec& Spec() const { return spec_; }
+  DriveState* State() const { return state_; }
+
+  // Runs one command; `data` holds `dataLength` bytes to send or room for as many to receive.
+  ScsiReply Execute(const std::uint8_t* cdb, std::size_t cdbLength, DataDirection direction,
+                    std::uint8_t* data, std::uint32_t dataLength, const char* via);
+
+  // Initialises a fresh state for the spec (the tool does this once per run).
+  static bool InitState(const DriveSpec& spec, DriveState* state, std::uint64_t nowMs,
+                        std::string* error);
+
+ private:
+  // All of these run with the state's mutex held.
+  void ApplyTimers();
+  bool DiscReadable() const;
+  ScsiReply NotReady() const;
+  ScsiReply Run(const std::uint8_t* cdb, std::size_t cdbLength, std::uint8_t* data,
+                std::uint32_t dataLength, DataDirection direction);
+
+  ScsiReply Inquiry(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply RequestSense(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply GetConfiguration(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply GetEventStatus(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ModeSense(const std::uint8_t* cdb, bool ten, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ModeSelect(const std::uint8_t* cdb, bool ten, const std::uint8_t* data,
+                       std::uint32_t length);
+  ScsiReply ReadDiscInformation(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadTrackInformation(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadToc(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadCapacity(std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadFormatCapacities(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadCd(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadData(std::uint32_t lba, std::uint32_t count, std::uint8_t* data,
+                     std::uint32_t length);
+  ScsiReply Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data,
+                  std::uint32_t length);
+  ScsiReply CloseTrackSession(const std::uint8_t* cdb);
+  ScsiReply Blank(const std::uint8_t* cdb);
+  ScsiReply FormatUnit(const std::uint8_t* cdb, const std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReserveTrack(const std::uint8_t* cdb);
+  ScsiReply StartStopUnit(const std::uint8_t* cdb);
+  ScsiReply GetPerformance(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadBufferCapacity(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadDvdStructure(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply MechanismStatus(std::uint8_t* data, std::uint32_t length);
+  ScsiReply ReadSubChannel(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+
+  bool IsCd() const;
+  bool IsDvd() const { return !IsCd(); }
+  bool IsPressed() const;
+  bool IsWriteOnce() const;
+  bool IsOverwritable() const;  // random-access writable (DVD+RW, DVD-RW restricted overwrite)
+  bool IsErasable() const;      // can be blanked or formatted again
+  std::uint32_t RecordedSectors() const;  // what a reader can read from sector 0
+  std::uint32_t TrackCount() const;       // closed tracks plus the incomplete one, if any
+  std::uint32_t FreeSectors() const;
+
+  int index_;
+  DriveSpec spec_;
+  DriveState* state_;
+  CommandLog* log_;
+  std::optional<CueDisc> cd_;  // the pressed audio CD's tracks
+  int file_ = -1;              // BIN or backing file
+};
+
+// The capacity in 2048-byte sectors of a medium of `profile`.
+std::uint32_t MediumCapacity(Profile profile);
+
+}  // namespace simdrive

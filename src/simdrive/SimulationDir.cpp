@@ -1,0 +1,87 @@
+#include "simdrive/SimulationDir.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "simdrive/MmcDrive.h"
+
+namespace simdrive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::uint64_t NowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& drives,
+                        std::string* error) {
+  std::error_code ec;
+  const fs::path root(dir);
+  std::ofstream list(root / "drives");
+  const std::uint64_t now = NowMs();
+  fs::create_directories(root / "sys/class/block", ec);
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    list << drives[i].text << "\n";
+    const std::string n = std::to_string(i);
+    // State
+    const fs::path statePath = root / ("sr" + n + ".state");
+    const int fd = ::open(statePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, sizeof(DriveState)) != 0) {
+      *error = "cannot create " + statePath.string() + ": " + std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    void* map = ::mmap(nullptr, sizeof(DriveState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
+      *error = "cannot map " + statePath.string();
+      return false;
+    }
+    const bool ok = MmcDrive::InitState(drives[i], static_cast<DriveState*>(map), now, error);
+    ::munmap(map, sizeof(DriveState));
+    if (!ok) return false;
+    // sysfs: the SCSI device host N, channel 0, target 0, lun 0, and the block device's link.
+    const std::string address = n + ":0:0:0";
+    const fs::path device =
+        root / "sys/devices/merivox-simdrive" / ("host" + n) / ("target" + n + ":0:0") / address;
+    fs::create_directories(device / "scsi_device" / address, ec);
+    fs::create_directories(device / "block" / ("sr" + n), ec);
+    if (ec || !WriteText(device / "type", "5\n") || !WriteText(device / "vendor", "MERIVOX \n") ||
+        !WriteText(device / "model", "SIMULATED DRIVE \n") ||
+        !WriteText(device / "rev", "1.0 \n")) {
+      *error = "cannot write the sysfs entries in " + dir;
+      return false;
+    }
+    fs::create_directory_symlink("../..", device / "block" / ("sr" + n) / "device", ec);
+    fs::create_directory_symlink(fs::path("../../devices/merivox-simdrive") / ("host" + n) /
+                                     ("target" + n + ":0:0") / address / "block" / ("sr" + n),
+                                 root / "sys/class/block" / ("sr" + n), ec);
+    if (ec) {
+      *error = "cannot link the sysfs entries in " + dir + ": " + ec.message();
+      return false;
+    }
+  }
+  return static_cast<bool>(list.flush());
+}
+
+}  // namespace simdrive

@@ -1,0 +1,18 @@
+#pragma once
+// The run directory of merivox-simdrive, which the preloaded library reads: the drives' specs,
+// their shared state files and their sysfs entries (class/block/srN and the SCSI device each
+// links to, with type 5 and the INQUIRY strings).
+
+#include <string>
+#include <vector>
+
+#include "simdrive/DriveSpec.h"
+
+namespace simdrive {
+
+// Fills `dir` for the drives, in order; false with *error when a drive cannot be set up (a
+// CUE sheet that cannot be read, a backing file that cannot be created).
+bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& drives,
+                        std::string* error);
+
+}  // namespace simdrive
