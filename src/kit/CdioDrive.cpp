@@ -6,7 +6,6 @@
 #include <cdio/mmc_ll_cmds.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -46,7 +45,8 @@ void ToMsf(lsn_t lsn, std::uint8_t* minute, std::uint8_t* second, std::uint8_t* 
   *frame = static_cast<std::uint8_t>(absolute % 75);
 }
 
-Status ReadTocFrom(CdIo_t* cdio, bool fastToc, TocInformation* toc) {
+// Every track's extent comes from the table of contents alone, in the fast mode as in the other.
+Status ReadTocFrom(CdIo_t* cdio, TocInformation* toc) {
   *toc = TocInformation{};
   tLastCdioMessage.clear();
   const track_t first = cdio_get_first_track_num(cdio);
@@ -57,8 +57,11 @@ Status ReadTocFrom(CdIo_t* cdio, bool fastToc, TocInformation* toc) {
   const lsn_t leadOut = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
   if (leadOut == CDIO_INVALID_LSN)
     return Status::Fail(kErrorNoToc, "the table of contents has no lead-out");
+  // Where the last session starts is part of the table of contents (not a per-track detail),
+  // so the fast mode asks for it too: without it, the last audio track of a CD-Extra disc
+  // would run on over the lead-out and lead-in in front of the data session.
   lsn_t lastSession = CDIO_INVALID_LSN;
-  if (!fastToc && cdio_get_last_session(cdio, &lastSession) != DRIVER_OP_SUCCESS)
+  if (cdio_get_last_session(cdio, &lastSession) != DRIVER_OP_SUCCESS)
     lastSession = CDIO_INVALID_LSN;
 
   toc->firstTrack = static_cast<std::uint8_t>(first);
@@ -74,9 +77,9 @@ Status ReadTocFrom(CdIo_t* cdio, bool fastToc, TocInformation* toc) {
     lsn_t next = hasNext ? cdio_get_track_lsn(cdio, static_cast<track_t>(number + 1)) : leadOut;
     if (next == CDIO_INVALID_LSN) next = leadOut;
     lsn_t end = next - 1;
-    // Asked for the track's own extent, a drive with a second session (CD-Extra) tells that
-    // the last audio track ends before the gap in front of the data session.
-    if (!fastToc && hasNext && audio && lastSession > 0 && next == lastSession &&
+    // On a disc with a second session (CD-Extra) the last audio track ends before the gap in
+    // front of the data session.
+    if (hasNext && audio && lastSession > 0 && next == lastSession &&
         cdio_get_track_format(cdio, static_cast<track_t>(number + 1)) != TRACK_FORMAT_AUDIO &&
         next - kSessionGapSectors - 1 >= start)
       end = next - kSessionGapSectors - 1;
@@ -142,16 +145,25 @@ class ParanoiaReader final : public AudioReader {
         positioned_ = true;
       }
       tParanoiaReadError = false;
-      const int16_t* samples = cdio_paranoia_read_limited(paranoia_, ParanoiaCallback,
-                                                          static_cast<int>(options_.retries));
-      if (!samples || tParanoiaReadError) {
-        if (!options_.silenceUnreadable) return Unreadable();
-        if (!samples) {
-          // Nothing came back at all: silence, and go on from the next sector.
-          std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
-          positioned_ = false;
+      // Paranoia counts its retries in rounds of five and gives up on a stretch only when the
+      // count is a whole number of rounds: any other limit (6, say) never ends its re-reading
+      // of an unreadable sector. So the limit is rounded up to whole rounds.
+      const int16_t* samples = cdio_paranoia_read_limited(
+          paranoia_, ParanoiaCallback, static_cast<int>((options_.retries + 4) / 5 * 5));
+      // The drive failing somewhere in paranoia's reads (which span more than this sector)
+      // makes paranoia give up on a whole stretch around the failure, which it delivers as
+      // silence. So near a failure, a sector that is an error or silence is asked for once on
+      // its own: what the drive can read is kept, only what it cannot is silence.
+      if (tParanoiaReadError) suspectUntil_ = next_ + kSuspectSectors;
+      const bool suspect =
+          !samples || tParanoiaReadError || (next_ < suspectUntil_ && IsSilence(samples));
+      if (suspect) {
+        if (cdio_read_audio_sectors(drive_->p_cdio, sector, next_, 1) == DRIVER_OP_SUCCESS)
           continue;
-        }
+        if (!options_.silenceUnreadable) return Unreadable();
+        std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
+        if (!samples) positioned_ = false;  // nothing came back: go on from the next sector
+        continue;
       }
       std::memcpy(sector, samples, CDIO_CD_FRAMESIZE_RAW);
     }
@@ -159,6 +171,17 @@ class ParanoiaReader final : public AudioReader {
   }
 
  private:
+  // How far past a read failure paranoia's silence is checked: two seconds, well beyond the
+  // few sectors it was seen to give up on around one.
+  static constexpr lsn_t kSuspectSectors = 2 * 75;
+
+  static bool IsSilence(const int16_t* samples) {
+    for (int i = 0; i < CDIO_CD_FRAMESIZE_RAW / 2; ++i) {
+      if (samples[i] != 0) return false;
+    }
+    return true;
+  }
+
   Status Unreadable() const {
     return Status::Fail(kErrorRead, "sector " + std::to_string(next_) + " is unreadable");
   }
@@ -170,6 +193,7 @@ class ParanoiaReader final : public AudioReader {
   lsn_t discLast_;
   bool image_;
   bool positioned_ = false;
+  lsn_t suspectUntil_ = 0;  // sectors before it lie near a read failure
   AudioReadOptions options_;
 };
 
@@ -201,9 +225,9 @@ class CdioBackend final : public DriveBackend {
     return CommandFailure(kErrorCommand, "the drive refused the speed");
   }
 
-  Status ReadToc(bool fastToc, TocInformation* toc) override {
+  Status ReadToc(bool, TocInformation* toc) override {
     if (Status s = TrayClosed(); !s) return s;
-    return ReadTocFrom(cdio_, fastToc, toc);
+    return ReadTocFrom(cdio_, toc);
   }
 
   Status OpenAudioReader(std::uint32_t firstSector, std::uint32_t, const AudioReadOptions& options,
