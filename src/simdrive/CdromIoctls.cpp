@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "dvda/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace simdrive {
 
 namespace {
 
-using dvda::GetBE16;
-using dvda::GetBE32;
-using dvda::PutBE16;
-using dvda::PutBE32;
+using base::GetBE16;
+using base::GetBE32;
+using base::PutBE16;
+using base::PutBE32;
 
 // The length of a command descriptor block from its operation code's group.
 std::size_t CdbLength(std::uint8_t op) {

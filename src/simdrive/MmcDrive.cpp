@@ -11,16 +11,16 @@
 #include <ctime>
 #include <thread>
 
-#include "dvda/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace simdrive {
 
 namespace {
 
-using dvda::GetBE16;
-using dvda::GetBE32;
-using dvda::PutBE16;
-using dvda::PutBE32;
+using base::GetBE16;
+using base::GetBE32;
+using base::PutBE16;
+using base::PutBE32;
 
 constexpr std::uint32_t kUserBytes = 2048;
 constexpr std::uint32_t kRawBytes = 2352;

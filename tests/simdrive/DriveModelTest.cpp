@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dvda/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "simdrive/DriveSpec.h"
 #include "simdrive/MmcDrive.h"
 #include "simdrive/SimRun.h"
@@ -84,7 +84,7 @@ struct ModelDrive {
     std::uint8_t d[48] = {};
     ScsiReply r = Do({0x52, 0x01, 0, 0, 0, 0xFF, 0, 0, 48, 0}, DataDirection::FromDevice, d, 48);
     if (!r.Good()) return {};
-    return {d[7] & 1u, dvda::GetBE32(d + 12), dvda::GetBE32(d + 16)};
+    return {d[7] & 1u, base::GetBE32(d + 12), base::GetBE32(d + 16)};
   }
   std::uint8_t DiscStatusByte() {
     std::uint8_t d[34] = {};
