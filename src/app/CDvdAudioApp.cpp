@@ -4,7 +4,7 @@
 
 #include "app/CMainFrame.h"
 #include "platform/MessageBox.h"
-#include "platform/QtMessageBox.h"
+#include "platform/ui/QtMessageBox.h"
 
 namespace app {
 

@@ -23,13 +23,13 @@
 #include "app/CAboutBox.h"
 #include "app/Commands.h"
 #include "app/HelpContents.h"
-#include "burn/CBurnDVDA.h"
+#include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
 #include "pages/CRezAVuzURU.h"
 #include "platform/MessageBox.h"
-#include "rip/CGrabAudio.h"
+#include "rip/ui/CGrabAudio.h"
 #include "ui_128.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/FileVersionInfo.h"
-#include "platform/HtmlHelpQt.h"
+#include "platform/ui/HtmlHelpQt.h"
 
 namespace app {
 

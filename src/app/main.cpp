@@ -6,7 +6,7 @@
 
 #include "app/CDvdAudioApp.h"
 #include "app/CMainFrame.h"
-#include "platform/CdAudioOutputQt.h"
+#include "platform/ui/CdAudioOutputQt.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

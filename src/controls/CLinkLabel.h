@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "controls/LinkNotification.h"
-#include "platform/ShellExecuteQt.h"
+#include "platform/ui/ShellExecuteQt.h"
 
 class QDrag;
 class QWidget;

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "platform/FileVersionInfo.h"
-#include "platform/ShellExecuteQt.h"
+#include "platform/ui/ShellExecuteQt.h"
 #include "platform/VersionBlock.h"
 #include "support/ElfFixture.h"
 

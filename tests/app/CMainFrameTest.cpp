@@ -23,7 +23,7 @@
 #include "pages/CRezAVuzURU.h"
 #include "platform/Mci.h"
 #include "rip/CCdPlayer.h"
-#include "rip/CGrabAudio.h"
+#include "rip/ui/CGrabAudio.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"

@@ -19,7 +19,7 @@
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "controls/ControlLookup.h"
-#include "platform/HtmlHelpQt.h"
+#include "platform/ui/HtmlHelpQt.h"
 #include "support/ScriptedMessageBoxes.h"
 
 namespace {

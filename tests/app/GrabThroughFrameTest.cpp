@@ -24,7 +24,7 @@
 #include "dvda/AtsIfoFormat.h"
 #include "dvda/PackFormat.h"
 #include "pages/CRezAVuzURU.h"
-#include "rip/CGrabAudio.h"
+#include "rip/ui/CGrabAudio.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"

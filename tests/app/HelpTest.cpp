@@ -12,7 +12,7 @@
 
 #include "platform/ChmArchive.h"
 #include "platform/FileVersionInfo.h"
-#include "platform/HtmlHelpQt.h"
+#include "platform/ui/HtmlHelpQt.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"
 

@@ -24,11 +24,11 @@
 #include "app/CAboutBox.h"
 #include "app/CMainFrame.h"
 #include "app/HelpContents.h"
-#include "burn/CBurnDVDA.h"
+#include "burn/ui/CBurnDVDA.h"
 #include "kit/Kit.h"
 #include "support/SlowDrives.h"
-#include "rip/CGrabAudio.h"
-#include "platform/QtMessageBox.h"
+#include "rip/ui/CGrabAudio.h"
+#include "platform/ui/QtMessageBox.h"
 #include "tests/app/FrameFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "rip/CGrabProgress.h"
+#include "rip/ui/CGrabProgress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/ShellExecuteQt.h"
+#include "platform/ui/ShellExecuteQt.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/QtMessageBox.h"
+#include "platform/ui/QtMessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "platform/CdAudioOutputQt.h"
+#include "platform/ui/CdAudioOutputQt.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -18,7 +18,7 @@
 #include "devices/DeviceList.h"
 #include "platform/Mci.h"
 #include "platform/Mixer.h"
-#include "rip/CGrabAudio.h"
+#include "rip/ui/CGrabAudio.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
 

@@ -22,11 +22,11 @@
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "burn/BurnThread.h"
-#include "burn/CBurnDVDA.h"
+#include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
 #include "kit/UdfFixtures.h"
 #include "pages/CRezAVuzURU.h"
-#include "platform/QtMessageBox.h"
+#include "platform/ui/QtMessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"
 

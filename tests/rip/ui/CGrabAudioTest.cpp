@@ -1,4 +1,4 @@
-#include "rip/CGrabAudio.h"
+#include "rip/ui/CGrabAudio.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "GrabPageFixture.h"
+#include "rip/ui/GrabPageFixture.h"
 #include "rip/CCdPlayer.h"
 #include "support/SlowDrives.h"
 

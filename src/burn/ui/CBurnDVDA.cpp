@@ -1,4 +1,4 @@
-#include "burn/CBurnDVDA.h"
+#include "burn/ui/CBurnDVDA.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,7 +20,7 @@
 #include "controls/ImageResources.h"
 #include "pages/EtchedLine.h"
 #include "platform/MessageBox.h"
-#include "platform/QtMessageBox.h"
+#include "platform/ui/QtMessageBox.h"
 #include "ui_149.h"
 
 namespace burn {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/MessageBox.h"
-#include "platform/QtMessageBox.h"
+#include "platform/ui/QtMessageBox.h"
 
 namespace {
 

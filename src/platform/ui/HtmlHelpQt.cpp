@@ -1,4 +1,4 @@
-#include "platform/HtmlHelpQt.h"
+#include "platform/ui/HtmlHelpQt.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -15,7 +15,7 @@
 #include <map>
 
 #include "platform/MessageBox.h"
-#include "platform/ShellExecuteQt.h"
+#include "platform/ui/ShellExecuteQt.h"
 
 namespace platform {
 namespace {

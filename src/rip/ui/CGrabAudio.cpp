@@ -1,4 +1,4 @@
-#include "rip/CGrabAudio.h"
+#include "rip/ui/CGrabAudio.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,7 +23,7 @@
 #include "kit/StarBurn.h"
 #include "platform/Mci.h"
 #include "rip/CCdPlayer.h"
-#include "rip/CGrabProgress.h"
+#include "rip/ui/CGrabProgress.h"
 #include "rip/CdVolume.h"
 #include "pages/EtchedLine.h"
 #include "rip/TrackListing.h"
