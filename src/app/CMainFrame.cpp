@@ -27,7 +27,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
-#include "pages/CRezAVuzURU.h"
+#include "pages/CompilationPage.h"
 #include "platform/MessageBox.h"
 #include "rip/ui/CGrabAudio.h"
 #include "ui_128.h"

@@ -20,7 +20,7 @@
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "controls/ControlLookup.h"
-#include "pages/CRezAVuzURU.h"
+#include "pages/CompilationPage.h"
 #include "platform/Mci.h"
 #include "rip/CCdPlayer.h"
 #include "rip/ui/CGrabAudio.h"

@@ -23,7 +23,7 @@
 #include "controls/ControlLookup.h"
 #include "dvda/AtsIfoFormat.h"
 #include "dvda/PackFormat.h"
-#include "pages/CRezAVuzURU.h"
+#include "pages/CompilationPage.h"
 #include "rip/ui/CGrabAudio.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"

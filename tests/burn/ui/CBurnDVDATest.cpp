@@ -25,7 +25,7 @@
 #include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
 #include "kit/UdfFixtures.h"
-#include "pages/CRezAVuzURU.h"
+#include "pages/CompilationPage.h"
 #include "platform/ui/QtMessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"

@@ -14,7 +14,7 @@
 
 #include "compilation/Compilation.h"
 #include "controls/ControlLookup.h"
-#include "pages/CRezAVuzURU.h"
+#include "pages/CompilationPage.h"
 
 namespace {
 

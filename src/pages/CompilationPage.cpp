@@ -1,4 +1,4 @@
-#include "pages/CRezAVuzURU.h"
+#include "pages/CompilationPage.h"
 
 #include <QComboBox>
 #include <QGroupBox>
