@@ -86,8 +86,8 @@ int CMainFrame::OnCreate() {
   area->setMinimumSize(pages::kMinimumPageArea);
   setCentralWidget(area);
 
-  m_compilationPage = new pages::CRezAVuzURU(*this, this);
-  m_compilationPage->setObjectName(QStringLiteral("CRezAVuzURU"));
+  m_compilationPage = new pages::CompilationPage(*this, this);
+  m_compilationPage->setObjectName(QStringLiteral("CompilationPage"));
   m_compilationPage->show();
 
   if (!CreateDialogBar()) return -1;

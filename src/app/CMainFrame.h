@@ -34,7 +34,7 @@ class Dialog128;
 }
 
 namespace pages {
-class CRezAVuzURU;
+class CompilationPage;
 }
 
 namespace app {
@@ -62,7 +62,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   const devices::DeviceList& deviceList() const { return m_devices; }
 
   // --- state, for the pages and for tests ---------------------------------------------------
-  pages::CRezAVuzURU* compilationPage() const { return m_compilationPage; }
+  pages::CompilationPage* compilationPage() const { return m_compilationPage; }
   pages::CPage* grabPage() const { return m_grabPage; }
   pages::CPage* burnPage() const { return m_burnPage; }
   QAction* action(int id) const;
@@ -125,7 +125,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   QWidget* m_dialogBar = nullptr;
   std::unique_ptr<Ui::Dialog128> m_dialogBarUi;
   QComboBox* m_driveSelector = nullptr;
-  pages::CRezAVuzURU* m_compilationPage = nullptr;
+  pages::CompilationPage* m_compilationPage = nullptr;
   QPointer<pages::CPage> m_grabPage;
   QPointer<pages::CPage> m_burnPage;
   devices::DeviceList m_devices;

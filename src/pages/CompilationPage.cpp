@@ -33,15 +33,15 @@ void Line(QPainter& p, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-CRezAVuzURU::CRezAVuzURU(PageHost& host, QWidget* parent)
+CompilationPage::CompilationPage(PageHost& host, QWidget* parent)
     : CPage(parent), m_host(host), m_ui(std::make_unique<Ui::Dialog130>()) {
   m_ui->setupUi(this);
   OnInitDialog();
 }
 
-CRezAVuzURU::~CRezAVuzURU() = default;
+CompilationPage::~CompilationPage() = default;
 
-void CRezAVuzURU::OnInitDialog() {
+void CompilationPage::OnInitDialog() {
   m_groupTree = controls::FindControl<QTreeWidget>(this, 1010);
   m_trackTree = controls::FindControl<QTreeWidget>(this, 1011);
   m_gauge = controls::FindControl<QLabel>(this, 1008);
@@ -67,27 +67,27 @@ void CRezAVuzURU::OnInitDialog() {
   m_trackImages[1] = controls::LoadIconResource(133);
   m_trackTree->setIconSize(QSize(16, 16));
 
-  connect(m_discSize, &QComboBox::currentIndexChanged, this, &CRezAVuzURU::OnSelchangeDiscSize);
+  connect(m_discSize, &QComboBox::currentIndexChanged, this, &CompilationPage::OnSelchangeDiscSize);
   connect(m_groupTree, &QTreeWidget::currentItemChanged, this,
-          &CRezAVuzURU::OnSelchangedGroupTree);
+          &CompilationPage::OnSelchangedGroupTree);
   connect(controls::FindControl<QPushButton>(this, 1014), &QPushButton::clicked, this,
-          &CRezAVuzURU::OnGrabCdAudio);
+          &CompilationPage::OnGrabCdAudio);
   connect(controls::FindControl<QPushButton>(this, 1016), &QPushButton::clicked, this,
-          &CRezAVuzURU::OnBurnDvdAudio);
+          &CompilationPage::OnBurnDvdAudio);
 
   RefreshTrees();
 }
 
-QTreeWidgetItem* CRezAVuzURU::GroupTopItem() const { return m_groupTree->topLevelItem(0); }
+QTreeWidgetItem* CompilationPage::GroupTopItem() const { return m_groupTree->topLevelItem(0); }
 
-void CRezAVuzURU::RecalculateTotal() {
+void CompilationPage::RecalculateTotal() {
   m_totalMB = m_host.GetCompilation().TotalMegabytes();
   InvalidateGauge();
 }
 
-void CRezAVuzURU::InvalidateGauge() { update(m_gauge->geometry()); }
+void CompilationPage::InvalidateGauge() { update(m_gauge->geometry()); }
 
-void CRezAVuzURU::RefreshTrees() {
+void CompilationPage::RefreshTrees() {
   const compilation::Compilation& c = m_host.GetCompilation();
   const std::uint32_t n = c.groupCount();
   // Both trees are rebuilt with painting off and switched on once at the end.
@@ -126,14 +126,14 @@ void CRezAVuzURU::RefreshTrees() {
   }
 }
 
-std::uint32_t CRezAVuzURU::GetSelectedGroupIndex() const {
+std::uint32_t CompilationPage::GetSelectedGroupIndex() const {
   QTreeWidgetItem* top = GroupTopItem();
   if (!top || top->childCount() == 0) return 0;
   const int index = top->indexOfChild(m_groupTree->currentItem());
   return static_cast<std::uint32_t>(index >= 0 ? index : top->childCount() - 1);
 }
 
-void CRezAVuzURU::OnSelchangedGroupTree() {
+void CompilationPage::OnSelchangedGroupTree() {
   const compilation::Compilation& c = m_host.GetCompilation();
   if (c.groupCount() == 0) {
     m_trackTree->setUpdatesEnabled(false);
@@ -152,7 +152,8 @@ void CRezAVuzURU::OnSelchangedGroupTree() {
     // it once this handler has returned, so the highlight is moved again after that.
     if (top->childCount() > 0) {
       m_groupTree->setCurrentItem(top->child(0));
-      QMetaObject::invokeMethod(this, &CRezAVuzURU::SelectCurrentGroupOnly, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, &CompilationPage::SelectCurrentGroupOnly,
+                                Qt::QueuedConnection);
     }
     return;
   }
@@ -174,7 +175,7 @@ void CRezAVuzURU::OnSelchangedGroupTree() {
   m_trackTree->setUpdatesEnabled(true);
 }
 
-void CRezAVuzURU::SelectCurrentGroupOnly() {
+void CompilationPage::SelectCurrentGroupOnly() {
   QTreeWidgetItem* current = m_groupTree->currentItem();
   if (!current || current == GroupTopItem()) return;
   const QSignalBlocker block(m_groupTree);
@@ -182,22 +183,22 @@ void CRezAVuzURU::SelectCurrentGroupOnly() {
   current->setSelected(true);
 }
 
-void CRezAVuzURU::OnSelchangeDiscSize(int index) {
+void CompilationPage::OnSelchangeDiscSize(int index) {
   m_discType = index;
   InvalidateGauge();
 }
 
-void CRezAVuzURU::OnGrabCdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_GRAB_PAGE); }
+void CompilationPage::OnGrabCdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_GRAB_PAGE); }
 
-void CRezAVuzURU::OnBurnDvdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_BURN_PAGE); }
+void CompilationPage::OnBurnDvdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_BURN_PAGE); }
 
-void CRezAVuzURU::paintEvent(QPaintEvent*) {
+void CompilationPage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   DrawCapacityGauge(painter);
   DrawEtchedLine(painter, palette(), m_host.FrameClientWidth());
 }
 
-void CRezAVuzURU::DrawCapacityGauge(QPainter& dc) {
+void CompilationPage::DrawCapacityGauge(QPainter& dc) {
   // Window rectangle of the static in page coordinates, right and bottom exclusive.
   const QRect g = m_gauge->geometry();
   const int L = g.left() + 2;
@@ -295,7 +296,7 @@ void CRezAVuzURU::DrawCapacityGauge(QPainter& dc) {
   dc.restore();
 }
 
-void CRezAVuzURU::LayoutControls() {
+void CompilationPage::LayoutControls() {
   const QRect A = m_host.GetPageArea();
   const QRect P = geometry();
   const int dx = A.width() - P.width();

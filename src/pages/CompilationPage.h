@@ -32,13 +32,13 @@ inline constexpr std::uint32_t kDvd9Steps = 34;
 inline constexpr float kDvd5CapacitySteps = 17.932f;  // capacity / 250
 inline constexpr float kDvd9CapacitySteps = 32.608f;
 
-class CRezAVuzURU : public CPage {
+class CompilationPage : public CPage {
   Q_OBJECT
 
  public:
   // Builds the page from dialog 130 as a child of the frame (not yet shown).
-  CRezAVuzURU(PageHost& host, QWidget* parent);
-  ~CRezAVuzURU() override;
+  CompilationPage(PageHost& host, QWidget* parent);
+  ~CompilationPage() override;
 
   // m_totalMB := the compilation's TotalMegabytes; the gauge is drawn again.
   void RecalculateTotal();

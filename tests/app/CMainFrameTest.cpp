@@ -159,7 +159,7 @@ TEST_F(MainFrame, WithoutAnyDriveTheFrameSaysSoAndCloses) {
 
 TEST_F(MainFrame, MinimisedFrameDoesNotLayOutAndRestoringDoes) {
   auto frame = Start();
-  pages::CRezAVuzURU* page = frame->compilationPage();
+  pages::CompilationPage* page = frame->compilationPage();
   EXPECT_EQ(page->geometry(), frame->GetPageArea());
   const QRect before = page->geometry();
 
@@ -269,7 +269,7 @@ TEST_F(MainFrame, SmallestFrameKeepsEveryControlOfThePageUsable) {
   QCoreApplication::processEvents();
   EXPECT_GE(frame->GetPageArea().width(), pages::kMinimumPageArea.width());
   EXPECT_GE(frame->GetPageArea().height(), pages::kMinimumPageArea.height());
-  pages::CRezAVuzURU* page = frame->compilationPage();
+  pages::CompilationPage* page = frame->compilationPage();
   EXPECT_EQ(page->geometry(), frame->GetPageArea());
   const QRect gauge = controls::FindControl(page, 1008)->geometry();
   for (int id : {1014, 1016, 1007}) {

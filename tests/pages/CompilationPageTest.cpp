@@ -82,7 +82,7 @@ class CompilationPage : public ::testing::Test {
   }
 
   FakeFrame frame;
-  pages::CRezAVuzURU page{frame, &frame};
+  pages::CompilationPage page{frame, &frame};
 };
 
 TEST_F(CompilationPage, EmptyCompilationShowsNoDiscAndNoTrack) {
