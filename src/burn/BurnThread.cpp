@@ -10,6 +10,8 @@
 
 #include "compilation/WorkingDirectory.h"
 #include "dvda/AuthoringJob.h"
+#include "dvda/FileSetPlan.h"
+#include "dvda/FileSetStream.h"
 #include "kit/DriveHandle.h"
 #include "kit/FileSetImage.h"
 #include "kit/ImageHandle.h"
@@ -63,8 +65,9 @@ class PublishedDevice {
 };
 
 // One run of the worker. What a run acquires is held by owners declared in the order it is
-// acquired, so that a failure or a stop gives it back in reverse on the way out: the image and
-// its files, the medium lock, the published drive, the drive object, the job.
+// acquired, so that a failure or a stop gives it back in reverse on the way out: the image, the
+// streamed file set and the WAV files it reads, the medium lock, the published drive, the drive
+// object, the job.
 class BurnRun {
  public:
   explicit BurnRun(BurnThreadParams& p) : p_(p) {}
@@ -88,6 +91,7 @@ class BurnRun {
   std::optional<PublishedDevice> published_;
   kit::MediumLock lock_;
   AuthoringProgressContext authoring_;
+  std::unique_ptr<dvda::FileSetStream> stream_;
   std::optional<kit::ImageHandle> image_;
 };
 
@@ -128,7 +132,6 @@ bool BurnRun::WaitForMedia(int* exitCode) {
 bool BurnRun::AddTracks(int* exitCode) {
   const compilation::Compilation& c = *p_.compilation;
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) {
-    authoring_.totalTracks += c.trackCount(g);
     for (const compilation::TrackFile& track : c.tracks(g)) {
       if (job_->AddTrack(g + 1, track.path) != 0) {
         // A refused track would silently drop it and, since a group can only follow the last
@@ -193,43 +196,48 @@ int BurnRun::Run() {
     if (Finished()) return kBurnFailed;
   }
 
-  // 13. The output directory, emptied: files an earlier burn left there would otherwise reach
-  // the disc, and a leftover .AOB would even shift every later file.
+  // 13, 14. The tracks, group by group. Nothing is written anywhere: the disc's files are
+  // planned from the WAV files and packed while the disc is written.
   Log(kLogCreateStructure);
   authoring_ = AuthoringProgressContext{};
   authoring_.params = &p_;
   job_->SetNotify(&OnAuthoringNotify, &authoring_);
-  const std::string output = p_.workingDirectory + "/" + kOutputSubdirectory;
-  compilation::DeleteTree(output);
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(output, ec))) return Fail(kErrorEmptyOutput);
-  ::mkdir(output.c_str(), 0700);
   p_.page->SetProgress(0);
-
-  // 14. The tracks, group by group.
   if (!AddTracks(&exitCode)) return exitCode;
 
-  // 15. The file set.
-  p_.PublishJob(job_.get());
-  const int authored = job_->CreateDVDAudio(output);
-  p_.PublishJob(nullptr);
-  if (authored != 0) return Fail(kErrorAuthoring);
+  // 15. The file set's plan: every file's size and the information files, from the headers.
+  dvda::FileSetPlan plan;
+  if (job_->PlanDVDAudio(&plan) != 0) return Fail(kErrorAuthoring);
+  if (Finished()) return kBurnFailed;
 
-  // 16, 17. The image of the file set.
+  // 16, 17. The image of the file set, its audio packed as the writer reads it.
   Log(kLogCreateTree);
+  stream_ = std::make_unique<dvda::FileSetStream>(*job_, std::move(plan));
   image_.emplace();
-  if (const kit::Status built = kit::BuildFileSetImage(job_->WrittenFiles(), 0, &*image_); !built)
+  if (const kit::Status built =
+          kit::BuildFileSetImage(stream_->Files(), p_.recordingTime, &*image_);
+      !built)
     return Fail(std::string(kErrorImage) + "::" + built.text);
+  if (Finished()) return kBurnFailed;
 
   // 18-20. Calibrate, write, close.
   Log(kLogOpc);
   if (!kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device())) return Fail(kErrorOpc);
   if (Finished()) return kBurnFailed;
   Log(kLogBurning);
-  p_.page->SetProgress(0);
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile, device(), image_->image(), 1,
-                 false, false, 1, 5))
+  p_.ResetProgress();
+  p_.PublishJob(job_.get());
+  const bool written = kit::Call(StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile, device(),
+                                 image_->image(), 1, false, false, 1, 5)
+                           .ok();
+  p_.PublishJob(nullptr);
+  if (!written) {
+    // A WAV file that changed under the burn is named: the disc's tables describe the old one.
+    const std::string why = stream_->Failure();
+    if (!why.empty() && !job_->abortRequested.load())
+      return Fail(std::string(kErrorWrite) + "::" + why);
     return Fail(kErrorWrite);
+  }
   if (Finished()) return kBurnFailed;
   if (!kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device()))
     return Fail(kErrorCloseSession);
@@ -237,6 +245,7 @@ int BurnRun::Run() {
 
   // 21. Done: the disc comes out, the page closes once the drive object is gone.
   image_.reset();
+  stream_.reset();
   lock_.Unlock();
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_Eject, device());
   published_.reset();
@@ -250,11 +259,23 @@ int BurnRun::Run() {
 
 void BurnThreadParams::RequestStop() {
   std::lock_guard lock(mutex_);
-  if (runningJob_ != nullptr) {
-    runningJob_->abortRequested.store(true);
-  } else if (device_ != nullptr) {
-    StarBurn_CdvdBurnerGrabber_Cancel(device_);
-  }
+  // While the disc is written both run: the packing stops at its next read and the writer at
+  // its next step.
+  if (runningJob_ != nullptr) runningJob_->abortRequested.store(true);
+  if (device_ != nullptr) StarBurn_CdvdBurnerGrabber_Cancel(device_);
+}
+
+void BurnThreadParams::ResetProgress() {
+  std::lock_guard lock(progressMutex_);
+  progressShown_ = 0;
+  page->SetProgress(0);
+}
+
+void BurnThreadParams::AdvanceProgress(int position) {
+  std::lock_guard lock(progressMutex_);
+  if (position <= progressShown_) return;
+  progressShown_ = position;
+  page->SetProgress(position);
 }
 
 void BurnThreadParams::PublishDevice(kit::Device* device) {
@@ -307,7 +328,7 @@ void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data
     }
     default: return;
   }
-  params->page->SetProgress(position);
+  params->AdvanceProgress(position);
 }
 
 void OnAuthoringNotify(std::int32_t code, void* context, const void* data) {
@@ -329,15 +350,6 @@ void OnAuthoringNotify(std::int32_t code, void* context, const void* data) {
       const auto tracks = p.compilation->tracks(ctx->groupsStarted - 1);
       if (ctx->trackInGroup >= 1 && ctx->trackInGroup <= tracks.size())
         log(Format(kLogProcessing, tracks[ctx->trackInGroup - 1].path));
-      break;
-    }
-    case dvda::TrackProgress: {
-      const auto* info = static_cast<const dvda::TrackProgressInfo*>(data);
-      if (info == nullptr || ctx->totalTracks == 0) return;
-      const double share = 1000.0 / ctx->totalTracks;
-      // A track of no audio bytes is complete from its start, rather than 0 / 0.
-      const double done = info->trackSize == 0 ? 1.0 : static_cast<double>(info->trackDone) / info->trackSize;
-      p.page->SetProgress(static_cast<int>(share * done + share * (ctx->tracksStarted - 1)));
       break;
     }
     default: break;

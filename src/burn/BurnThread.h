@@ -1,9 +1,10 @@
 #pragma once
 // The burn worker: waits for a disc, prepares drive and disc (erasing one that holds data),
-// authors the compilation into the working directory's "DVD-A" directory, has the kit build the
-// UDF image of it, writes the image as one track, closes the session and ejects the disc. It
-// reaches its page only through BurnPageView, which the desktop burn page and the command-line
-// tool implement.
+// plans the compilation's DVD-Audio file set from its WAV files, has the kit build the UDF image
+// of it, writes the image as one track (the audio is packed from the WAV files as the writer
+// reads it: nothing is stored on the way), closes the session and ejects the disc. It reaches
+// its page only through BurnPageView, which the desktop burn page and the command-line tool
+// implement.
 //
 // Use (the page's side):
 //   auto params = std::make_shared<burn::BurnThreadParams>();
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,7 +43,6 @@ inline constexpr int kCloseCommand = 1034;  // the page's Close button
 inline constexpr int kBarRange = 1000;
 
 inline constexpr const char* kVolumeLabel = kit::kDiscVolumeLabel;
-inline constexpr const char* kOutputSubdirectory = "DVD-A";
 
 // Event log lines.
 inline constexpr const char* kLogStart = "Start...";
@@ -80,9 +81,9 @@ inline constexpr const char* kErrorOpc = "ERROR::BurnThread::StarBurn_CdvdBurner
 inline constexpr const char* kErrorWrite = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile";
 inline constexpr const char* kErrorCloseSession = "::BurnThread::StarBurn_CdvdBurnerGrabber_CloseSession";
 // Beyond the classic steps: a track the job refuses (the text goes on with "::", the file and
-// why), an output directory that cannot be emptied, an image that cannot be built.
+// why), an image that cannot be built. A write that failed because a WAV file changed under it
+// goes on with "::" and "FILE changed while it was burnt".
 inline constexpr const char* kErrorAddTrack = "ERROR::BurnThread::AddTrack";
-inline constexpr const char* kErrorEmptyOutput = "ERROR::BurnThread::DeleteTree::DVD-A";
 inline constexpr const char* kErrorImage = "ERROR::BurnThread::StarBurn_UdfImage_Build";
 
 enum BurnExitCode : int {
@@ -90,7 +91,8 @@ enum BurnExitCode : int {
   kBurnFailed = 1,  // failed or stopped
 };
 
-// What the worker needs of its page. Calls come from the worker's thread.
+// What the worker needs of its page. Calls come from the worker's thread, and while the disc is
+// written log lines and progress also from the thread that feeds the writer.
 class BurnPageView {
  public:
   virtual ~BurnPageView() = default;
@@ -115,14 +117,21 @@ struct BurnThreadParams {
   std::atomic<bool>* finished = nullptr;
   // Frozen by the frame while the burn page is shown.
   const compilation::Compilation* compilation = nullptr;
-  std::string workingDirectory;  // the WorkingDirectory's dirPath
+  std::string workingDirectory;  // the WorkingDirectory's dirPath (the burn stores nothing there)
   devices::DeviceEntry drive;    // the selected drive (GetSelectedDrive's copy)
+  // The time the disc's descriptors carry; 0: when the image is built.
+  std::time_t recordingTime = 0;
   // How often the worker asks for a disc while it waits for one.
   std::chrono::milliseconds mediaPollInterval{1000};
 
-  // The page's stop, after it has set the finished flag: stops the authoring when it runs,
-  // otherwise cancels the running kit operation. Safe from any thread at any time.
+  // The page's stop, after it has set the finished flag: cancels the running kit operation and
+  // stops the packing of the audio. Safe from any thread at any time.
   void RequestStop();
+
+  // The progress bar during the writing: ResetProgress puts it at 0, AdvanceProgress moves it
+  // forward only (a late report of an earlier stage never moves it back). Any thread.
+  void ResetProgress();
+  void AdvanceProgress(int position);
 
   // Published by the worker while they exist.
   void PublishDevice(kit::Device* device);
@@ -136,17 +145,19 @@ struct BurnThreadParams {
   mutable std::mutex mutex_;
   kit::Device* device_ = nullptr;
   dvda::AuthoringJob* runningJob_ = nullptr;
+  std::mutex progressMutex_;
+  int progressShown_ = 0;
 };
 
 // The worker body; returns its exit code (a BurnExitCode).
 int BurnThread(BurnThreadParams* params);
 
-// The kit's progress callback (context: the BurnThreadParams) and the job's notification
-// function (context: the worker's AuthoringProgressContext): each sets the progress bar.
+// The kit's progress callback (context: the BurnThreadParams): moves the progress bar forward
+// with the bytes written. The job's notification function (context: the worker's
+// AuthoringProgressContext): logs each group and track as the packing reaches it.
 void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data2);
 
 struct AuthoringProgressContext {
-  std::uint32_t totalTracks = 0;
   std::uint32_t groupsStarted = 0;
   std::uint32_t tracksStarted = 0;
   std::uint32_t trackInGroup = 0;

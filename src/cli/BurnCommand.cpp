@@ -1,20 +1,19 @@
 // merivox-cli burn: a compilation of WAV files burnt through the burn worker, exactly as the
-// desktop burn page runs it, in a working directory of its own that is removed at the end. With
-// --dvd-image OUT.iso the drive can be a DVD image drive: the disc is then the image file.
+// desktop burn page runs it. The WAV files are read where they are and nothing is stored on the
+// way, so the burn needs no temporary space. With --dvd-image OUT.iso the drive can be a DVD
+// image drive: the disc is then the image file.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/FileIdentity.h"
@@ -24,7 +23,6 @@
 #include "cli/DriveSelection.h"
 #include "cli/ProgressBar.h"
 #include "compilation/Compilation.h"
-#include "compilation/WorkingDirectory.h"
 
 namespace cli {
 namespace {
@@ -90,22 +88,13 @@ class TerminalPage final : public burn::BurnPageView {
   ProgressBar bar_;
 };
 
-// Puts the user's WAV file into the working directory: the compilation owns (and deletes) its
-// track files, and the user's own must survive the burn. A hard link where possible, a copy
-// otherwise.
-bool AdoptWav(const std::string& source, const std::string& target, std::uint32_t* dataBytes, std::string* error) {
+// Checks a track given on the command line: a regular file (a symbolic link is followed), read
+// where it is. Its audio size is what the tables of contents would give the grab page.
+bool CheckWav(const std::string& path, std::uint32_t* dataBytes, std::string* error) {
   struct stat st {};
-  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = source + ": no such file";
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = path + ": no such file";
     return false;
-  }
-  std::error_code ec;
-  if (::link(source.c_str(), target.c_str()) != 0) {
-    std::filesystem::copy_file(source, target, ec);
-    if (ec) {
-      *error = "cannot copy " + source + ": " + ec.message();
-      return false;
-    }
   }
   const auto bytes = static_cast<std::uint64_t>(st.st_size);
   *dataBytes = static_cast<std::uint32_t>(bytes > 44 ? std::min<std::uint64_t>(bytes - 44, UINT32_MAX) : 0);
@@ -131,7 +120,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     return 2;
   }
 
-  // From here on Ctrl-C, SIGTERM and SIGHUP stop the burn and remove its working directory.
+  // From here on Ctrl-C, SIGTERM and SIGHUP stop the burn.
   Interruption interruption;
   KitSession kitSession;
   devices::DeviceList list;
@@ -151,12 +140,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     }
   }
 
-  compilation::WorkingDirectory workingDirectory;
-  if (!workingDirectory.CreateWorkingDirectory()) return 1;
   int exitCode = 1;
   {
-    compilation::Compilation compilation;
-    int n = 0;
+    // The user's files stay theirs: the compilation only refers to them.
+    compilation::Compilation compilation(compilation::FileOwnership::Borrowed);
     for (const auto& group : arguments.groups) {
       const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(group.size());
       if (refusal != compilation::AppendRefusal::None) {
@@ -168,13 +155,12 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       for (const std::string& path : group) {
         compilation::TrackFile track;
         track.number = static_cast<std::uint32_t>(tracks.size() + 1);
-        track.path = workingDirectory.dirPath() + "/" + std::to_string(++n) + ".wav";
-        if (!AdoptWav(path, track.path, &track.size, &error)) break;
+        track.path = path;
+        if (!CheckWav(path, &track.size, &error)) break;
         tracks.push_back(track);
       }
       if (!error.empty() || !compilation.AppendGroup(tracks)) {
         if (!error.empty()) std::fprintf(stderr, "merivox-cli burn: %s\n", error.c_str());
-        for (const auto& t : tracks) ::unlink(t.path.c_str());
         if (error.empty()) error = "refused";
         break;
       }
@@ -188,7 +174,6 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       params->page = &page;
       params->finished = &page.finished;
       params->compilation = &compilation;
-      params->workingDirectory = workingDirectory.dirPath();
       params->drive = *drive;
       burn::BurnWorker worker(params);
       worker.Start();
@@ -205,8 +190,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       page.Finish();
       if (exitCode == 0) std::printf("DVD-Audio disc written on %s\n", drive->drive.c_str());
     }
-  }  // the compilation deletes its copies of the WAV files
-  workingDirectory.ReleaseWorkingDirectory();
+  }
   return exitCode;
 }
 

@@ -5,18 +5,16 @@
 #include "platform/MessageBox.h"
 
 namespace compilation {
-namespace {
-
-// Frees one group's records: each WAV file is deleted first; a file that is already gone or
-// cannot be deleted is ignored, the record goes all the same.
-void FreeGroup(std::vector<TrackFile>& group) {
-  for (const TrackFile& track : group) {
-    if (!track.path.empty()) ::unlink(track.path.c_str());
+// Frees one group's records: each owned WAV file is deleted first; a file that is already gone
+// or cannot be deleted is ignored, the record goes all the same.
+void Compilation::FreeGroup(std::vector<TrackFile>& group) const {
+  if (ownership_ == FileOwnership::Owned) {
+    for (const TrackFile& track : group) {
+      if (!track.path.empty()) ::unlink(track.path.c_str());
+    }
   }
   group.clear();
 }
-
-}  // namespace
 
 const char* RefusalMessage(AppendRefusal refusal) {
   switch (refusal) {

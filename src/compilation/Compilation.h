@@ -1,8 +1,9 @@
 #pragma once
 // The compilation: up to nine groups (one per ripped CD), each of 1 to 99 tracks in order. Groups
 // are numbered by position: slot g is shown as "Disc g+1" and becomes title set g+1; removing a
-// group moves every later one down a slot. Every record owns its WAV file: whenever the
-// compilation frees a record it deletes the file first (a failed delete is ignored).
+// group moves every later one down a slot. Every record owns its WAV file (unless the
+// compilation was made with FileOwnership::Borrowed): whenever the compilation frees a record it
+// deletes the file first (a failed delete is ignored).
 //
 // Only the UI thread changes the compilation; the burn thread reads it while the frame keeps it
 // frozen. The questions and the refusals are shown through platform::ShowMessageBox, so the
@@ -38,10 +39,15 @@ enum class AppendRefusal {
 // The message the user sees for a refusal; null for AppendRefusal::None.
 const char* RefusalMessage(AppendRefusal refusal);
 
+// Whether the compilation's records own their WAV files (the rips of the working directory) or
+// only refer to files that belong to the user (merivox-cli burn's tracks), which it never
+// deletes.
+enum class FileOwnership { Owned, Borrowed };
+
 class Compilation {
  public:
-  Compilation() = default;
-  // Frees every group as ClearCompilation does, without asking: the WAV files are deleted.
+  explicit Compilation(FileOwnership ownership = FileOwnership::Owned) : ownership_(ownership) {}
+  // Frees every group as ClearCompilation does, without asking: owned WAV files are deleted.
   ~Compilation();
   Compilation(const Compilation&) = delete;
   Compilation& operator=(const Compilation&) = delete;
@@ -82,6 +88,9 @@ class Compilation {
   bool RemoveGroup(std::uint32_t g);
 
  private:
+  void FreeGroup(std::vector<TrackFile>& group) const;
+
+  FileOwnership ownership_ = FileOwnership::Owned;
   std::vector<std::vector<TrackFile>> groups_;
 };
 

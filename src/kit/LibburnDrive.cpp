@@ -85,6 +85,9 @@ std::string LastMessage(const std::string& fallback) {
 // image file about a fifth slower than copying the same bytes.
 constexpr size_t kSourceBlockBytes = 64 << 10;
 
+// An image file is written in pieces of this size.
+constexpr size_t kImageWriteBytes = 1 << 20;
+
 struct SourceData {
   TrackSource* source = nullptr;
   std::uint64_t offset = 0;  // of the next byte the source delivers
@@ -266,6 +269,7 @@ class LibburnDrive final : public BurnBackend {
     if (!s) return s;
     writeDone_ = false;
     wroteWell_ = false;
+    if (IsStdio()) return WriteImageFile(source, parameters, control);
 
     // Declared so that they go in the order libburn's examples free them: options, source,
     // track, session, disc.
@@ -357,12 +361,6 @@ class LibburnDrive final : public BurnBackend {
       }
     }
     opcPending_ = false;
-
-    // A write that failed or was cancelled leaves an image drive blank again: a half-written
-    // image could otherwise pass for a disc. The image file itself is only replaced at close.
-    if (!s && IsStdio() && writeDone_) (void)::ftruncate(output_->Descriptor(), 0);
-    if (s && IsStdio() && ::ftruncate(output_->Descriptor(), static_cast<off_t>(source.SizeBytes())) != 0)
-      s = Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
     return s;
   }
 
@@ -396,6 +394,71 @@ class LibburnDrive final : public BurnBackend {
   }
 
  private:
+  // An image file is written straight from the track's bytes in large writes, as a copy would
+  // write it: libburn's own path for it goes through its fifo and 32 KiB writes, which cost
+  // more than the writing itself. Reports and cancel as for a disc.
+  Status WriteImageFile(TrackSource& source, const WriteParameters& parameters,
+                        const BurnControl& control) {
+    opcPending_ = false;
+    const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
+    control.report(kReasonBurnCacheFilling, total, 0);
+    // The image goes into the output's temporary file (from its start), which becomes the image
+    // when the session is closed.
+    const int fd = parameters.testWrite ? -1 : output_->Descriptor();
+    if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0))
+      return Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
+    writeDone_ = true;
+    control.report(kReasonBurnWriteStarted, total, 0);
+    Status s = Status::Ok();
+    std::vector<std::uint8_t> block(kImageWriteBytes);
+    std::uint64_t offset = 0;
+    for (;;) {
+      if (control.cancelled && control.cancelled()) {
+        s = Status::Fail(kErrorCancelled, "cancelled");
+        break;
+      }
+      std::string error;
+      const std::int64_t n = source.Read(offset, block, &error);
+      if (n < 0) {
+        s = Status::Fail(kErrorFile, error);
+        break;
+      }
+      if (n == 0) break;
+      if (fd >= 0 && !WriteAll(fd, block.data(), static_cast<size_t>(n))) {
+        s = Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
+        break;
+      }
+      offset += static_cast<std::uint64_t>(n);
+      control.report(kReasonBurnWriteProgress, total, static_cast<std::int64_t>(offset / 2048));
+    }
+    if (s && offset != source.SizeBytes())
+      s = Status::Fail(kErrorFile, "the image ended before its size");
+    wroteWell_ = s.ok();
+    // A write that failed or was cancelled leaves an image drive blank again: a half-written
+    // image could otherwise pass for a disc.
+    if (!s) {
+      if (fd >= 0) (void)::ftruncate(fd, 0);
+      return s;
+    }
+    control.report(kReasonBurnTrackClosing, total, total);
+    control.report(kReasonBurnTrackClosed, total, total);
+    return s;
+  }
+
+  static bool WriteAll(int fd, const std::uint8_t* from, size_t bytes) {
+    while (bytes > 0) {
+      const ssize_t n = ::write(fd, from, bytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      from += n;
+      bytes -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
   burn_drive* drive() const { return d_; }
   bool IsStdio() const { return image_; }
 

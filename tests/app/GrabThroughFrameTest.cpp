@@ -176,7 +176,15 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
     ASSERT_GE(dvdIndex, 0);
     selector->setCurrentIndex(dvdIndex);
     controls::FindControl<QPushButton>(frame.dialogBar(), app::ID_BURN)->click();
-    ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.burnPage() != nullptr; }, 5000));
+    // A small disc is written at once: the page may have come and gone between two looks.
+    const std::string image = options.dvdImages[0];
+    ASSERT_TRUE(frame_fixture::WaitFor(
+        [&] {
+          std::error_code ec;
+          const auto size = std::filesystem::file_size(image, ec);
+          return frame.burnPage() != nullptr || (!ec && size > 0);
+        },
+        5000));
     ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr; }, 60000));
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
     frame.close();

@@ -1,6 +1,5 @@
 // A full disk under the burn worker (the file-size limit of the test process, with SIGXFSZ
-// ignored): the authoring fails, the page shows the authoring's error and is closed, the medium
-// is unlocked, the drive's burning side released, nothing is written and nothing ejected.
+// ignored): the burn stores nothing on the way to the disc, so it is written all the same.
 
 #include <memory>
 #include <mutex>
@@ -32,7 +31,7 @@ class Page : public burn::BurnPageView {
   std::atomic<int> closes{0};
 };
 
-TEST(BurnDiskFull, TheAuthoringFailsAndTheDriveIsLeftAsItWas) {
+TEST(BurnDiskFull, TheBurnNeedsNoRoomOnDisk) {
   dvda::test::ScratchDir scratch;
   burn::test::ScriptedKit kit;
   compilation::Compilation compilation;
@@ -55,14 +54,13 @@ TEST(BurnDiskFull, TheAuthoringFailsAndTheDriveIsLeftAsItWas) {
     ASSERT_TRUE(limit.ok());
     exitCode = burn::BurnThread(&params);
   }
-  EXPECT_EQ(exitCode, burn::kBurnFailed);
-  EXPECT_EQ(page.messages, std::vector<std::string>{burn::kErrorAuthoring});
+  EXPECT_EQ(exitCode, burn::kBurnWritten);
+  EXPECT_TRUE(page.messages.empty());
   EXPECT_EQ(page.closes, 1);
-  EXPECT_TRUE(kit.script.everLocked);
   EXPECT_FALSE(kit.script.locked);
   EXPECT_EQ(kit.script.burnSidesReleased, kit.script.burnSidesCreated);
-  EXPECT_FALSE(kit.script.wrote);
-  EXPECT_FALSE(kit.script.ejected);
+  EXPECT_TRUE(kit.script.wrote);
+  EXPECT_TRUE(kit.script.ejected);
   EXPECT_TRUE(std::filesystem::exists(wav));  // the compilation's WAV file stays
 }
 

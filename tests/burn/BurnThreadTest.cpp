@@ -1,6 +1,7 @@
 // The burn worker against a scripted drive: its steps and log lines, every failure with what it
 // undoes, stops at each stage, the progress bar, and the image it has the kit write.
 
+#include <gtest/gtest.h>
 #include <udfread/udfread.h>
 
 #include <chrono>
@@ -11,13 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "burn/BurnThread.h"
 #include "burn/ScriptedKit.h"
 #include "compilation/Compilation.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/WavFixture.h"
+#include "kit/FileSetImage.h"
 
 namespace fs = std::filesystem;
 using burn::test::ScriptedKit;
@@ -90,6 +90,7 @@ class BurnFixture {
       std::lock_guard lock(page.mutex);
       page.barAt[line] = page.bar.empty() ? -1 : page.bar.back();
       if (stopAtLine && line.rfind(*stopAtLine, 0) == 0) Stop();
+      if (atLine.count(line)) atLine[line]();
     };
   }
   // The page's Close handler: finished flag, then the stop.
@@ -98,7 +99,6 @@ class BurnFixture {
     params.RequestStop();
   }
   int Run() { return burn::BurnThread(&params); }
-  std::string Output() const { return scratch / "DVD-A"; }
 
   dvda::test::ScratchDir scratch;
   ScriptedKit kit;
@@ -106,7 +106,24 @@ class BurnFixture {
   RecordingPage page;
   burn::BurnThreadParams params;
   std::optional<std::string> stopAtLine;
+  std::map<std::string, std::function<void()>> atLine;  // what happens when a line is logged
 };
+
+// The disc image `merivox-cli author` and `merivox-cli image` make of the fixture's compilation.
+std::vector<uint8_t> AuthoredImage(const BurnFixture& f, std::time_t recorded) {
+  dvda::AuthoringJob job;
+  for (std::uint32_t g = 0; g < f.compilation.groupCount(); ++g)
+    for (const auto& track : f.compilation.tracks(g)) EXPECT_EQ(job.AddTrack(g + 1, track.path), 0);
+  const std::string dir = f.scratch / "authored";
+  fs::create_directory(dir);
+  EXPECT_EQ(job.CreateDVDAudio(dir), 0) << job.FailureText();
+  kit::ImageHandle image;
+  EXPECT_TRUE(kit::BuildFileSetImage(job.WrittenFiles(), recorded, &image).ok());
+  std::vector<uint8_t> bytes(image.image()->SizeBytes());
+  std::string error;
+  EXPECT_EQ(image.image()->Read(0, bytes, &error), static_cast<int64_t>(bytes.size())) << error;
+  return bytes;
+}
 
 // The files of the written image's AUDIO_TS in directory order, with their first sectors.
 std::vector<std::pair<std::string, uint32_t>> ImageFiles(const fs::path& iso) {
@@ -134,17 +151,18 @@ TEST(BurnThread, ASuccessfulBurnLogsEveryStepEjectsAndCloses) {
   BurnFixture f;
   EXPECT_EQ(f.Run(), burn::kBurnWritten);
   const std::string t1 = f.compilation.tracks(0)[0].path, t2 = f.compilation.tracks(0)[1].path;
-  EXPECT_EQ(f.page.log, (std::vector<std::string>{
-                            "Start...", "Wait media present and door/tray closed... ",
-                            "Locking the media inside the DVD device", "Try to test unit ready",
-                            "Setting BUP (Buffer Underrun Protection) on DVD burner device",
-                            "Setting maximum speed on DVD burner device",
-                            "Getting disc information of the currently inserted disc on DVD burner device",
-                            "Creating structure DVD-Audio", "Creating group 1", "Processing " + t1,
-                            "Processing " + t2, "Creating UDF tree",
-                            "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device "
-                            "and current DVD media.",
-                            "Burning..."}));
+  EXPECT_EQ(
+      f.page.log,
+      (std::vector<std::string>{
+          "Start...", "Wait media present and door/tray closed... ",
+          "Locking the media inside the DVD device", "Try to test unit ready",
+          "Setting BUP (Buffer Underrun Protection) on DVD burner device",
+          "Setting maximum speed on DVD burner device",
+          "Getting disc information of the currently inserted disc on DVD burner device",
+          "Creating structure DVD-Audio", "Creating UDF tree",
+          "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device "
+          "and current DVD media.",
+          "Burning...", "Creating group 1", "Processing " + t1, "Processing " + t2}));
   EXPECT_TRUE(f.page.messages.empty());
   EXPECT_EQ(f.page.closes, 1);
   EXPECT_TRUE(f.page.finished);
@@ -174,6 +192,10 @@ TEST_P(BurnFailure, ShowsItsTextUndoesWhatExistsAndCloses) {
     message = std::string(burn::kErrorAddTrack) + "::" + f.compilation.tracks(0)[1].path + "::";
     ASSERT_EQ(f.page.messages.size(), 1u);
     EXPECT_EQ(f.page.messages[0].rfind(message, 0), 0u) << f.page.messages[0];
+  } else if (message == "changed") {
+    message = std::string(burn::kErrorWrite) + "::" + f.compilation.tracks(0)[1].path +
+              " changed while it was burnt";
+    EXPECT_EQ(f.page.messages, std::vector<std::string>{message});
   } else {
     EXPECT_EQ(f.page.messages, std::vector<std::string>{message});
   }
@@ -193,17 +215,22 @@ void Failing(BurnFixture& f, const char* op) { f.kit.script.failing.insert(op); 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BurnFailure,
     ::testing::Values(
-        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate, false},
-        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray, false},
-        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); }, burn::kErrorTestUnitReady, true},
-        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); }, burn::kErrorSetSpeeds, true},
-        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); }, burn::kErrorDiscInformation,
-                    true},
-        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; }, burn::kErrorDiscType, true},
-        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; }, burn::kErrorDiscType,
-                    true},
-        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); }, burn::kErrorTrackInformation,
-                    true},
+        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate,
+                    false},
+        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray,
+                    false},
+        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); },
+                    burn::kErrorTestUnitReady, true},
+        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); },
+                    burn::kErrorSetSpeeds, true},
+        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); },
+                    burn::kErrorDiscInformation, true},
+        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; },
+                    burn::kErrorDiscType, true},
+        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; },
+                    burn::kErrorDiscType, true},
+        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); },
+                    burn::kErrorTrackInformation, true},
         FailureCase{"FinalizedDvdRNotErasable",
                     [](BurnFixture& f) {
                       f.kit.script.profile = 0x0011;
@@ -219,17 +246,36 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     burn::kErrorBlank, true},
         FailureCase{"MissingWavRefusedByTheJob",
-                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack", true},
+                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack",
+                    true},
         FailureCase{"Authoring",
                     [](BurnFixture& f) {
-                      // A working directory below a plain file: nothing can be created there.
-                      dvda::test::WriteBytes(f.scratch / "plain", {1});
-                      f.params.workingDirectory = f.scratch / "plain";
+                      // 316 tracks: more than the play pointer file lists.
+                      const std::string tiny = f.scratch / "tiny.wav";
+                      dvda::test::WriteWav(tiny, dvda::test::PatternAudio(4));
+                      std::vector<compilation::TrackFile> tracks;
+                      for (std::uint32_t i = 1; i <= 79; ++i) tracks.push_back({i, {}, 4});
+                      for (int g = 0; g < 4; ++g) {
+                        for (auto& t : tracks) {
+                          t.path = f.scratch /
+                                   ("g" + std::to_string(g) + "t" + std::to_string(t.number));
+                          fs::copy_file(tiny, t.path);
+                        }
+                        f.compilation.AppendGroup(tracks);
+                      }
                     },
                     burn::kErrorAuthoring, true},
+        FailureCase{"WavChangedWhileBurnt",
+                    [](BurnFixture& f) {
+                      f.atLine[burn::kLogBurning] = [&f] {
+                        fs::resize_file(f.compilation.tracks(0)[1].path, 1000);
+                      };
+                    },
+                    "changed", true},
         FailureCase{"Opc", [](BurnFixture& f) { Failing(f, "opc"); }, burn::kErrorOpc, true},
         FailureCase{"Write", [](BurnFixture& f) { Failing(f, "write"); }, burn::kErrorWrite, true},
-        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); }, burn::kErrorCloseSession, true}),
+        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); },
+                    burn::kErrorCloseSession, true}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct StopCase {
@@ -321,7 +367,7 @@ TEST(BurnThread, ErasesOnlyADiscThatHoldsData) {
   }
 }
 
-TEST(BurnThread, AStopDuringAuthoringEndsWithoutAMessageOrAWrite) {
+TEST(BurnThread, AStopWhileTheAudioIsPackedEndsWithoutAMessageOrAWrite) {
   BurnFixture f({{40000, 40000}, {40000}});
   f.stopAtLine = "Processing ";
   EXPECT_EQ(f.Run(), burn::kBurnFailed);
@@ -330,7 +376,20 @@ TEST(BurnThread, AStopDuringAuthoringEndsWithoutAMessageOrAWrite) {
   EXPECT_FALSE(f.kit.script.wrote);
   EXPECT_FALSE(f.kit.script.locked);
   EXPECT_FALSE(f.kit.script.ejected);
-  EXPECT_FALSE(fs::exists(f.Output() + "/AUDIO_TS/AUDIO_PP.IFO"));
+  EXPECT_EQ(f.page.Count("Creating group 2"), 0);  // the packing went no further
+}
+
+// Between the plan and the writing nothing long runs, and a stop there is not missed.
+TEST(BurnThread, AStopAfterThePlanEndsBeforeAnyWrite) {
+  for (const char* line : {burn::kLogCreateTree, burn::kLogOpc}) {
+    BurnFixture f;
+    f.stopAtLine = line;
+    EXPECT_EQ(f.Run(), burn::kBurnFailed) << line;
+    EXPECT_TRUE(f.page.messages.empty());
+    EXPECT_FALSE(f.kit.script.wrote);
+    const auto& calls = f.kit.script.calls;
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "write"), calls.end()) << line;
+  }
 }
 
 TEST(BurnThread, AStopDuringWritingCancelsTheWriteWithoutAMessage) {
@@ -349,6 +408,7 @@ TEST(BurnThread, AStopDuringWritingCancelsTheWriteWithoutAMessage) {
 TEST(BurnThread, TwoGroupsOfTenAndFiveTracks) {
   BurnFixture f({std::vector<std::uint32_t>(10, 3000), std::vector<std::uint32_t>(5, 3000)});
   EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  AuthoredImage(f, 0);  // for the files' sizes
   EXPECT_EQ(f.page.Count("Creating group 1"), 1);
   EXPECT_EQ(f.page.Count("Creating group 2"), 1);
   int processing = 0;
@@ -358,7 +418,6 @@ TEST(BurnThread, TwoGroupsOfTenAndFiveTracks) {
   const auto group2 = std::find(f.page.log.begin(), f.page.log.end(), "Creating group 2");
   EXPECT_EQ(*(group2 - 1), "Processing " + f.compilation.tracks(0)[9].path);
   EXPECT_EQ(*(group2 + 5), "Processing " + f.compilation.tracks(1)[4].path);
-  EXPECT_EQ(f.page.BarAtLine("Creating group 2"), 666);
 
   // The disc's files in the order of their nodes (identifiers 4 to 12), data from sector 281 on.
   const auto files = ImageFiles(f.kit.script.imageCopy);
@@ -372,23 +431,22 @@ TEST(BurnThread, TwoGroupsOfTenAndFiveTracks) {
   EXPECT_EQ(files[1].second, 281u + 64);
   EXPECT_EQ(files[3].second, 281u + 64 + 3 + 3);
   for (size_t i = 1; i < files.size(); ++i) {
-    const auto size = fs::file_size(f.Output() + "/AUDIO_TS/" + files[i - 1].first);
+    const auto size = fs::file_size(f.scratch / ("authored/AUDIO_TS/" + files[i - 1].first));
     EXPECT_EQ(files[i].second, files[i - 1].second + (size + 2047) / 2048) << files[i].first;
   }
 }
 
-TEST(BurnThread, FilesAnEarlierBurnLeftInTheOutputNeverReachTheDisc) {
-  BurnFixture f({{3000}, {3000}});
-  for (const char* name : {"ATS_03_0.IFO", "ATS_03_1.AOB", "ATS_03_0.BUP", "ATS_01_2.AOB"}) {
-    dvda::test::WriteBytes(f.Output() + "/AUDIO_TS/" + name, std::vector<uint8_t>(4096, 0x55));
-  }
+// The disc is byte for byte what authoring the same WAV files and imaging the file set give,
+// and the burn stored nothing in the working directory.
+TEST(BurnThread, TheDiscEqualsTheImageOfTheAuthoredFileSet) {
+  BurnFixture f({{123457, 4}, {0, 90001}});
+  f.params.recordingTime = 1767225600;
+  f.params.workingDirectory = f.scratch / "work";
+  fs::create_directory(f.params.workingDirectory);
   EXPECT_EQ(f.Run(), burn::kBurnWritten);
-  std::vector<std::string> names;
-  for (const auto& [name, lba] : ImageFiles(f.kit.script.imageCopy)) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "ATS_01_0.IFO",
-                                             "ATS_01_1.AOB", "ATS_01_0.BUP", "ATS_02_0.IFO", "ATS_02_1.AOB",
-                                             "ATS_02_0.BUP"}));
-  EXPECT_FALSE(fs::exists(f.Output() + "/AUDIO_TS/ATS_03_0.IFO"));
+  EXPECT_TRUE(fs::is_empty(f.params.workingDirectory));
+  const std::vector<uint8_t> authored = AuthoredImage(f, f.params.recordingTime);
+  EXPECT_TRUE(dvda::test::ReadBytes(f.kit.script.imageCopy) == authored);
 }
 
 TEST(BurnThread, ADvdRTrackIsPaddedToWholeBlocksWithItsReportsInOrder) {
@@ -406,13 +464,12 @@ TEST(BurnThread, ADvdRTrackIsPaddedToWholeBlocksWithItsReportsInOrder) {
   const std::vector<int> expected{14, 28, 42, 57, 957, 971, 985, 1000};
   ASSERT_GE(marks.size(), expected.size()) << ::testing::PrintToString(marks) << " " << written / 2048;
   EXPECT_EQ(std::vector<int>(marks.end() - 8, marks.end()), expected);
+  EXPECT_TRUE(std::is_sorted(f.page.bar.begin(), f.page.bar.end()))
+      << ::testing::PrintToString(f.page.bar);
 }
 
 TEST(BurnProgress, KitReasonsSetTheBar) {
   RecordingPage page;
-  burn::BurnThreadParams params;
-  params.page = &page;
-  params.finished = &page.finished;
   struct Case {
     std::uint32_t reason;
     std::int64_t total, written;
@@ -422,38 +479,26 @@ TEST(BurnProgress, KitReasonsSetTheBar) {
                         Case{12, 4000, 0, 57}, Case{12, 4000, 1000, 278}, Case{12, 4000, 2000, 500},
                         Case{12, 4000, 4000, 942}, Case{12, 0, 0, 57}, Case{27, 0, 0, 957}, Case{28, 0, 0, 971},
                         Case{8, 0, 0, 985}, Case{9, 0, 0, 1000}}) {
+    burn::BurnThreadParams params;
+    params.page = &page;
+    params.finished = &page.finished;
     page.bar.clear();
     std::int64_t total = c.total, written = c.written;
     burn::OnBurnProgress(c.reason, &params, &total, &written);
     EXPECT_EQ(page.bar, std::vector<int>{c.position}) << c.reason << " " << c.written;
   }
-  page.bar.clear();
-  burn::OnBurnProgress(13, &params, nullptr, nullptr);  // other reasons change nothing
-  EXPECT_TRUE(page.bar.empty());
-}
-
-TEST(BurnProgress, AuthoringFillsTheBarOnceOverAllTracks) {
-  RecordingPage page;
-  compilation::Compilation c;
   burn::BurnThreadParams params;
   params.page = &page;
   params.finished = &page.finished;
-  params.compilation = &c;
-  burn::AuthoringProgressContext ctx;
-  ctx.params = &params;
-  ctx.totalTracks = 4;
-  ctx.tracksStarted = 2;
-  struct Case {
-    std::uint32_t size, done;
-    int position;
-  };
-  // A track of 0 bytes counts as complete, not as 0 / 0.
-  for (const Case& k : {Case{1000, 0, 250}, Case{1000, 500, 375}, Case{1000, 1000, 500}, Case{0, 0, 500}}) {
-    page.bar.clear();
-    dvda::TrackProgressInfo info{k.size, k.done};
-    burn::OnAuthoringNotify(dvda::TrackProgress, &ctx, &info);
-    EXPECT_EQ(page.bar, std::vector<int>{k.position}) << k.size << " " << k.done;
-  }
+  page.bar.clear();
+  burn::OnBurnProgress(13, &params, nullptr, nullptr);  // other reasons change nothing
+  EXPECT_TRUE(page.bar.empty());
+
+  // A late write report after the padding began leaves the bar where it is.
+  std::int64_t total = 4000, written = 4000;
+  burn::OnBurnProgress(27, &params, &total, &written);
+  burn::OnBurnProgress(12, &params, &total, &written);
+  EXPECT_EQ(page.bar, std::vector<int>{957});
 }
 
 }  // namespace

@@ -123,11 +123,12 @@ TEST(DiskFull, DiscImageWritingFailsWithoutAHalfImage) {
   EXPECT_TRUE(Contains(burnt.err + burnt.out, "ERROR::")) << burnt.err << burnt.out;
   EXPECT_FALSE(fs::exists(iso) && fs::file_size(iso) > 0) << "a half image was left";
 
-  // The authoring inside the burn fails when a single file of the set does not fit.
-  const auto authoring = RunCli(dir.path(), burn, 300'000);
-  EXPECT_EQ(authoring.status, 1);
-  EXPECT_TRUE(Contains(authoring.err + authoring.out, "ERROR::BurnThread::CreateDVDAudio"))
-      << authoring.err << authoring.out;
+  // The burn stores no file of the set on the way: only the image's own writing meets the limit.
+  const auto small = RunCli(dir.path(), burn, 300'000);
+  EXPECT_EQ(small.status, 1);
+  EXPECT_TRUE(Contains(small.err + small.out,
+                       "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile"))
+      << small.err << small.out;
   EXPECT_TRUE(fs::exists(dir / "a.wav"));
 }
 

@@ -78,10 +78,10 @@ TEST(Kill, DuringARipTheNextStartSweepsTheLeftovers) {
   ExpectTheNextStartSweeps(dir);
 }
 
-TEST(Kill, DuringABurnTheNextStartSweepsTheLeftovers) {
+TEST(Kill, DuringABurnNothingIsLeftInTheTemporaryDirectory) {
   testing_support::ScratchTmp tmp;
   dvda::test::ScratchDir scratch;
-  dvda::test::WriteWav(scratch / "a.wav", dvda::test::PatternAudio(40'000'000));
+  dvda::test::WriteSparseWav(scratch / "a.wav", 1'000'000'000);
   const std::string iso = scratch / "disc.iso";
   const auto drives = hardening::RunCli(scratch.path(), {"--dvd-image", iso, "drives"});
   const int index = hardening::DriveIndex(drives.out, iso);
@@ -89,13 +89,15 @@ TEST(Kill, DuringABurnTheNextStartSweepsTheLeftovers) {
   Child burn({hardening::CliPath(), "--dvd-image", iso, "burn", "--drive", std::to_string(index),
               "--group", scratch / "a.wav"});
   const fs::path base = compilation::BaseDirectoryPath();
-  // Killed while it authors: packs of the file set are on their way.
-  ASSERT_TRUE(Eventually([&] { return HoldsFileEndingIn(base, ".AOB"); }));
+  // Killed while it writes the disc: the audio is packed on its way to the image.
+  ASSERT_TRUE(Eventually([&] {
+    std::error_code ec;
+    return fs::file_size(iso, ec) > 0 && !ec;
+  }));
   burn.Kill();
-  std::vector<fs::path> leftovers;
-  for (const auto& e : fs::directory_iterator(base)) leftovers.push_back(e.path());
-  ASSERT_EQ(leftovers.size(), 1u);
-  ExpectTheNextStartSweeps(leftovers[0]);
+  // The burn stored nothing of its own under the temporary directory.
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(base, ec) || fs::is_empty(base, ec));
   EXPECT_TRUE(fs::exists(scratch / "a.wav"));  // the user's own file is never the program's
 }
 

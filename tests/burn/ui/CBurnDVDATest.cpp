@@ -132,15 +132,16 @@ TEST_F(BurnPage, BurnThroughTheFrameWritesTheAuthoredFileSetAndClosesByItself) {
 
   // Every step up to the last one reaches the log, in order, although the worker has ended
   // by the time its last rows arrive.
-  const std::vector<std::string> steps = {burn::kLogStart, "Creating group 1", "Creating group 2",
-                                          burn::kLogCreateTree, burn::kLogOpc, burn::kLogBurning};
+  const std::vector<std::string> steps = {burn::kLogStart,    burn::kLogCreateTree,
+                                          burn::kLogOpc,      burn::kLogBurning,
+                                          "Creating group 1", "Creating group 2"};
   auto at = log.begin();
   for (const std::string& step : steps) {
     at = std::find(at, log.end(), step);
     EXPECT_NE(at, log.end()) << step;
   }
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), burn::kLogBurning);
+  EXPECT_EQ(log.back(), "Processing " + frame->GetCompilation().tracks(1).back().path);
   const auto processing = std::count_if(log.begin(), log.end(), [](const std::string& line) {
     return line.rfind("Processing ", 0) == 0;
   });
