@@ -2,9 +2,11 @@
 // grabbed by its device node; its tray state, medium lock and eject go through the Linux CD-ROM
 // ioctls, for which libburn has no call. A DVD image drive is libburn's "stdio:" pseudo-drive on
 // the image file: libburn reports it as profile 0xFFFF, which the kit presents as a blank
-// DVD+RW, so that the image is written by the same code as a disc. libburn writes a temporary
-// file beside the image (an OutputFile, locked against a second writer), which becomes the image
-// when the disc is closed: until then an image file that was there stays as it was.
+// DVD+RW, so that the burn's steps are those of a disc; the track itself is written straight
+// into the file in large writes (libburn's writing of a pseudo-drive would cost a copy through
+// its fifo). The image goes into a temporary file beside the image (an OutputFile, locked
+// against a second writer), which becomes the image when the disc is closed: until then an
+// image file that was there stays as it was.
 
 #include <fcntl.h>
 #include <libburn/libburn.h>
