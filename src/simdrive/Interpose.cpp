@@ -20,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "simdrive/CdromIoctls.h"
 #include "simdrive/MmcDrive.h"
 
@@ -52,6 +54,8 @@ pthread_once_t gOnce = PTHREAD_ONCE_INIT;
 // Open descriptors of simulated nodes: drive index + 1, 0 for any other descriptor.
 constexpr int kMaxFd = 1 << 16;
 std::atomic<std::uint8_t> gFdDrive[kMaxFd];
+// Their file offsets, for read() and lseek().
+std::atomic<std::int64_t> gFdOffset[kMaxFd];
 
 template <typename F>
 F Real(const char* name) {
@@ -179,6 +183,7 @@ int OpenDrive(MmcDrive* drive, int flags) {
   if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
   s->openCount++;
   ::pthread_mutex_unlock(&s->mutex);
+  gFdOffset[fd].store(0);
   gFdDrive[fd].store(static_cast<std::uint8_t>(drive->Index() + 1), std::memory_order_release);
   if (gSim->log->Enabled())
     gSim->log->Line("sr" + std::to_string(drive->Index()) + " open flags=0x" +
@@ -189,6 +194,66 @@ int OpenDrive(MmcDrive* drive, int flags) {
                     }() +
                     " -> fd " + std::to_string(fd));
   return fd;
+}
+
+// Reads of the block device: the kernel reads whole 2048-byte sectors with READ(10) and hands
+// out the bytes asked for; past the end of the disc a read returns nothing.
+ssize_t ReadDrive(MmcDrive* drive, void* buffer, std::size_t count, std::int64_t offset) {
+  constexpr std::uint32_t kSector = 2048, kChunkSectors = 32;
+  if (offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::uint8_t capacity[8] = {};
+  const std::uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ScsiReply r = drive->Execute(readCapacity, 10, DataDirection::FromDevice, capacity, 8, "read");
+  if (!r.Good() && r.key == 6)
+    r = drive->Execute(readCapacity, 10, DataDirection::FromDevice, capacity, 8, "read");
+  if (!r.Good()) {
+    errno = r.key == 2 ? ENOMEDIUM : EIO;
+    return -1;
+  }
+  const std::uint64_t end = (std::uint64_t{base::GetBE32(capacity)} + 1) * kSector;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  std::vector<std::uint8_t> chunk(kChunkSectors * kSector);
+  while (done < count && static_cast<std::uint64_t>(offset) + done < end) {
+    const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+    const auto lba = static_cast<std::uint32_t>(at / kSector);
+    const std::uint32_t sectors = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(kChunkSectors, (end - at + kSector - 1) / kSector));
+    const std::uint8_t read10[10] = {0x28,
+                                     0,
+                                     static_cast<std::uint8_t>(lba >> 24),
+                                     static_cast<std::uint8_t>(lba >> 16),
+                                     static_cast<std::uint8_t>(lba >> 8),
+                                     static_cast<std::uint8_t>(lba),
+                                     0,
+                                     static_cast<std::uint8_t>(sectors >> 8),
+                                     static_cast<std::uint8_t>(sectors),
+                                     0};
+    r = drive->Execute(read10, 10, DataDirection::FromDevice, chunk.data(), sectors * kSector,
+                       "read");
+    if (!r.Good()) {
+      if (done > 0) break;
+      errno = r.key == 2 ? ENOMEDIUM : EIO;
+      return -1;
+    }
+    const std::size_t skip = static_cast<std::size_t>(at % kSector);
+    const std::size_t n = std::min<std::size_t>(
+        count - done, std::min<std::uint64_t>(sectors * std::uint64_t{kSector} - skip, end - at));
+    std::memcpy(out + done, chunk.data() + skip, n);
+    done += n;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+std::int64_t DriveBytes(MmcDrive* drive) {
+  std::uint8_t capacity[8] = {};
+  const std::uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const ScsiReply r =
+      drive->Execute(readCapacity, 10, DataDirection::FromDevice, capacity, 8, "lseek");
+  return r.Good() ? (std::int64_t{base::GetBE32(capacity)} + 1) * 2048 : 0;
 }
 
 void CloseDrive(MmcDrive* drive, int fd) {
@@ -295,6 +360,47 @@ int ioctl(int fd, unsigned long request, ...) {
   REAL(ioctl);
   return real_ioctl(fd, request, arg);
 }
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  if (MmcDrive* d = DriveOfFd(fd)) {
+    const ssize_t n = ReadDrive(d, buffer, count, gFdOffset[fd].load());
+    if (n > 0) gFdOffset[fd].fetch_add(n);
+    return n;
+  }
+  REAL(read);
+  return real_read(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (MmcDrive* d = DriveOfFd(fd)) return ReadDrive(d, buffer, count, offset);
+  REAL(pread);
+  return real_pread(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  if (MmcDrive* d = DriveOfFd(fd)) return ReadDrive(d, buffer, count, offset);
+  REAL(pread64);
+  return real_pread64(fd, buffer, count, offset);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  if (MmcDrive* d = DriveOfFd(fd)) {
+    std::int64_t at = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? gFdOffset[fd].load()
+                      : whence == SEEK_END ? DriveBytes(d)
+                                           : -1;
+    if (at < 0 || at + offset < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    gFdOffset[fd].store(at + offset);
+    return static_cast<off_t>(at + offset);
+  }
+  REAL(lseek);
+  return real_lseek(fd, offset, whence);
+}
+
+off64_t lseek64(int fd, off64_t offset, int whence) { return lseek(fd, offset, whence); }
 
 FILE* fopen(const char* path, const char* mode) {
   REAL(fopen);

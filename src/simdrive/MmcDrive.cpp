@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -226,6 +227,20 @@ bool MmcDrive::InitState(const DriveSpec& spec, DriveState* s, std::uint64_t now
   return true;
 }
 
+std::string MmcDrive::Summary(const DriveState& s) {
+  std::uint32_t recorded = s.recordedEnd;
+  for (std::uint32_t t = 0; t < s.closedTracks && t < kMaxTracks; ++t)
+    recorded = std::max(recorded, s.tracks[t].start + s.tracks[t].sectors);
+  recorded = std::max(recorded, s.nextWritable);
+  static const char* const kStatus[] = {"blank", "appendable", "complete"};
+  char text[160];
+  std::snprintf(text, sizeof text, "tray=%s disc=%s locked=%s status=%s recorded=%u profile=0x%04x",
+                s.trayOpen ? "open" : "closed", s.discPresent ? "present" : "absent",
+                s.prevent ? "yes" : "no", kStatus[static_cast<std::uint32_t>(s.status) % 3],
+                recorded, s.profile);
+  return text;
+}
+
 MmcDrive::MmcDrive(int index, DriveSpec spec, DriveState* state, CommandLog* log)
     : index_(index), spec_(std::move(spec)), state_(state), log_(log) {
   if (spec_.kind == MediumKind::AudioCd || spec_.kind == MediumKind::AudioCdExtra) {
@@ -441,8 +456,9 @@ ScsiReply MmcDrive::Run(const std::uint8_t* cdb, std::size_t cdbLength, std::uin
       return need(10) ? Write(GetBE32(cdb + 2), GetBE16(cdb + 7), data, length) : InvalidField();
     case 0xAA:
       return need(12) ? Write(GetBE32(cdb + 2), GetBE32(cdb + 6), data, length) : InvalidField();
+    case 0x35:
+      return SynchronizeCache();
     case 0x2B:  // SEEK(10)
-    case 0x35:  // SYNCHRONIZE CACHE
     case 0x54:  // SEND OPC INFORMATION
       return Good();
     case 0x5B:
@@ -699,16 +715,13 @@ ScsiReply MmcDrive::GetPerformance(const std::uint8_t* cdb, std::uint8_t* data,
   const std::uint32_t fast = IsCd() ? 7056 : 22160, slow = IsCd() ? 1764 : 5540;
   std::vector<std::uint8_t> d(8, 0);
   if (type == 0x00) {  // performance: one descriptor over the whole medium
-    if (maxDescriptors > 0) {
-      std::uint8_t p[16] = {};
-      PutBE32(p + 4, fast);
-      PutBE32(p + 8, end);
-      PutBE32(p + 12, fast);
-      d.insert(d.end(), p, p + 16);
-    }
+    std::uint8_t p[16] = {};
+    PutBE32(p + 4, fast);
+    PutBE32(p + 8, end);
+    PutBE32(p + 12, fast);
+    d.insert(d.end(), p, p + 16);
   } else if (type == 0x03) {  // write speed descriptors
     for (std::uint32_t speed : {fast, slow}) {
-      if ((d.size() - 8) / 16 >= maxDescriptors) break;
       std::uint8_t p[16] = {};
       PutBE32(p + 4, end);
       PutBE32(p + 8, fast);
@@ -718,8 +731,9 @@ ScsiReply MmcDrive::GetPerformance(const std::uint8_t* cdb, std::uint8_t* data,
   } else {
     return InvalidField();
   }
+  // The header tells how much there is; the descriptors asked for follow it.
   PutBE32(&d[0], static_cast<std::uint32_t>(d.size() - 4));
-  return Deliver(d, data, length, static_cast<std::uint32_t>(d.size()));
+  return Deliver(d, data, length, 8 + 16 * maxDescriptors);
 }
 
 ScsiReply MmcDrive::MechanismStatus(std::uint8_t* data, std::uint32_t length) {
@@ -1136,6 +1150,9 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
     if (dvdSequential && count % kDvdBlockSectors != 0) return InvalidField();
     if (state_->reservedSectors && lba + count > state_->openTrackStart + state_->reservedSectors)
       return InvalidWriteAddress();
+    // A minimally blanked DVD-RW takes one session written at once, into a reservation.
+    if (state_->quickBlanked && (!state_->reservedSectors || (state_->writePage[2] & 0x0F) != 2))
+      return CannotWrite();
   }
   for (const Fault& f : spec_.faults) {
     if (f.kind == Fault::Kind::WriteError && f.first >= lba && f.first < lba + count) {
@@ -1163,6 +1180,23 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
     if (state_->status == DiscStatus::Blank) state_->status = DiscStatus::Appendable;
   }
   return Good(count * kUserBytes);
+}
+
+ScsiReply MmcDrive::SynchronizeCache() {
+  // A track written at once (session at once, into a reservation) is closed with the disc
+  // when its last sector has reached the medium: the drive writes the lead-out itself.
+  const bool sessionAtOnce = (state_->writePage[2] & 0x0F) == 2;
+  if (!cd_ && !IsOverwritable() && sessionAtOnce && state_->reservedSectors &&
+      state_->nextWritable == state_->openTrackStart + state_->reservedSectors &&
+      state_->closedTracks < kMaxTracks) {
+    state_->tracks[state_->closedTracks++] = {state_->openTrackStart, state_->reservedSectors,
+                                              state_->closedSessions + 1};
+    state_->closedSessions++;
+    state_->openTrackStart = state_->nextWritable;
+    state_->reservedSectors = 0;
+    state_->status = DiscStatus::Complete;
+  }
+  return Good();
 }
 
 ScsiReply MmcDrive::ReserveTrack(const std::uint8_t* cdb) {

@@ -41,6 +41,10 @@ class MmcDrive {
   ScsiReply Execute(const std::uint8_t* cdb, std::size_t cdbLength, DataDirection direction,
                     std::uint8_t* data, std::uint32_t dataLength, const char* via);
 
+  // One line of what the drive and its medium are left like, for the end of a run's log:
+  // "tray=closed disc=present locked=no status=complete recorded=3456 profile=0x0011".
+  static std::string Summary(const DriveState& state);
+
   // Initialises a fresh state for the spec (the tool does this once per run).
   static bool InitState(const DriveSpec& spec, DriveState* state, std::uint64_t nowMs,
                         std::string* error);
@@ -74,6 +78,7 @@ class MmcDrive {
   ScsiReply Blank(const std::uint8_t* cdb);
   ScsiReply FormatUnit(const std::uint8_t* cdb, const std::uint8_t* data, std::uint32_t length);
   ScsiReply ReserveTrack(const std::uint8_t* cdb);
+  ScsiReply SynchronizeCache();
   ScsiReply StartStopUnit(const std::uint8_t* cdb);
   ScsiReply GetPerformance(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
   ScsiReply ReadBufferCapacity(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);

@@ -84,4 +84,22 @@ bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& dr
   return static_cast<bool>(list.flush());
 }
 
+std::vector<std::string> DriveSummaries(const std::string& dir, std::size_t drives) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < drives; ++i) {
+    const std::string path = dir + "/sr" + std::to_string(i) + ".state";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    void* map =
+        fd >= 0 ? ::mmap(nullptr, sizeof(DriveState), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (fd >= 0) ::close(fd);
+    if (map == MAP_FAILED) {
+      lines.push_back("state unreadable");
+      continue;
+    }
+    lines.push_back(MmcDrive::Summary(*static_cast<const DriveState*>(map)));
+    ::munmap(map, sizeof(DriveState));
+  }
+  return lines;
+}
+
 }  // namespace simdrive

@@ -15,4 +15,7 @@ namespace simdrive {
 bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& drives,
                         std::string* error);
 
+// What each drive of the run was left like (MmcDrive::Summary), in order.
+std::vector<std::string> DriveSummaries(const std::string& dir, std::size_t drives);
+
 }  // namespace simdrive

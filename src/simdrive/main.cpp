@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "simdrive/CommandLog.h"
 #include "simdrive/DriveSpec.h"
 #include "simdrive/SimulationDir.h"
 
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "      ,fault=not-ready-for=MS ,fault=unit-attention ,fault=slow=MS ,fault=insert-after=MS\n"
     "      ,fault=close-tray-after=MS\n"
     "PROFILE: cd-r cd-rw dvd-r dvd-r-dl dvd+r dvd-rw dvd-rw-ro dvd+rw dvd-rom cd-rom\n"
-    "--log FILE writes one line per command the drives answer.\n";
+    "--log FILE writes one line per command the drives answer, and at the end one line per\n"
+    "drive of what it was left like (tray, disc, lock, disc status, sectors recorded).\n";
 
 pid_t gChild = -1;
 
@@ -149,6 +151,12 @@ int main(int argc, char** argv) {
     result = WIFEXITED(status)     ? WEXITSTATUS(status)
              : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                    : 1;
+  }
+  if (!logPath.empty()) {
+    simdrive::CommandLog log(logPath);
+    const auto summaries = simdrive::DriveSummaries(runDir, drives.size());
+    for (std::size_t i = 0; i < summaries.size(); ++i)
+      log.Line("sr" + std::to_string(i) + " end " + summaries[i]);
   }
   fs::remove_all(runDir, ec);
   return result;
