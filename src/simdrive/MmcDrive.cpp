@@ -233,10 +233,14 @@ std::string MmcDrive::Summary(const DriveState& s) {
     recorded = std::max(recorded, s.tracks[t].start + s.tracks[t].sectors);
   recorded = std::max(recorded, s.nextWritable);
   static const char* const kStatus[] = {"blank", "appendable", "complete"};
+  const auto p = static_cast<Profile>(s.profile);
+  const bool overwritable = p == Profile::DvdPlusRw || p == Profile::DvdRwOverwrite;
   char text[160];
   std::snprintf(text, sizeof text, "tray=%s disc=%s locked=%s status=%s recorded=%u profile=0x%04x",
                 s.trayOpen ? "open" : "closed", s.discPresent ? "present" : "absent",
-                s.prevent ? "yes" : "no", kStatus[static_cast<std::uint32_t>(s.status) % 3],
+                s.prevent ? "yes" : "no",
+                overwritable ? (s.formatted ? "formatted" : "unformatted")
+                             : kStatus[static_cast<std::uint32_t>(s.status) % 3],
                 recorded, s.profile);
   return text;
 }
@@ -284,6 +288,11 @@ std::uint32_t MmcDrive::RecordedSectors() const {
   for (std::uint32_t t = 0; t < state_->closedTracks; ++t)
     end = std::max(end, state_->tracks[t].start + state_->tracks[t].sectors);
   return std::max(end, state_->nextWritable);
+}
+
+std::uint32_t MmcDrive::ReadableSectors() const {
+  // A formatted overwritable disc reads anywhere; what was never written reads as zeros.
+  return IsOverwritable() && state_->formatted ? state_->capacity : RecordedSectors();
 }
 
 std::uint32_t MmcDrive::TrackCount() const {
@@ -1099,7 +1108,7 @@ ScsiReply MmcDrive::ReadData(std::uint32_t lba, std::uint32_t count, std::uint8_
       if (!track) return OutOfRange();
       if (track->audio) return Check(5, 0x64, 0x00);  // audio sectors need READ CD
     }
-  } else if (std::uint64_t{lba} + count > RecordedSectors()) {
+  } else if (std::uint64_t{lba} + count > ReadableSectors()) {
     return OutOfRange();
   }
   std::uint32_t done = 0;

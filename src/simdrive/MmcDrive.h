@@ -42,7 +42,8 @@ class MmcDrive {
                     std::uint8_t* data, std::uint32_t dataLength, const char* via);
 
   // One line of what the drive and its medium are left like, for the end of a run's log:
-  // "tray=closed disc=present locked=no status=complete recorded=3456 profile=0x0011".
+  // "tray=closed disc=present locked=no status=complete recorded=3456 profile=0x0011";
+  // status is blank, appendable or complete, or for overwritable media formatted or unformatted.
   static std::string Summary(const DriveState& state);
 
   // Initialises a fresh state for the spec (the tool does this once per run).
@@ -93,6 +94,7 @@ class MmcDrive {
   bool IsOverwritable() const;  // random-access writable (DVD+RW, DVD-RW restricted overwrite)
   bool IsErasable() const;      // can be blanked or formatted again
   std::uint32_t RecordedSectors() const;  // what a reader can read from sector 0
+  std::uint32_t ReadableSectors() const;  // what READ(10) reaches
   std::uint32_t TrackCount() const;       // closed tracks plus the incomplete one, if any
   std::uint32_t FreeSectors() const;
 

@@ -60,4 +60,24 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The line the tool logs at the end for drive N ("tray=open disc=present locked=no ...").
+inline std::string EndState(const std::string& log, int drive = 0) {
+  const std::string prefix = "sr" + std::to_string(drive) + " end ";
+  for (const auto& line : Lines(log)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+  }
+  return "";
+}
+
+// How many logged commands start with these CDB bytes ("2a" for WRITE(10), "a1" for BLANK).
+inline int Count(const std::string& log, const std::string& cdbStart) {
+  int n = 0;
+  for (const auto& line : Lines(log)) {
+    if (line.find(" SG_IO " + cdbStart) != std::string::npos ||
+        line.find(" CDROM_SEND_PACKET " + cdbStart) != std::string::npos)
+      ++n;
+  }
+  return n;
+}
+
 }  // namespace simdrive_test

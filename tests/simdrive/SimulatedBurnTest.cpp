@@ -1,0 +1,225 @@
+// merivox-cli burn onto simulated burners, through libburn and the Linux CD-ROM ioctls as on
+// real drives: what lands in the medium's file reads back as the authored file set, each
+// medium is treated as its kind asks (blanked, refused, waited for), and a failed or stopped
+// burn leaves the drive unlocked.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "burn/BurnThread.h"
+#include "dvda/WavFixture.h"
+#include "simdrive/SimRun.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using simdrive_test::Count;
+using simdrive_test::EndState;
+using simdrive_test::Quote;
+using simdrive_test::Simulated;
+using testing_support::TempDir;
+
+// Every regular file below `dir`, by relative path, with its bytes.
+std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), dir).string()] = dvda::test::ReadBytes(e.path().string());
+  }
+  return files;
+}
+
+class SimulatedBurnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 2; ++i) {
+      wavs.push_back((dir.path() / ("t" + std::to_string(i) + ".wav")).string());
+      dvda::test::WriteWav(wavs.back(),
+                           dvda::test::PatternAudio(150000 + 40000 * i, static_cast<uint8_t>(i)));
+    }
+  }
+  std::vector<std::string> BurnArgs() const {
+    std::vector<std::string> args = {"burn", "--drive", "0", "--group"};
+    args.insert(args.end(), wavs.begin(), wavs.end());
+    return args;
+  }
+  // The file set `author` writes for the WAV files.
+  std::map<std::string, std::vector<uint8_t>> Authored() {
+    std::vector<std::string> args = {"author", "--output", (dir.path() / "set").string(),
+                                     "--group"};
+    args.insert(args.end(), wavs.begin(), wavs.end());
+    auto r = Simulated(dir.path(), {}, "merivox-cli", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Tree(dir.path() / "set");
+  }
+  // What 7-Zip extracts from the UDF view of a medium's file.
+  std::map<std::string, std::vector<uint8_t>> Extracted(const fs::path& medium) {
+    const fs::path x = dir.path() / "x";
+    fs::remove_all(x);
+    const std::string command =
+        "7zz x -tudf -y -o" + Quote(x.string()) + " " + Quote(medium.string()) + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return Tree(x);
+  }
+
+  TempDir dir;
+  std::vector<std::string> wavs;
+};
+
+TEST_F(SimulatedBurnTest, EachWritableDvdHoldsTheAuthoredFileSetAndIsEjected) {
+  const auto authored = Authored();
+  ASSERT_EQ(authored.size(), 6u);
+  struct Case {
+    const char* drive;
+    bool blanked;         // erased before writing
+    const char* profile;  // after the burn
+    const char* status;
+  };
+  const Case cases[] = {
+      {"blank:dvd-r", false, "0x0011", "complete"},
+      {"blank:dvd+r", false, "0x001b", "complete"},
+      {"blank:dvd-rw", false, "0x0014", "complete"},
+      {"written:dvd-rw", true, "0x0014", "complete"},  // holds data: blanked first
+      {"blank:dvd-rw-ro", false, "0x0013", "formatted"},
+      {"blank:dvd+rw", false, "0x001a", "formatted"},    // formatted, then written
+      {"written:dvd+rw", false, "0x001a", "formatted"},  // overwritten in place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drive);
+    const fs::path medium = dir.path() / "medium";
+    fs::remove(medium);
+    if (std::string(c.drive).rfind("written:", 0) == 0)
+      dvda::test::WriteBytes(medium.string(), std::vector<uint8_t>(1 << 20, 0xEE));
+    auto r = Simulated(dir.path(), {std::string(c.drive) + ":" + medium.string()}, "merivox-cli",
+                       BurnArgs());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.log, "a1") > 0, c.blanked);
+    EXPECT_EQ(EndState(r.log).substr(0, 34), "tray=open disc=present locked=no s")
+        << EndState(r.log);
+    EXPECT_NE(EndState(r.log).find(std::string("status=") + c.status), std::string::npos)
+        << EndState(r.log);
+    EXPECT_NE(EndState(r.log).find(std::string("profile=") + c.profile), std::string::npos)
+        << EndState(r.log);
+    EXPECT_TRUE(Extracted(medium) == authored);
+  }
+  // libudfread reads the disc back through the drive: the same audio as the WAV files.
+  const fs::path medium = dir.path() / "medium";
+  std::vector<std::string> verify = {"verify", "--drive", "0", "--group"};
+  verify.insert(verify.end(), wavs.begin(), wavs.end());
+  auto r = Simulated(dir.path(), {"written:dvd+rw:" + medium.string()}, "merivox-cli", verify);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.log.find(" read 28 "), std::string::npos);
+}
+
+TEST_F(SimulatedBurnTest, MediaItCannotWriteAreRefusedUnlockedAndKeptIn) {
+  struct Case {
+    const char* drive;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"written:dvd-r", burn::kErrorNotErasable},  // finalized
+      {"written:dvd+r", burn::kErrorNotErasable}, {"written:dvd-rom", burn::kErrorDiscType},
+      {"written:cd-rom", burn::kErrorDiscType},   {"blank:cd-r", burn::kErrorDiscType},
+      {"blank:dvd-r-dl", burn::kErrorDiscType},  // DVD-R DL is not among the accepted types
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drive);
+    const fs::path medium = dir.path() / "medium";
+    fs::remove(medium);
+    auto r = Simulated(dir.path(), {std::string(c.drive) + ":" + medium.string()}, "merivox-cli",
+                       BurnArgs());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r.log, "2a"), 0);
+    EXPECT_EQ(Count(r.log, "a1"), 0);
+    EXPECT_EQ(EndState(r.log).substr(0, 33), "tray=closed disc=present locked=n")
+        << EndState(r.log);
+  }
+}
+
+TEST_F(SimulatedBurnTest, ADiscInsertedLaterIsWaitedForAndWritten) {
+  const fs::path medium = dir.path() / "medium";
+  auto r = Simulated(dir.path(), {"blank:dvd-r:" + medium.string() + ",fault=insert-after=1500"},
+                     "merivox-cli", BurnArgs());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // One waiting line a second while the drive is empty, then the burn.
+  const std::string lines = r.out + r.err;
+  const auto waiting = lines.find(burn::kLogWaitMedia);
+  ASSERT_NE(waiting, std::string::npos) << lines;
+  EXPECT_NE(lines.find(burn::kLogWaitMedia, waiting + 1), std::string::npos) << lines;
+  EXPECT_NE(EndState(r.log).find("tray=open"), std::string::npos) << EndState(r.log);
+  EXPECT_TRUE(Extracted(medium) == Authored());
+}
+
+TEST_F(SimulatedBurnTest, AWriteErrorFailsTheBurnAndLeavesTheDiscInUnlocked) {
+  const fs::path medium = dir.path() / "medium";
+  auto r = Simulated(dir.path(), {"blank:dvd-r:" + medium.string() + ",fault=write-error@100"},
+                     "merivox-cli", BurnArgs());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(burn::kErrorWrite), std::string::npos) << r.err;
+  EXPECT_NE(r.log.find("CHECK 3/0C/00"), std::string::npos);
+  EXPECT_EQ(EndState(r.log).substr(0, 33), "tray=closed disc=present locked=n") << EndState(r.log);
+}
+
+TEST_F(SimulatedBurnTest, AStopWhileADvdRIsWrittenEndsCleanly) {
+  const fs::path medium = dir.path() / "medium", log = dir.path() / "log";
+  const std::string tool = simdrive_test::BinDir() + "/merivox-simdrive";
+  const std::string cli = simdrive_test::BinDir() + "/merivox-cli";
+  // Slow commands keep the writing going long enough to be stopped in the middle of it.
+  std::vector<std::string> args = {
+      tool, "--drive", "blank:dvd-r:" + medium.string() + ",fault=slow=20", "--log", log.string(),
+      "--", cli};
+  for (const auto& a : BurnArgs()) args.push_back(a);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Stop it once the first sectors are written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Count(simdrive_test::Slurp(log), "2a") < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  const std::string text = simdrive_test::Slurp(log);
+  EXPECT_GE(Count(text, "2a"), 2);
+  // The writing stopped short of the image, and the disc stays in, unlocked.
+  std::vector<std::string> image = {"author", "--output", (dir.path() / "set").string(), "--group"};
+  image.insert(image.end(), wavs.begin(), wavs.end());
+  ASSERT_EQ(Simulated(dir.path(), {}, "merivox-cli", image).status, 0);
+  ASSERT_EQ(Simulated(dir.path(), {}, "merivox-cli",
+                      {"image", (dir.path() / "set").string(), (dir.path() / "full.iso").string()})
+                .status,
+            0);
+  const auto imageSectors = fs::file_size(dir.path() / "full.iso") / 2048;
+  const std::string end = EndState(text);
+  const auto at = end.find("recorded=");
+  ASSERT_NE(at, std::string::npos) << end;
+  EXPECT_LT(std::stoul(end.substr(at + 9)), imageSectors) << end;
+  EXPECT_EQ(EndState(text).substr(0, 33), "tray=closed disc=present locked=n") << EndState(text);
+}
+
+}  // namespace
