@@ -1,9 +1,11 @@
 #pragma once
-// What the "cdaudio" device plays from: a CD drive or an audio-CD image, read through libcdio.
-// Sector addresses are logical sector numbers: 0 is the first sector of the program area
-// (00:02:00 on the disc).
+// What the "cdaudio" device plays from: a CD drive or an audio-CD image. The medium itself is
+// made by the opener its user installs (the CD player's reads through the drive kit), so that
+// this folder stays free of the kit. Sector addresses are logical sector numbers: 0 is the first
+// sector of the program area (00:02:00 on the disc).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,11 +33,16 @@ class CdAudioMedium {
   // Both block until the tray has moved; false when the drive refuses.
   virtual bool OpenTray() = 0;
   virtual bool CloseTray() = 0;
-
-  // A drive for a device node, an image drive for anything else; null when the name names
-  // neither an existing device nor a readable image file.
-  static std::shared_ptr<CdAudioMedium> Open(const std::string& name, int imageTrayCloseMs);
 };
+
+// Opens the medium of a drive name (a device node or a CD image) for the "open" command; null
+// when the name names no drive it can read. imageTrayCloseMs: how long closing an image drive's
+// tray takes.
+using CdAudioMediumOpener =
+    std::function<std::shared_ptr<CdAudioMedium>(const std::string& name, int imageTrayCloseMs)>;
+
+// Installs the opener of later "open" commands; without one no drive name can be opened.
+void SetCdAudioMediumOpener(CdAudioMediumOpener opener);
 
 inline constexpr uint32_t kCdSectorBytes = 2352;
 inline constexpr int32_t kCdFramesPerSecond = 75;

@@ -74,6 +74,7 @@ struct Settings {
   std::function<int64_t()> clock;
   MciPcmOutputFactory output;
   std::function<bool()> soundProbe;
+  CdAudioMediumOpener opener;
   int imageTrayCloseMs = 1000;
 };
 Settings& Config() {
@@ -298,11 +299,13 @@ uint32_t OpenCommand(std::string_view rest, Devices& table) {
   const std::string& alias = words[2];
   if (table.byAlias.count(alias)) return kMciErrDuplicateAlias;
   int closeMs;
+  CdAudioMediumOpener opener;
   {
     std::lock_guard lock(Config().mutex);
     closeMs = Config().imageTrayCloseMs;
+    opener = Config().opener;
   }
-  auto medium = CdAudioMedium::Open(name, closeMs);
+  auto medium = opener ? opener(name, closeMs) : nullptr;
   if (!medium) return kMciErrInvalidDeviceName;
   table.byAlias[alias] = std::make_unique<CdAudioDevice>(std::move(medium));
   return kMciOk;
@@ -425,6 +428,11 @@ void SetMciSoundOutputProbe(std::function<bool()> probe) {
 void SetMciClock(std::function<int64_t()> now_ms) {
   std::lock_guard lock(Config().mutex);
   Config().clock = std::move(now_ms);
+}
+
+void SetCdAudioMediumOpener(CdAudioMediumOpener opener) {
+  std::lock_guard lock(Config().mutex);
+  Config().opener = std::move(opener);
 }
 
 void SetMciImageTrayCloseMs(int ms) {

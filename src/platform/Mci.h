@@ -1,9 +1,9 @@
 #pragma once
 // Our media control interface: a string-command interpreter for one device type, "cdaudio",
 // which plays the audio tracks of a CD drive (/dev/sr*) or of an audio-CD image (CUE/BIN)
-// digitally: sectors are read with libcdio and handed to a PCM output (Qt Multimedia in the
-// desktop program). Where no output is installed the device still keeps its mode and position,
-// silently, by the clock.
+// digitally: sectors are read from the medium the installed opener gives (CdAudioMedium.h) and
+// handed to a PCM output (Qt Multimedia in the desktop program). Where no output is installed the
+// device still keeps its mode and position, silently, by the clock.
 //
 // Commands understood (keywords are case-insensitive, "wait" is accepted everywhere):
 //   open <drive> type cdaudio alias <alias>

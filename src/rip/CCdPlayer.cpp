@@ -2,13 +2,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
+#include "platform/CdAudioMedium.h"
 #include "platform/Mci.h"
 #include "platform/MessageBox.h"
+#include "rip/CdPlayerMedium.h"
 
 namespace rip {
 
 CCdPlayer::CCdPlayer(const std::string& driveName) {
+  // The "cdaudio" device plays what the kit reads from the drive.
+  static std::once_flag installed;
+  std::call_once(installed, [] { platform::SetCdAudioMediumOpener(&OpenCdPlayerMedium); });
   Send("open " + driveName + " type cdaudio alias ecdrom");
 }
 

@@ -1,12 +1,13 @@
-#include "platform/Mci.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/CdAudioMedium.h"
+#include "platform/Mci.h"
 #include "platform/Mixer.h"
+#include "rip/CdPlayerMedium.h"
 #include "support/CueImage.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,8 @@ class MciTest : public ::testing::Test {
     cue_ = cue_image::Write(dir_, "disc", {{300, false}, {750}, {1500}, {375}});
     platform::SetMciClock([this] { return now_; });
     platform::SetMciImageTrayCloseMs(600);
+    // The device plays from the medium the CD player gives it: the image read through the kit.
+    platform::SetCdAudioMediumOpener(&rip::OpenCdPlayerMedium);
     platform::mixer::InstallLayout(platform::mixer::DefaultLayout());
     ASSERT_EQ(Send("open " + cue_.string() + " type cdaudio alias ecdrom"), 0u);
   }
@@ -29,6 +32,7 @@ class MciTest : public ::testing::Test {
     MciSendString("close ecdrom");
     platform::SetMciClock(nullptr);
     platform::SetMciPcmOutputFactory(nullptr);
+    platform::SetCdAudioMediumOpener(nullptr);
     fs::remove_all(dir_);
   }
   uint32_t Send(const std::string& command) { return MciSendString(command); }

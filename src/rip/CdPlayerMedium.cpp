@@ -1,0 +1,224 @@
+#include "rip/CdPlayerMedium.h"
+
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/UniqueFd.h"
+#include "kit/Drive.h"
+#include "kit/DriveBackend.h"
+#include "kit/ImageTray.h"
+#include "kit/Kit.h"
+
+namespace rip {
+namespace {
+
+using platform::CdAudioTrack;
+
+// The kit's reading side of one drive, opened again whenever the disc may have changed; reads
+// go on from where the last one stopped, so a playing device's sequential reads keep one reader.
+class KitDisc {
+ public:
+  explicit KitDisc(kit::DriveDescriptor drive) : drive_(std::move(drive)) {}
+
+  // Forgets the disc: the next call reads the table of contents again.
+  void Reset() {
+    reader_.reset();
+    backend_.reset();
+    tracks_.clear();
+    lastSector_ = 0;
+  }
+
+  // The disc's tracks; empty without a readable disc.
+  const std::vector<CdAudioTrack>& Tracks() {
+    if (!backend_) Load();
+    return tracks_;
+  }
+
+  bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) {
+    if (Tracks().empty() || sector < 0) return false;
+    if (!reader_ || sector != next_) {
+      reader_.reset();
+      kit::AudioReadOptions options;
+      options.silenceUnreadable = false;  // a sector that cannot be read fails the read
+      if (!backend_->OpenAudioReader(static_cast<std::uint32_t>(sector), lastSector_, options,
+                                     &reader_)) {
+        reader_.reset();
+        return false;
+      }
+      next_ = sector;
+    }
+    if (!reader_->Read(out, count)) {
+      reader_.reset();
+      return false;
+    }
+    next_ = sector + static_cast<int32_t>(count);
+    return true;
+  }
+
+ private:
+  void Load() {
+    std::unique_ptr<kit::DriveBackend> backend;
+    if (!kit::CreateDefaultBackend(drive_, &backend)) return;
+    auto toc = std::make_unique<kit::TocInformation>();
+    if (!backend->ReadToc(true, toc.get())) return;
+    for (std::uint32_t i = 0; i < toc->trackCount; ++i) {
+      const kit::TocTrack& t = toc->tracks[i];
+      tracks_.push_back(
+          {static_cast<int32_t>(t.startSector), static_cast<int32_t>(t.endSector), t.audio});
+      lastSector_ = std::max(lastSector_, t.endSector);
+    }
+    backend_ = std::move(backend);
+  }
+
+  kit::DriveDescriptor drive_;
+  std::unique_ptr<kit::DriveBackend> backend_;
+  std::vector<CdAudioTrack> tracks_;
+  std::uint32_t lastSector_ = 0;  // the last sector of the disc's last track
+  std::unique_ptr<kit::AudioReader> reader_;
+  int32_t next_ = 0;  // the sector reader_ delivers next
+};
+
+// An audio-CD image: the tray is the kit's image tray, which the grab sees too; with it open the
+// disc is out.
+class ImageMedium final : public platform::CdAudioMedium {
+ public:
+  ImageMedium(const std::string& path, int trayCloseMs)
+      : path_(path), disc_(Descriptor(path)), trayCloseMs_(trayCloseMs) {}
+
+  // Whether the kit can read the image at all.
+  bool Readable() {
+    std::lock_guard lock(mutex_);
+    if (kit::ImageTrayOpen(path_)) return true;  // nothing to read until the tray closes
+    return !disc_.Tracks().empty();
+  }
+
+  bool TrayOpen() override { return kit::ImageTrayOpen(path_); }
+  bool HasDisc() override { return !Tracks().empty(); }
+  std::vector<CdAudioTrack> Tracks() override {
+    std::lock_guard lock(mutex_);
+    if (kit::ImageTrayOpen(path_)) return {};
+    return disc_.Tracks();
+  }
+  bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) override {
+    std::lock_guard lock(mutex_);
+    if (kit::ImageTrayOpen(path_)) return false;
+    return disc_.ReadAudio(sector, count, out);
+  }
+  bool OpenTray() override {
+    std::lock_guard lock(mutex_);
+    kit::SetImageTrayOpen(path_, true);
+    disc_.Reset();
+    return true;
+  }
+  bool CloseTray() override {
+    if (!kit::ImageTrayOpen(path_)) return true;  // nothing moves
+    std::this_thread::sleep_for(std::chrono::milliseconds(trayCloseMs_));
+    std::lock_guard lock(mutex_);
+    kit::SetImageTrayOpen(path_, false);
+    disc_.Reset();
+    return true;
+  }
+
+ private:
+  static kit::DriveDescriptor Descriptor(const std::string& path) {
+    kit::DriveDescriptor d;
+    d.kind = kit::DriveKind::CdImage;
+    d.path = path;
+    return d;
+  }
+
+  std::mutex mutex_;
+  std::string path_;
+  KitDisc disc_;
+  int trayCloseMs_;
+};
+
+// An optical drive: tray and disc state from the CD-ROM ioctls, the disc through the kit, read
+// again whenever the disc may have changed.
+class DriveMedium final : public platform::CdAudioMedium {
+ public:
+  explicit DriveMedium(const std::string& node) : node_(node), disc_(Descriptor(node)) {}
+  bool TrayOpen() override { return Status() == CDS_TRAY_OPEN; }
+  bool HasDisc() override { return Status() == CDS_DISC_OK && !Tracks().empty(); }
+  std::vector<CdAudioTrack> Tracks() override {
+    std::lock_guard lock(mutex_);
+    if (!Disc()) return {};
+    return disc_.Tracks();
+  }
+  bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) override {
+    std::lock_guard lock(mutex_);
+    if (!Disc()) return false;
+    return disc_.ReadAudio(sector, count, out);
+  }
+  bool OpenTray() override {
+    std::lock_guard lock(mutex_);
+    disc_.Reset();
+    return Ioctl(CDROMEJECT);
+  }
+  bool CloseTray() override {
+    std::lock_guard lock(mutex_);
+    disc_.Reset();
+    return Ioctl(CDROMCLOSETRAY);
+  }
+
+ private:
+  static kit::DriveDescriptor Descriptor(const std::string& node) {
+    kit::DriveDescriptor d;
+    d.kind = kit::DriveKind::Optical;
+    d.path = node;
+    return d;
+  }
+  int Status() {
+    const base::UniqueFd fd(::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return CDS_NO_INFO;
+    return ::ioctl(fd.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
+  }
+  bool Ioctl(unsigned long request) {
+    const base::UniqueFd fd(::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return fd && ::ioctl(fd.get(), request, 0) == 0;
+  }
+  // The caller holds the mutex. Forgets the disc when there is none now, so that the next one is
+  // read afresh; true with a readable disc.
+  bool Disc() {
+    if (Status() != CDS_DISC_OK) {
+      disc_.Reset();
+      return false;
+    }
+    return !disc_.Tracks().empty();
+  }
+
+  std::mutex mutex_;
+  std::string node_;
+  KitDisc disc_;
+};
+
+bool EndsWithCue(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".cue";
+}
+
+}  // namespace
+
+std::shared_ptr<platform::CdAudioMedium> OpenCdPlayerMedium(const std::string& name,
+                                                            int imageTrayCloseMs) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return nullptr;
+  if (S_ISBLK(st.st_mode)) return std::make_shared<DriveMedium>(name);
+  if (!S_ISREG(st.st_mode) || !EndsWithCue(name)) return nullptr;
+  auto medium = std::make_shared<ImageMedium>(name, imageTrayCloseMs);
+  if (!medium->Readable()) return nullptr;
+  return medium;
+}
+
+}  // namespace rip
