@@ -36,6 +36,9 @@ function(merivox_test name)
   # CMake 3.25 keeps only the first entry of a list-valued ENVIRONMENT of discovered tests, so
   # the variables are set by launching each test (and the discovery) through "cmake -E env".
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  # Each case carries its folder below tests/ as its label ("kit", "rip/ui"), so that
+  # `ctest -L kit` runs one folder's tests.
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ${folder})
 endfunction()
