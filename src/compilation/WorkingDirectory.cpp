@@ -145,7 +145,7 @@ RunDirectory MakeRunDirectory(const std::string& basePath) {
 
 std::string TemporaryPath() {
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string path = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+  std::string path = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/var/tmp";
   if (path.back() != '/') path += '/';
   return path;
 }

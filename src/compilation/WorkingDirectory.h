@@ -4,10 +4,11 @@
 //
 //   <temporary path>Merivox-<user id>/<millisecond tick>/flag
 //
-// The temporary path is $TMPDIR (else /tmp) with '/' added when missing. The run holds "flag"
-// with an exclusive flock for its whole life; that lock is what marks the directory as in use.
-// Every start and every close sweeps the base directory: each run directory whose flag nobody
-// holds is left over from a crashed run (or is this run's own, at close) and is deleted.
+// The temporary path is $TMPDIR (else /var/tmp, which is on disk where /tmp is often a small
+// RAM-backed file system: the rips of nine CDs take 7 GB) with '/' added when missing. The run
+// holds "flag" with an exclusive flock for its whole life; that lock is what marks the directory as
+// in use. Every start and every close sweeps the base directory: each run directory whose flag
+// nobody holds is left over from a crashed run (or is this run's own, at close) and is deleted.
 //
 // The base directory belongs to the user (created 0700) and is used only if it is a real
 // directory, not a link, owned by the user. The sweep and DeleteTree never follow a symbolic
@@ -24,7 +25,7 @@ inline constexpr const char* kCreateDirectoryError = "ERROR::CreateDirectory::TE
 inline constexpr const char* kCreateFlagError = "ERROR::CreateFile::FLAG";
 inline constexpr const char* kFlagName = "flag";
 
-// $TMPDIR, or /tmp when it is unset or empty, always ending in '/'.
+// $TMPDIR, or /var/tmp when it is unset or empty, always ending in '/'.
 std::string TemporaryPath();
 // TemporaryPath() + "Merivox-" + the numeric user id.
 std::string BaseDirectoryPath();

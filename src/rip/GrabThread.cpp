@@ -1,12 +1,14 @@
 #include "rip/GrabThread.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
+#include "base/WavHeader.h"
 #include "compilation/WorkingDirectory.h"
 
 namespace rip {
@@ -42,7 +44,31 @@ std::string ReserveWavPath(const GrabSession& session, std::uint32_t position,
   return {};
 }
 
+// Free bytes for an unprivileged writer; unknown (as much as asked) when the file system cannot
+// say.
+std::uint64_t FileSystemFreeBytes(const std::string& directory) {
+  struct statvfs st {};
+  if (::statvfs(directory.c_str(), &st) != 0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + 999999) / 1000000); }
+
 }  // namespace
+
+std::uint64_t RipBytes(const TrackInfo* tracks, std::uint32_t count) {
+  std::uint64_t bytes = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    bytes += base::wav::kCanonicalHeaderBytes + std::uint64_t{tracks[i].size};
+  return bytes;
+}
+
+std::string RoomShortfall(const std::string& directory, std::uint64_t neededBytes,
+                          std::uint64_t freeBytes) {
+  if (freeBytes >= neededBytes) return {};
+  return "The rip needs " + Megabytes(neededBytes) + " MB in " + directory +
+         ", whose file system has " + std::to_string(freeBytes / 1000000) + " MB free.";
+}
 
 std::string WavName(const std::string& directory, std::uint64_t tick, std::uint32_t trackNumber) {
   return directory + "/" + std::to_string(tick) + std::to_string(trackNumber) + ".wav";
@@ -86,6 +112,16 @@ int GrabThread(GrabSession* session) {
   if (!kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber, kit::kSpeedMaximum,
                  kit::kSpeedMaximum)) {
     view->ShowMessage(kSpeedError);
+    return finish(kGrabFailedToStart);
+  }
+
+  // The tracks' sizes are known: a rip that cannot fit is refused before it fills the disk.
+  const std::uint64_t needed = RipBytes(session->trackInfo, session->trackCount);
+  const std::uint64_t free = session->freeBytes ? session->freeBytes(session->workingDirectory)
+                                                : FileSystemFreeBytes(session->workingDirectory);
+  if (const std::string shortfall = RoomShortfall(session->workingDirectory, needed, free);
+      !shortfall.empty()) {
+    view->ShowMessage(std::string(kRoomError) + "\n" + shortfall);
     return finish(kGrabFailedToStart);
   }
 

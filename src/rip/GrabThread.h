@@ -40,6 +40,9 @@ inline constexpr const char* kNotReadyError =
 inline constexpr const char* kSpeedError =
     "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_SetSpeeds";
 inline constexpr const char* kGrabError = "ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack";
+// A rip whose tracks do not fit into the working directory's file system is refused before the
+// first track; a second line says how much it needs, where, and how much is free.
+inline constexpr const char* kRoomError = "ERROR::GrabThread::NotEnoughRoom";
 
 enum GrabExitCode : int {
   kGrabAllAttempted = 0,  // every track was attempted (some may have failed, each reported)
@@ -89,6 +92,8 @@ class GrabSession {
   TrackInfo* trackInfo = nullptr;  // trackCount records; the worker writes their WAV paths
   std::string workingDirectory;
   std::function<std::uint64_t()> tick;  // millisecond tick of the WAV names (tests replace it)
+  // Free bytes of the file system holding a directory (tests replace it).
+  std::function<std::uint64_t(const std::string&)> freeBytes;
 
   // Dialog start: creates the kit's drive object for devInfo with the progress callback and
   // starts the worker. On failure shows kCreateError or kCreateThreadError, sets the done flag,
@@ -127,6 +132,12 @@ int GrabThread(GrabSession* session);
 // The kit's progress callback (context: the session's GrabProgressState); reacts to the grab
 // progress reason only.
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
+
+// The bytes the WAV files of the tracks take (header and audio as the table of contents gives
+// it), and the text of kRoomError's second line when `freeBytes` is less.
+std::uint64_t RipBytes(const TrackInfo* tracks, std::uint32_t count);
+std::string RoomShortfall(const std::string& directory, std::uint64_t neededBytes,
+                          std::uint64_t freeBytes);
 
 // The WAV file name of a track: directory, '/', tick, track number, ".wav" ("%s/%Iu%i.wav").
 std::string WavName(const std::string& directory, std::uint64_t tick, std::uint32_t trackNumber);

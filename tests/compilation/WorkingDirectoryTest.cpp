@@ -75,8 +75,8 @@ TEST(WorkingDirectory, TemporaryPathComesFromTmpdirWithOneSlash) {
     std::optional<std::string> tmpdir;
     std::string expected;
   } cases[] = {
-      {std::nullopt, "/tmp/"},
-      {"", "/tmp/"},
+      {std::nullopt, "/var/tmp/"},
+      {"", "/var/tmp/"},
       {"/var/scratch", "/var/scratch/"},
       {"/var/scratch/", "/var/scratch/"},
   };

@@ -334,6 +334,42 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
   }
 }
 
+// The tracks' sizes come from the table of contents: a rip that does not fit is refused before
+// its first track, saying how much it needs and where; one that just fits goes ahead.
+TEST_F(GrabThreadTest, ARipThatDoesNotFitIsRefusedBeforeItStarts) {
+  Insert({{true, 20}, {true, 30}});
+  for (const std::uint64_t free : {std::uint64_t{2'999'999}, std::uint64_t{3'000'088}}) {
+    SCOPED_TRACE(free);
+    RecordingView v;
+    auto records = Records({1, 2});
+    records[0].size = 1'000'000;
+    records[1].size = 2'000'000;
+    rip::GrabSession session(&v);
+    std::string asked;
+    session.freeBytes = [&](const std::string& dir) {
+      asked = dir;
+      return free;
+    };
+    session.devInfo = &entry;
+    session.trackCount = 2;
+    session.trackInfo = records.data();
+    session.workingDirectory = work.string();
+    ASSERT_TRUE(session.Start());
+    const int code = session.WaitForWorker();
+    EXPECT_EQ(asked, work.string());
+    if (free < 3'000'088) {
+      EXPECT_EQ(code, rip::kGrabFailedToStart);
+      EXPECT_EQ(v.messages,
+                std::vector<std::string>{std::string(rip::kRoomError) + "\nThe rip needs 4 MB in " +
+                                         work.string() + ", whose file system has 2 MB free."});
+      EXPECT_TRUE(fs::is_empty(work));
+    } else {
+      EXPECT_EQ(code, rip::kGrabAllAttempted);
+      EXPECT_TRUE(v.messages.empty());
+    }
+  }
+}
+
 TEST_F(GrabThreadTest, ADriveThatCannotBeOpenedFailsTheStart) {
   Insert({{true, 20}});
   devices::DeviceEntry gone = entry;
