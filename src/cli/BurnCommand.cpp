@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/FileIdentity.h"
+#include "base/InputFile.h"
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
@@ -89,11 +90,13 @@ class TerminalPage final : public burn::BurnPageView {
 };
 
 // Checks a track given on the command line: a regular file (a symbolic link is followed), read
-// where it is. Its audio size is what the tables of contents would give the grab page.
+// where it is, never waited on. Its audio size is what the tables of contents would give the
+// grab page.
 bool CheckWav(const std::string& path, std::uint32_t* dataBytes, std::string* error) {
+  const base::InputFile input = base::OpenInputFile(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = path + ": no such file";
+  if (!input || ::fstat(input.fd.get(), &st) != 0) {
+    *error = path + ": " + input.Reason();
     return false;
   }
   const auto bytes = static_cast<std::uint64_t>(st.st_size);

@@ -79,6 +79,9 @@ UniqueFd OpenBase(const std::string& basePath) {
   if (!fd) return {};
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+  // Ours, but opened up (by hand, or made under another umask): closed to others again before
+  // anything is put in it.
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) return {};
   return fd;
 }
 
@@ -199,9 +202,13 @@ void SweepStaleDirectories(const std::string& basePath) {
       if (!dir) continue;
       // Opening creates a missing flag and never truncates one. A flag that cannot be opened
       // (a link, a directory) proves nothing, and the directory stays.
-      UniqueFd probe(
-          ::openat(dir.get(), kFlagName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+      // Without waiting: a FIFO planted as the flag would otherwise hold the sweep (and the base
+      // lock with it) until someone opened it for reading. Anything but a regular file stays.
+      UniqueFd probe(::openat(dir.get(), kFlagName,
+                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
       if (!probe) continue;
+      struct stat st {};
+      if (::fstat(probe.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       if (::flock(probe.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running instance holds it
       stale.push_back({name, std::move(probe)});
     }

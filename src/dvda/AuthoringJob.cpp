@@ -53,6 +53,7 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
     case TrackRefusal::kGroupNotNext: return "groups must be filled in order";
     case TrackRefusal::kGroupFull: return "group full (99 tracks)";
     case TrackRefusal::kCannotOpen: return "cannot be opened";
+    case TrackRefusal::kNotRegularFile: return "not a regular file (a FIFO, a device or a folder)";
     case TrackRefusal::kNotWav: return "not a WAV file";
     case TrackRefusal::kBadFormat: return "not a usable WAV format";
     case TrackRefusal::kWrongSampleRate:
@@ -96,6 +97,7 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
   if (source->Open(path.c_str()) != 0) {
     switch (source->openError) {
       case WavOpenError::kCannotOpen: return refuse(TrackRefusal::kCannotOpen);
+      case WavOpenError::kNotRegularFile: return refuse(TrackRefusal::kNotRegularFile);
       case WavOpenError::kBadFormat: return refuse(TrackRefusal::kBadFormat);
       default: return refuse(TrackRefusal::kNotWav);
     }

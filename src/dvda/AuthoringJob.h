@@ -45,6 +45,7 @@ enum class TrackRefusal {
   kGroupNotNext,     // neither the last group nor the one right after it
   kGroupFull,        // already 99 tracks
   kCannotOpen,       // the file cannot be opened
+  kNotRegularFile,   // a FIFO, a device or a directory
   kNotWav,           // not a RIFF WAVE file
   kBadFormat,        // a sample frame of 0 bytes or a sample rate of 0
   kWrongSampleRate,  // differs from the job's

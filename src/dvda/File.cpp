@@ -5,10 +5,14 @@
 
 #include <cerrno>
 
+#include "base/InputFile.h"
+
 namespace dvda {
 
-File File::OpenForReading(const std::string& path) {
-  return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+File File::OpenForReading(const std::string& path, unsigned* refusedKind) {
+  base::InputFile input = base::OpenInputFile(path);
+  if (refusedKind != nullptr) *refusedKind = input.refusedKind;
+  return File(input.fd.release());
 }
 
 File File::CreateForWriting(const std::string& path) {

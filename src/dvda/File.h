@@ -14,8 +14,9 @@ class File {
  public:
   File() = default;
 
-  // Both return a closed File on failure.
-  static File OpenForReading(const std::string& path);
+  // Both return a closed File on failure. Reading opens only a regular file, without waiting on
+  // it; for anything else `refusedKind` (when given) gets its file type bits.
+  static File OpenForReading(const std::string& path, unsigned* refusedKind = nullptr);
   // Creates or truncates for binary writing.
   static File CreateForWriting(const std::string& path);
 

@@ -16,6 +16,7 @@ enum class WavOpenError {
   kNone,
   kNoPath,
   kCannotOpen,  // the file could not be opened for reading
+  kNotRegularFile,  // a FIFO, a device or a directory: never waited on
   kNotWav,      // shorter than a header, or not "RIFF" ... "WAVEfmt"
   kBadFormat,   // a sample frame of 0 bytes (bits per sample below 4) or a sample rate of 0
 };
@@ -67,6 +68,8 @@ class WavSource {
   uint64_t audioLength_bytes = 0;  // when not audioToEndOfFile
 
  private:
+  // Walks the chunks from the first for "fmt " and reads the first 16 bytes of its body.
+  bool ReadFormatChunk(uint8_t* format);
   bool LocateDataChunk();
   void EndAudioBeforeTrailingChunks();
   uint64_t audioRead_bytes_ = 0;

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/InputFile.h"
+
 namespace kit {
 
 namespace {
@@ -29,6 +31,27 @@ std::string TwoDigits(long n) {
   char text[24];
   std::snprintf(text, sizeof text, "%02ld", n);
   return text;
+}
+
+// "mm:ss:ff" as a sector count (75 frames a second); -1 when it is not such a time.
+long MsfSectors(const std::string& text) {
+  long parts[3] = {0, 0, 0};
+  int part = 0;
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (parts[part] > 100000) return -1;
+      parts[part] = parts[part] * 10 + (c - '0');
+      digit = true;
+    } else if (c == ':' && digit && part < 2) {
+      ++part;
+      digit = false;
+    } else {
+      return -1;
+    }
+  }
+  if (part != 2 || !digit || parts[1] > 59 || parts[2] > 74) return -1;
+  return (parts[0] * 60 + parts[1]) * 75 + parts[2];
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -73,6 +96,9 @@ std::string DataFileFault(const std::string& cuePath, const std::string& named) 
   if (file.is_relative()) file = fs::path(cuePath).parent_path() / file;
   std::error_code error;
   if (!fs::exists(file, error)) return "its data file " + file.string() + " is missing";
+  // libcdio would wait for ever on a FIFO and read a device or fail on a folder.
+  if (const base::InputFile data = base::OpenInputFile(file.string()); !data)
+    return "its data file " + file.string() + ": " + data.Reason();
   if (!fs::equivalent(file, read, error))
     return "its data file " + file.string() + " must be named like the sheet: " + read;
   return {};
@@ -90,12 +116,17 @@ std::string CueDataFilePath(const std::string& cuePath) {
 }
 
 std::string CueSheetFault(const std::string& cuePath) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(cuePath.c_str(), "rb"));
+  base::InputFile sheet = base::OpenInputFile(cuePath);
+  if (!sheet) return sheet.Reason();
+  std::unique_ptr<std::FILE, FileCloser> f(::fdopen(sheet.fd.get(), "rb"));
   if (!f) return std::strerror(errno);
+  sheet.fd.release();  // the stream owns it now
 
   std::size_t total = 0;
   long lineNumber = 0;
   long expectedTrack = 1;
+  long lastIndexSector = -1;  // the time of the sheet's last INDEX, in sectors
+  long lastIndexLine = 0;
   int files = 0;
   std::string dataFile;
   bool more = true;
@@ -130,10 +161,22 @@ std::string CueSheetFault(const std::string& cuePath) {
       errno = 0;
       const long number = std::strtol(words[1].c_str(), &end, 10);
       if (end == words[1].c_str()) continue;  // libcdio refuses it itself
-      if (errno == ERANGE || number != expectedTrack || number > kMaxTrackNumber)
+      if (number == expectedTrack && number > kMaxTrackNumber)
+        return at + "track " + words[1] + ": a CD holds at most 99 tracks";
+      if (errno == ERANGE || number != expectedTrack)
         return at + "track " + words[1] + " where track " + TwoDigits(expectedTrack) +
                " was expected (track numbers run 01, 02, 03, ... up to 99)";
       ++expectedTrack;
+    } else if (words[0] == "INDEX" && words.size() > 2) {
+      // The tracks of a BIN follow each other: an index before the one above it would give a
+      // track a negative length, which no rip can read.
+      const long sector = MsfSectors(words[2]);
+      if (sector < 0) continue;  // libcdio refuses it itself
+      if (sector < lastIndexSector)
+        return at + "INDEX " + words[1] + " " + words[2] + " lies before the INDEX of line " +
+               std::to_string(lastIndexLine) + " (times on a sheet run forward)";
+      lastIndexSector = sector;
+      lastIndexLine = lineNumber;
     }
   }
   if (std::ferror(f.get())) return std::strerror(errno);

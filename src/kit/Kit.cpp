@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "kit/CdioDrive.h"
 #include "kit/Sysfs.h"
@@ -102,9 +103,11 @@ Status BuildDriveList(const StartOptions& options, std::vector<DriveDescriptor>*
     return Status::Fail(kErrorInvalidArgument, "at most 256 image drives of each kind");
   const auto [cdPort, dvdPort] = ImagePorts(list);
   for (std::size_t i = 0; i < options.cdImages.size(); ++i) {
-    Status probe = ProbeCdImage(options.cdImages[i]);
+    // A linked sheet is read where it lies: its BIN is the one named like it there.
+    const std::string cue = base::ResolveInputPath(options.cdImages[i]);
+    Status probe = ProbeCdImage(cue);
     if (!probe) return probe;
-    list.push_back(ImageDrive(DriveKind::CdImage, cdPort, i, options.cdImages[i], "CD IMAGE"));
+    list.push_back(ImageDrive(DriveKind::CdImage, cdPort, i, cue, "CD IMAGE"));
   }
   for (std::size_t i = 0; i < options.dvdImages.size(); ++i) {
     // A DVD image drive writes a file: a device, a FIFO or a folder in its place is refused now,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/InputFile.h"
 #include "kit/udf/UdfFormat.h"
 
 namespace {
@@ -82,13 +83,12 @@ int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier,
                                     const char* fullPath, kit::UdfTreeItem* parent) {
   std::string upper;
   if (!Attachable(node, parent) || !NormaliseName(name, true, &upper) || fullPath == nullptr) return 1;
-  const int fd = ::open(fullPath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
+  // Only a regular file, opened without waiting: a FIFO in the file set would hang the image.
+  base::InputFile input = base::OpenInputFile(fullPath);
+  if (!input) return 1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return 1;
-  }
+  if (::fstat(input.fd.get(), &st) != 0) return 1;
+  const int fd = input.fd.release();
   ResetNode(node);
   node->identifier = identifier;
   node->name = upper;

@@ -308,3 +308,26 @@ TEST(WorkingDirectory, ATakenNameMovesTheRunToTheNextFreeTick) {
     EXPECT_EQ(ReadFile(Base() / t / "123451.wav"), "someone else's");
   }
 }
+
+// A base opened up to others gets a FIFO planted as a run directory's flag: the next start closes
+// the base again, leaves the FIFO where it is (it proves nothing) and does not wait on it, and a
+// second instance starts beside it, the base lock being free.
+TEST(WorkingDirectory, AnOpenedUpBaseIsClosedAgainAndAPlantedFifoFlagHoldsNoStart) {
+  ScratchTmp tmp;
+  fs::create_directories(Base() / "555");
+  fs::permissions(Base(), fs::perms::all);
+  const fs::path fifo = Base() / "555" / "flag";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  (void)::chown((Base() / "555").c_str(), 65534, 65534);  // planted by another user, where we may
+  (void)::chown(fifo.c_str(), 65534, 65534);
+
+  Instance first;
+  ASSERT_FALSE(first.dirPath().empty());
+  EXPECT_EQ(fs::status(Base()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+  Instance second;
+  EXPECT_FALSE(second.dirPath().empty());
+  EXPECT_EQ(second.Release(), 0);
+  EXPECT_EQ(first.Release(), 0);
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+}

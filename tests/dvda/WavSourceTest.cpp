@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -30,8 +31,7 @@ TEST(WavSource, OpenChecksTheHeader) {
       {"RIFX", [](Header& h) { h[3] = 'X'; }, 1, WavOpenError::kNotWav, 0},
       {"WAVEfmT", [](Header& h) { h[14] = 'T'; }, 1, WavOpenError::kNotWav, 0},
       {"fmt without its blank", [](Header& h) { h[15] = '_'; }, 0, WavOpenError::kNone, 5102040},
-      {"floating-point format code", [](Header& h) { h[20] = 3; }, 0, WavOpenError::kNone,
-       5102040},
+      {"floating-point format code", [](Header& h) { h[20] = 3; }, 0, WavOpenError::kNone, 5102040},
       {"43 bytes", [](Header& h) { h.pop_back(); }, 1, WavOpenError::kNotWav, 0},
       // A frame of 0 bytes or a rate of 0 would divide by zero.
       {"3 bits per sample", [](Header& h) { h[34] = 3; }, 1, WavOpenError::kBadFormat, 0},
@@ -62,6 +62,32 @@ TEST(WavSource, OpenFailsWithoutAFile) {
   EXPECT_EQ(source.openError, WavOpenError::kNoPath);
   EXPECT_EQ(source.Open("/nonexistent/merivox/a.wav"), 1);
   EXPECT_EQ(source.openError, WavOpenError::kCannotOpen);
+  // Neither a FIFO (never waited on) nor a folder is a WAV.
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  for (const std::string path : {dir / "fifo.wav", dir.path()}) {
+    EXPECT_EQ(source.Open(path.c_str()), 1);
+    EXPECT_EQ(source.openError, WavOpenError::kNotRegularFile) << path;
+  }
+}
+
+// A format chunk that comes after the audio, or none at all, is no WAV.
+TEST(WavSource, AFileWhoseFormatCannotBeFoundIsNotAWav) {
+  ScratchDir dir;
+  std::vector<uint8_t> file;
+  base::AppendTag(file, "RIFF");
+  base::AppendLE32(file, 0);
+  base::AppendTag(file, "WAVE");
+  base::AppendTag(file, "JUNK");
+  base::AppendLE32(file, 4);
+  base::AppendLE32(file, 0);
+  base::AppendTag(file, "data");
+  base::AppendLE32(file, 8);
+  file.resize(file.size() + 40, 0);
+  test::WriteBytes(dir / "a.wav", file);
+  WavSource source;
+  EXPECT_EQ(source.Open((dir / "a.wav").c_str()), 1);
+  EXPECT_EQ(source.openError, WavOpenError::kNotWav);
 }
 
 TEST(WavSource, HeaderFields) {
@@ -86,7 +112,8 @@ std::vector<uint8_t> PackedAudio(const ScratchDir& dir, const std::vector<uint8_
   EXPECT_EQ(job.AddTrack(1, dir / "a.wav"), 0);
   *dataSize = job.Source(1, 0)->dataSize;
   EXPECT_EQ(job.CreateDVDAudio(dir.path()), 0);
-  std::vector<uint8_t> packed = test::PayloadsInFileOrder(test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
+  std::vector<uint8_t> packed =
+      test::PayloadsInFileOrder(test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
   packed.resize(audioBytes);
   return packed;
 }
@@ -130,6 +157,12 @@ TEST(WavSource, OtherLayoutsTakeTheDataChunkOnly) {
       {"fact and LIST around data",
        {chunk("fmt ", fmt18), chunk("fact", {0, 0, 0, 0}), chunk("data", audio),
         chunk("LIST", std::vector<uint8_t>(3000, 0xEE))}},
+      // As some editors and recorders write them: padding or metadata before the format.
+      {"JUNK before fmt",
+       {chunk("JUNK", std::vector<uint8_t>(28, 0)), chunk("fmt ", fmt16), chunk("data", audio)}},
+      {"bext and an odd JUNK before fmt",
+       {chunk("bext", std::vector<uint8_t>(602, 'b')), chunk("JUNK", {1, 2, 3}),
+        chunk("fmt ", fmt18), chunk("data", audio)}},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);

@@ -119,4 +119,42 @@ TEST_F(OutputSafety, ABurnNeverWritesItsImageOverOneOfItsTracks) {
   }
 }
 
+// Inputs that are FIFOs are refused at once (RunCli ends a hung run after two minutes, failing
+// the case), each named with what it is.
+TEST_F(OutputSafety, FifoInputsAreRefusedAtOnceNamingThem) {
+  ASSERT_EQ(::mkfifo(In("fifo.wav").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(In("fifo.cue").c_str(), 0600), 0);
+  const int drive = DriveOf(In("out.iso"));
+  ASSERT_GE(drive, 0);
+  const testing_support::FileSnapshot before(dir.path());
+  for (const Refusal& c : std::vector<Refusal>{
+           {{"author", "--output", In("set"), "--group", In("fifo.wav")},
+            In("fifo.wav") + ": not a regular file (a FIFO, a device or a folder)"},
+           {{"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive), "--group",
+             In("fifo.wav")},
+            In("fifo.wav") + ": a FIFO, not a regular file"},
+           {{"--cd-image", In("fifo.cue"), "drives"},
+            In("fifo.cue") + ": a FIFO, not a regular file"},
+       }) {
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    before.ExpectUnchanged();
+  }
+}
+
+// A relative symbolic link given as a track is burnt as the file it names.
+TEST_F(OutputSafety, ARelativeLinkToATrackIsBurntAsItsFile) {
+  fs::create_directory(dir.path() / "sub");
+  ASSERT_EQ(::symlink("../song.wav", In("sub/rel.wav").c_str()), 0);
+  const testing_support::FileSnapshot before(dir.path());
+  const int drive = DriveOf(In("out.iso"));
+  ASSERT_GE(drive, 0);
+  const auto r = Run({"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive),
+                      "--group", In("sub/rel.wav")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  before.ExpectUnchanged({"out.iso"});
+  EXPECT_GT(fs::file_size(In("out.iso")), 40000u);
+}
+
 }  // namespace

@@ -62,9 +62,9 @@ TEST(TruncatedImage, MissingSectorsAreSilenceAndTheRipGoesOn) {
   }
 }
 
-// A sheet whose times run backwards and point far past its 40-sector BIN (found by fuzzing): the
-// audio track's two sectors are ripped at once, where the rip once hung.
-TEST(TruncatedImage, ASheetPointingPastItsBinRipsAtOnce) {
+// A sheet whose times run backwards and point far past its 40-sector BIN (found by fuzzing; the
+// rip once hung on it, then failed every track without a reason): refused at the start.
+TEST(TruncatedImage, ASheetWhoseTimesRunBackwardsIsRefusedAtStartNamingTheLine) {
   testing_support::TempDir dir;
   const fs::path cue = dir.path() / "odd.cue";
   std::ofstream(cue) << "FILE \"odd.bin\" BINARY\n"
@@ -73,16 +73,16 @@ TEST(TruncatedImage, ASheetPointingPastItsBinRipsAtOnce) {
   {
     std::ofstream bin(dir.path() / "odd.bin", std::ios::binary);
     const std::vector<char> sector(2352, 7);
-    for (int i = 0; i < 40; ++i) bin.write(sector.data(), static_cast<std::streamsize>(sector.size()));
+    for (int i = 0; i < 40; ++i)
+      bin.write(sector.data(), static_cast<std::streamsize>(sector.size()));
   }
-  const auto drives = RunCli(dir.path(), {"--cd-image", cue, "drives"});
-  const int index = hardening::DriveIndex(drives.out, cue);
-  ASSERT_GE(index, 0) << drives.out << drives.err;
-  const auto started = std::chrono::steady_clock::now();
-  const auto r = RunCli(dir.path(), {"--cd-image", cue, "rip", "--drive", std::to_string(index),
-                                     "--output", dir.path() / "wav"});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-  EXPECT_EQ(r.status, 0) << r.err;
+  const auto r = RunCli(dir.path(),
+                        {"--cd-image", cue, "rip", "--drive", "0", "--output", dir.path() / "wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      Contains(r.err, cue.string() + ": line 5: INDEX 01 00:00:38 lies before the INDEX of line 3"))
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "wav"));
 }
 
 TEST(TruncatedImage, ACueSheetWithoutItsBinIsRefusedAtStart) {

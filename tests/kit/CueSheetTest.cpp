@@ -2,6 +2,8 @@
 // and how it says why; and that a drive never reaches libcdio with a refused sheet.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -19,6 +21,13 @@ const std::string kTwoTracks =
     "FILE \"disc.bin\" BINARY\n"
     "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
     "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+
+std::string HundredTracks() {
+  std::string tracks;
+  for (int n = 1; n <= 100; ++n)
+    tracks += "  TRACK " + std::string(n < 10 ? "0" : "") + std::to_string(n) + " AUDIO\n";
+  return tracks;
+}
 
 struct Case {
   const char* what;
@@ -60,6 +69,17 @@ TEST(CueSheet, LetsThroughWellFormedSheetsAndSaysWhatIsWrongWithOthers) {
       {"no FILE line", "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n", "no FILE line"},
       {"a NUL byte", "FILE \"disc.bin\" BINARY\n" + std::string(1, '\0') + "TRACK 70 AUDIO\n",
        "line 2 holds a NUL byte"},
+      {"times that run backwards",
+       "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+       "  TRACK 02 AUDIO\n    INDEX 01 00:01:50\n  TRACK 03 AUDIO\n    INDEX 01 00:01:10\n",
+       "line 7: INDEX 01 00:01:10 lies before the INDEX of line 5"},
+      {"a pregap index before its track's start",
+       kTwoTracks + "  TRACK 03 AUDIO\n    INDEX 00 00:00:74\n",
+       "line 7: INDEX 00 00:00:74 lies before the INDEX of line 5"},
+      {"indexes that only touch",
+       kTwoTracks + "  TRACK 03 AUDIO\n    INDEX 00 00:01:00\n    INDEX 01 00:01:00\n", ""},
+      {"a hundredth track", "FILE \"disc.bin\" BINARY\n" + HundredTracks(),
+       "line 101: track 100: a CD holds at most 99 tracks"},
       {"an endless line", "FILE \"disc.bin\" BINARY\nREM " + std::string(5000, 'x') + "\n",
        "line 2 is too long"},
   };
@@ -74,6 +94,19 @@ TEST(CueSheet, LetsThroughWellFormedSheetsAndSaysWhatIsWrongWithOthers) {
     }
   }
   EXPECT_NE(kit::CueSheetFault((dir.path() / "none.cue").string()), "");
+}
+
+// A FIFO never blocks the check: as the sheet or as its data file it is refused at once.
+TEST(CueSheet, AFifoInPlaceOfTheSheetOrItsDataIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const std::string cue = (dir.path() / "disc.cue").string();
+  ASSERT_EQ(::mkfifo(cue.c_str(), 0600), 0);
+  EXPECT_EQ(kit::CueSheetFault(cue), "a FIFO, not a regular file");
+  ASSERT_EQ(::unlink(cue.c_str()), 0);
+  std::ofstream(cue) << kTwoTracks;
+  ASSERT_EQ(::mkfifo((dir.path() / "disc.bin").c_str(), 0600), 0);
+  EXPECT_EQ(kit::CueSheetFault(cue),
+            "its data file " + (dir.path() / "disc.bin").string() + ": a FIFO, not a regular file");
 }
 
 TEST(CueSheet, DataFileIsNamedAfterTheSheet) {
