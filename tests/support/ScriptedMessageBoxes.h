@@ -3,6 +3,7 @@
 // answered from a script (Ok for OK boxes; the next scripted answer, else No, for questions).
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,12 +14,19 @@ class ScriptedMessageBoxes {
  public:
   ScriptedMessageBoxes() {
     previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
-      std::lock_guard lock(mutex_);
-      shown_.push_back(r);
-      if (r.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
-      if (answers_.empty()) return platform::Answer::No;
-      platform::Answer a = answers_.front();
-      answers_.pop_front();
+      std::function<void()> onQuestion;
+      platform::Answer a = platform::Answer::No;
+      {
+        std::lock_guard lock(mutex_);
+        shown_.push_back(r);
+        if (r.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
+        if (!answers_.empty()) {
+          a = answers_.front();
+          answers_.pop_front();
+        }
+        onQuestion = onQuestion_;
+      }
+      if (onQuestion) onQuestion();
       return a;
     });
   }
@@ -26,6 +34,11 @@ class ScriptedMessageBoxes {
   ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
   ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
+  // Called after each question is answered, on the thread that asked it.
+  void OnQuestion(std::function<void()> f) {
+    std::lock_guard lock(mutex_);
+    onQuestion_ = std::move(f);
+  }
   void Answer(platform::Answer a) {
     std::lock_guard lock(mutex_);
     answers_.push_back(a);
@@ -45,5 +58,6 @@ class ScriptedMessageBoxes {
   mutable std::mutex mutex_;
   std::deque<platform::Answer> answers_;
   std::vector<platform::MessageBoxRequest> shown_;
+  std::function<void()> onQuestion_;
   platform::MessageBoxHandler previous_;
 };

@@ -27,6 +27,7 @@
 #include "kit/UdfFixtures.h"
 #include "pages/CompilationPage.h"
 #include "platform/ui/QtMessageBox.h"
+#include "support/HeldBurns.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"
 
@@ -170,6 +171,7 @@ TEST_F(BurnPage, BurnThroughTheFrameWritesTheAuthoredFileSetAndClosesByItself) {
 
 TEST_F(BurnPage, LogRowsAreScrolledIntoViewAndStopOnceFinished) {
   ScriptedMessageBoxes boxes;
+  testing_support::HeldBurns held;  // the rows below are added while the burn runs
   AddTwoGroups();
   burn::CBurnDVDA* page = OpenBurnPage();
   ASSERT_NE(page, nullptr);
@@ -180,6 +182,7 @@ TEST_F(BurnPage, LogRowsAreScrolledIntoViewAndStopOnceFinished) {
   EXPECT_FALSE(last->icon(0).isNull());
   EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(last))) << "scrolled into view";
 
+  held.Release();
   boxes.Answer(Answer::Yes);  // abort
   page->OnClose();
   ASSERT_TRUE(page->finished());
@@ -191,6 +194,9 @@ TEST_F(BurnPage, LogRowsAreScrolledIntoViewAndStopOnceFinished) {
 
 TEST_F(BurnPage, CloseAnsweredNoLetsTheBurnGoOnAndYesStopsIt) {
   ScriptedMessageBoxes boxes;
+  // Each burn waits until its Close question has been answered, so the question is always asked.
+  testing_support::HeldBurns held;
+  boxes.OnQuestion([&] { held.Release(); });
   AddTwoGroups(4'000'000);
   burn::CBurnDVDA* page = OpenBurnPage();
   ASSERT_NE(page, nullptr);
@@ -207,6 +213,7 @@ TEST_F(BurnPage, CloseAnsweredNoLetsTheBurnGoOnAndYesStopsIt) {
 
   // Once more, answered Yes: the burn stops without a message and the page goes.
   fs::remove(iso);
+  held.Hold();
   page = OpenBurnPage();
   ASSERT_NE(page, nullptr);
   boxes.Answer(Answer::Yes);
@@ -220,6 +227,8 @@ TEST_F(BurnPage, CloseAnsweredNoLetsTheBurnGoOnAndYesStopsIt) {
 
 TEST_F(BurnPage, AWorkerThatOutlastsTheWaitFinishesOnItsOwnAndHoldsTheFrameOpen) {
   ScriptedMessageBoxes boxes;
+  testing_support::HeldBurns held;  // the burn runs until the Close question is answered
+  boxes.OnQuestion([&] { held.Release(); });
   AddTwoGroups(8'000'000);
   burn::CBurnDVDA::SetWorkerWaitForTests(0);  // Close gives up waiting at once
   burn::CBurnDVDA* page = OpenBurnPage();
@@ -238,6 +247,7 @@ TEST_F(BurnPage, AWorkerThatOutlastsTheWaitFinishesOnItsOwnAndHoldsTheFrameOpen)
 
 TEST_F(BurnPage, WorkerEndingWhileTheQuestionIsOpenClosesItAsNo) {
   const platform::MessageBoxHandler previous = platform::InstallQtMessageBoxHandler();
+  testing_support::HeldBurns held;  // the burn goes on only once the question is open
   AddTwoGroups();
   burn::CBurnDVDA* page = OpenBurnPage();
   ASSERT_NE(page, nullptr);
@@ -245,7 +255,10 @@ TEST_F(BurnPage, WorkerEndingWhileTheQuestionIsOpenClosesItAsNo) {
   // Never answer the box; a failsafe closes it should the page not.
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
-    if (platform::OpenMessageBoxCount() > 0) sawQuestion = true;
+    if (platform::OpenMessageBoxCount() > 0) {
+      sawQuestion = true;
+      held.Release();
+    }
   });
   watcher.start(5);
   QTimer::singleShot(30000, [] { platform::CloseOpenQuestions(); });
