@@ -1,21 +1,11 @@
 #include "cli/DiscSource.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 #include "cli/DriveSelection.h"
 
 namespace cli {
-
-namespace {
-
-std::atomic<bool> g_stop{false};
-void OnSignal(int) { g_stop.store(true); }
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous[3];
-
-}  // namespace
 
 bool TakeSource(std::vector<std::string>& args, std::string* path, std::string* drive,
                 std::string* error) {
@@ -74,19 +64,5 @@ std::unique_ptr<dvda::FileSetReader> OpenDiscSource(const GlobalOptions& global,
   }
   return set;
 }
-
-InterruptStop::InterruptStop() {
-  g_stop.store(false);
-  struct sigaction action {};
-  action.sa_handler = &OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &g_previous[i]);
-}
-
-InterruptStop::~InterruptStop() {
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
-}
-
-const std::atomic<bool>* InterruptStop::flag() const { return &g_stop; }
 
 }  // namespace cli

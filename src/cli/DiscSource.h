@@ -1,9 +1,7 @@
 #pragma once
 // What inspect, extract and verify share: the SOURCE a file set is read from (a directory
-// holding AUDIO_TS, a disc image file, or "--drive N": the disc in drive N of 'drives'), and a
-// stop flag that Ctrl-C, SIGTERM and SIGHUP set.
+// holding AUDIO_TS, a disc image file, or "--drive N": the disc in drive N of 'drives').
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,15 +20,5 @@ bool TakeSource(std::vector<std::string>& args, std::string* path, std::string* 
 std::unique_ptr<dvda::FileSetReader> OpenDiscSource(const GlobalOptions& global,
                                                     const std::string& path,
                                                     const std::string& drive, const char* command);
-
-// Set by SIGINT, SIGTERM and SIGHUP while an InterruptStop exists.
-class InterruptStop {
- public:
-  InterruptStop();
-  ~InterruptStop();
-  InterruptStop(const InterruptStop&) = delete;
-  InterruptStop& operator=(const InterruptStop&) = delete;
-  const std::atomic<bool>* flag() const;
-};
 
 }  // namespace cli

@@ -2,7 +2,6 @@
 // canonical WAV file (DIR/G-TT.wav, 44.1 kHz 16-bit stereo), byte for byte the WAV file the
 // disc was made from when that file's header told its true length.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "base/UniqueFd.h"
+#include "base/OutputFile.h"
 #include "base/WavHeader.h"
 #include "cli/Command.h"
 #include "cli/DiscSource.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/read/TitleSetAudio.h"
 
@@ -60,15 +60,13 @@ bool Parse(std::vector<std::string> args, ExtractArguments& out, std::string& er
   return true;
 }
 
-// The files this run has made: finished ones under their names, the one being written under a
-// temporary name beside it. Whatever the run did not finish is removed, so that a failed or
-// stopped run leaves no WAV file that could pass for a whole track.
+// The files this run has made. Each is written under a temporary name and renamed into place
+// when whole; if the run fails or is stopped, the ones it finished are removed too, so that it
+// leaves no set of WAV files that could pass for the whole disc.
 struct Outputs {
   std::vector<std::string> finished;
-  std::string partial;
   bool keep = false;
   ~Outputs() {
-    if (!partial.empty()) ::unlink(partial.c_str());
     if (!keep)
       for (const std::string& f : finished) ::unlink(f.c_str());
   }
@@ -127,7 +125,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   uint64_t total = 0, done = 0;
   for (const dvda::ReadTitleSet& ts : titleSets)
     if (a.group == 0 || ts.number == a.group) total += ts.audio_bytes;
-  InterruptStop stop;
+  std::atomic<bool> stop{false};
+  Interruption interruption(&stop);
   ProgressBar bar;
   Outputs outputs;
   auto buffer = std::make_unique<uint8_t[]>(kChunkBytes);
@@ -147,33 +146,24 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       const std::string target = a.output + "/" + name;
       struct stat st {};
       if (::lstat(target.c_str(), &st) == 0) return fail(target + " exists; not overwritten");
-      outputs.partial = a.output + "/." + name + ".XXXXXX";
-      const int fd = ::mkstemp(outputs.partial.data());
-      if (fd < 0) {
-        outputs.partial.clear();
-        return fail("cannot create a file in " + a.output + ": " + std::strerror(errno));
-      }
-      base::UniqueFd file(fd);
-      ::fchmod(fd, 0644);
+      auto file = base::OutputFile::Open(target, &error);
+      if (!file) return fail(error);
       const auto header = base::MakeWavHeader(static_cast<uint32_t>(track.bytes));
-      bool written = WriteAll(fd, header.data(), header.size());
+      bool written = WriteAll(file->Descriptor(), header.data(), header.size());
       int64_t n = 0;
       while (written && (n = audio.Read(buffer.get(), kChunkBytes)) > 0) {
-        written = WriteAll(fd, buffer.get(), static_cast<size_t>(n));
+        written = WriteAll(file->Descriptor(), buffer.get(), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
         bar.Update(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total),
                    "group " + std::to_string(titleSets[g].number) + ", track " +
                        std::to_string(track.number));
-        if (stop.flag()->load()) return fail("stopped; the extracted files are removed");
+        if (stop.load()) return fail("stopped; the extracted files are removed");
       }
       if (n < 0) return fail(audio.Error());
-      if (!written || !file.Close())
-        return fail("cannot write " + target + ": " + std::strerror(errno));
-      // Renamed into place only when whole, and never over a file that appeared meanwhile.
-      if (::renameat2(AT_FDCWD, outputs.partial.c_str(), AT_FDCWD, target.c_str(),
-                      RENAME_NOREPLACE) != 0)
-        return fail("cannot create " + target + ": " + std::strerror(errno));
-      outputs.partial.clear();
+      if (!written) return fail("cannot write " + target + ": " + std::strerror(errno));
+      // A file that appeared meanwhile is not replaced either.
+      if (::lstat(target.c_str(), &st) == 0) return fail(target + " exists; not overwritten");
+      if (!file->Commit(&error)) return fail(error);
       outputs.finished.push_back(target);
       if (!audio.NextTrack()) {
         if (!audio.Error().empty()) return fail(audio.Error());

@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "cli/DiscSource.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/read/Verification.h"
 
@@ -49,9 +50,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
 
   std::string packs;
   {
-    InterruptStop stop;
+    std::atomic<bool> stop{false};
+    Interruption interruption(&stop);
     ProgressBar bar;
-    packs = dvda::CheckAllAudio(*set, stop.flag(), [&bar](uint64_t done, uint64_t total) {
+    packs = dvda::CheckAllAudio(*set, &stop, [&bar](uint64_t done, uint64_t total) {
       bar.Update(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total),
                  "reading the packs");
     });

@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "cli/DiscSource.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "cli/VerifyReport.h"
 
@@ -40,10 +41,11 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
   if (!set) return 1;
   dvda::Verification result;
   {
-    InterruptStop stop;
+    std::atomic<bool> stop{false};
+    Interruption interruption(&stop);
     ProgressBar bar;
-    result = dvda::VerifyAgainstWavs(
-        *set, parsed.groups, stop.flag(), [&bar](uint64_t done, uint64_t total) {
+    result =
+        dvda::VerifyAgainstWavs(*set, parsed.groups, &stop, [&bar](uint64_t done, uint64_t total) {
           bar.Update(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total),
                      "verifying");
         });
