@@ -84,6 +84,7 @@ class BurnRun {
   kit::Device* device() const { return device_.get(); }
   bool WaitForMedia(int* exitCode);
   bool AddTracks(int* exitCode);
+  int VerifyWrittenDisc();
 
   BurnThreadParams& p_;
   std::unique_ptr<dvda::AuthoringJob> job_;
@@ -127,6 +128,30 @@ bool BurnRun::WaitForMedia(int* exitCode) {
     }
     Log(kLogWaitMedia);
   }
+}
+
+// Reads the closed disc back (the device node, or the image file of a DVD image drive) and
+// compares it with the compilation, the progress bar running from 0 again.
+int BurnRun::VerifyWrittenDisc() {
+  Log(kLogVerifying);
+  p_.page->SetProgress(0);
+  const WrittenDiscCheck check = CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finished,
+                                                  [this](int position) { p_.page->SetProgress(position); });
+  switch (check.result) {
+    case WrittenDiscCheck::Result::kIdentical:
+      p_.verification = check.result;
+      Log(Format(kLogVerified, static_cast<int>(check.tracks)));
+      return kBurnWritten;
+    case WrittenDiscCheck::Result::kStopped:
+      return kBurnWritten;  // written; stopped before anything was found
+    case WrittenDiscCheck::Result::kDiffers:
+      p_.verification = check.result;
+      return Fail(std::string(kErrorVerifyDiffers) + "\n" + check.detail);
+    case WrittenDiscCheck::Result::kUnreadable:
+      p_.verification = check.result;
+      return Fail(std::string(kErrorVerifyUnreadable) + "\n" + check.detail);
+  }
+  return kBurnFailed;
 }
 
 bool BurnRun::AddTracks(int* exitCode) {
@@ -242,6 +267,9 @@ int BurnRun::Run() {
   if (!kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device()))
     return Fail(kErrorCloseSession);
   if (Finished()) return kBurnFailed;
+  if (p_.verifyAfterBurning) {
+    if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished()) return verified;
+  }
 
   // 21. Done: the disc comes out, the page closes once the drive object is gone.
   image_.reset();

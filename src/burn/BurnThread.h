@@ -21,10 +21,12 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "burn/WrittenDiscCheck.h"
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
 #include "kit/FileSetImage.h"
@@ -62,6 +64,8 @@ inline constexpr const char* kLogOpc =
     "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device and "
     "current DVD media.";
 inline constexpr const char* kLogBurning = "Burning...";
+inline constexpr const char* kLogVerifying = "Verifying the disc...";
+inline constexpr const char* kLogVerified = "Disc verified: %d tracks identical to the compilation";
 
 // Failure texts.
 inline constexpr const char* kErrorCreate = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_Create";
@@ -80,6 +84,10 @@ inline constexpr const char* kErrorAuthoring = "ERROR::BurnThread::CreateDVDAudi
 inline constexpr const char* kErrorOpc = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_SendOPC";
 inline constexpr const char* kErrorWrite = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile";
 inline constexpr const char* kErrorCloseSession = "::BurnThread::StarBurn_CdvdBurnerGrabber_CloseSession";
+// The verification after the write: the first line, then on a second one the first track that
+// differs, or why the disc cannot be read back.
+inline constexpr const char* kErrorVerifyDiffers = "The written disc differs from the compilation";
+inline constexpr const char* kErrorVerifyUnreadable = "The written disc cannot be verified";
 // Beyond the classic steps: a track the job refuses (the text goes on with "::", the file and
 // why), an image that cannot be built. A write that failed because a WAV file changed under it
 // goes on with "::" and "FILE changed while it was burnt".
@@ -123,6 +131,13 @@ struct BurnThreadParams {
   std::time_t recordingTime = 0;
   // How often the worker asks for a disc while it waits for one.
   std::chrono::milliseconds mediaPollInterval{1000};
+  // After a successful write, read the disc back and compare every track with the
+  // compilation before the burn counts as done. A stop during the comparison ends it without
+  // calling the disc bad.
+  bool verifyAfterBurning = false;
+  // What the comparison found, for the caller once the worker has ended; empty when none ran
+  // to an end.
+  std::optional<WrittenDiscCheck::Result> verification;
 
   // The page's stop, after it has set the finished flag: cancels the running kit operation and
   // stops the packing of the audio. Safe from any thread at any time.

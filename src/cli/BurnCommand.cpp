@@ -28,15 +28,24 @@
 namespace cli {
 namespace {
 
-constexpr const char* kUsage = "burn --drive N --group A.wav B.wav ... [--group C.wav ...]";
+constexpr const char* kUsage = "burn --drive N [--verify] --group A.wav B.wav ... [--group C.wav ...]";
 
 struct BurnArguments {
   std::optional<int> drive;
+  bool verify = false;  // read the disc back and compare it before success
   std::vector<std::vector<std::string>> groups;
 };
 
-bool Parse(const std::vector<std::string>& args, BurnArguments& out, std::string& error) {
+bool Parse(std::vector<std::string> args, BurnArguments& out, std::string& error) {
   constexpr const char* kDriveMissing = "--drive needs a drive number (see 'drives')";
+  // --verify is a flag among the options, before the first --group.
+  for (auto it = args.begin(); it != args.end() && *it != "--group"; ++it) {
+    if (*it == "--verify") {
+      out.verify = true;
+      args.erase(it);
+      break;
+    }
+  }
   GroupedArguments parsed;
   if (!ParseGroupedArguments(args, {{"--drive", kDriveMissing}}, parsed, error)) return false;
   if (parsed.values.count("--drive") && !(out.drive = ParseDriveIndex(parsed.values["--drive"]))) {
@@ -110,7 +119,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       std::printf("usage: merivox-cli [--dvd-image OUT.iso] %s\n\n"
                   "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
                   "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
-                  "image into its file. The WAV files are left as they are.\n",
+                  "image into its file. The WAV files are left as they are. With --verify the\n"
+                  "written disc is read back and every track compared with its WAV file before\n"
+                  "the burn counts as done.\n",
                   kUsage);
       return 0;
     }
@@ -178,6 +189,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       params->finished = &page.finished;
       params->compilation = &compilation;
       params->drive = *drive;
+      params->verifyAfterBurning = arguments.verify;
       burn::BurnWorker worker(params);
       worker.Start();
       bool stopped = false;
@@ -191,7 +203,13 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       }
       exitCode = worker.ExitCode() == burn::kBurnWritten ? 0 : 1;
       page.Finish();
-      if (exitCode == 0) std::printf("DVD-Audio disc written on %s\n", drive->drive.c_str());
+      if (exitCode == 0 && arguments.verify && !params->verification) {
+        std::fprintf(stderr, "merivox-cli burn: the disc is written, but its verification was stopped\n");
+        exitCode = 1;
+      } else if (exitCode == 0) {
+        std::printf(arguments.verify ? "DVD-Audio disc written and verified on %s\n" : "DVD-Audio disc written on %s\n",
+                    drive->drive.c_str());
+      }
     }
   }
   return exitCode;

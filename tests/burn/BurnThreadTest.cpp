@@ -502,3 +502,70 @@ TEST(BurnProgress, KitReasonsSetTheBar) {
 }
 
 }  // namespace
+
+// Verify after burning: the written image read back and compared with the compilation, with
+// the bar running again; a disc that differs, one that cannot be read, and a stop meanwhile.
+TEST(BurnThread, VerifyAfterBurningComparesTheWrittenDiscWithTheCompilation) {
+  struct Case {
+    const char* what;
+    std::function<void(BurnFixture&)> atVerifying;  // when "Verifying the disc..." is logged
+    bool readable;
+    int exitCode;
+    std::optional<burn::WrittenDiscCheck::Result> verification;
+    std::string message;  // the box shown, with %s for the second track's WAV
+    bool ejected;
+  };
+  auto flipTrack2 = [](BurnFixture& f) {
+    // The second track changes after it was written: its byte 1001 no longer matches the disc.
+    const std::string path = f.compilation.tracks(0)[1].path;
+    std::vector<uint8_t> wav = dvda::test::ReadBytes(path);
+    wav[44 + 1001] ^= 0x01;
+    dvda::test::WriteBytes(path, wav);
+  };
+  const Case cases[] = {
+      {"identical", {}, true, burn::kBurnWritten, burn::WrittenDiscCheck::Result::kIdentical, "", true},
+      {"a track differs", flipTrack2, true, burn::kBurnFailed, burn::WrittenDiscCheck::Result::kDiffers,
+       "The written disc differs from the compilation\nGroup 1, track 2 (%s) differs at 00:00.00, byte 1001", false},
+      {"the disc cannot be read", {}, false, burn::kBurnFailed, burn::WrittenDiscCheck::Result::kUnreadable,
+       "The written disc cannot be verified\n", false},
+      {"stopped", [](BurnFixture& f) { f.Stop(); }, true, burn::kBurnWritten, std::nullopt, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BurnFixture f;
+    f.params.verifyAfterBurning = true;
+    f.params.drive.drive = c.readable ? f.kit.script.imageCopy.string() : (f.scratch / "no-such.iso");
+    size_t barAtVerifying = 0;  // positions set before the verification began
+    f.page.onLog = [&f, &c, &barAtVerifying](const std::string& line) {
+      if (line != burn::kLogVerifying) return;
+      {
+        std::lock_guard lock(f.page.mutex);
+        barAtVerifying = f.page.bar.size();
+      }
+      if (c.atVerifying) c.atVerifying(f);
+    };
+    EXPECT_EQ(f.Run(), c.exitCode);
+    EXPECT_EQ(f.params.verification, c.verification);
+    EXPECT_EQ(f.page.Count(burn::kLogVerifying), 1);
+    EXPECT_EQ(f.page.Count("Disc verified: 2 tracks identical to the compilation"), c.exitCode == 0 && c.verification ? 1 : 0);
+    std::string message = c.message;
+    if (const size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, f.compilation.tracks(0)[1].path);
+    if (message.empty()) {
+      EXPECT_TRUE(f.page.messages.empty()) << f.page.messages.front();
+    } else {
+      ASSERT_EQ(f.page.messages.size(), 1u);
+      EXPECT_EQ(f.page.messages[0].rfind(message, 0), 0u) << f.page.messages[0];
+    }
+    EXPECT_EQ(f.kit.script.ejected, c.ejected);
+    EXPECT_TRUE(f.page.finished);
+    EXPECT_FALSE(f.kit.script.locked);
+    if (c.verification == burn::WrittenDiscCheck::Result::kIdentical) {
+      // The bar starts again at the verification and runs up to full.
+      const std::vector<int> verifying(f.page.bar.begin() + static_cast<long>(barAtVerifying), f.page.bar.end());
+      ASSERT_GE(verifying.size(), 2u);
+      EXPECT_EQ(verifying.front(), 0);
+      EXPECT_EQ(verifying.back(), 1000);
+      EXPECT_TRUE(std::is_sorted(verifying.begin(), verifying.end()));
+    }
+  }
+}
