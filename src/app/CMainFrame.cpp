@@ -23,6 +23,7 @@
 #include "app/CAboutBox.h"
 #include "app/Commands.h"
 #include "app/HelpContents.h"
+#include "app/Preferences.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
@@ -162,6 +163,16 @@ void CMainFrame::CreateMenuAndCommands() {
     });
   }
   m_actions[ID_APP_EXIT]->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+
+  // Whether a burn reads the written disc back and compares it with the compilation; the
+  // choice is kept for the next run.
+  auto* verify = new QAction(tr("&Verify after burning"), this);
+  verify->setCheckable(true);
+  verify->setChecked(LoadVerifyAfterBurning());
+  verify->setStatusTip(tr("Read the written disc back and compare it with the compilation"));
+  verify->setData(ID_VERIFY_AFTER_BURNING);
+  m_actions[ID_VERIFY_AFTER_BURNING] = verify;
+  connect(verify, &QAction::toggled, this, [](bool on) { SaveVerifyAfterBurning(on); });
   m_actions[ID_HELP_CONTENTS]->setShortcut(QKeySequence(Qt::Key_F1));
 
   QMenu* dvdAudio = menuBar()->addMenu(tr("&DVD-Audio"));
@@ -169,6 +180,7 @@ void CMainFrame::CreateMenuAndCommands() {
   dvdAudio->addAction(m_actions[ID_GRAB]);
   dvdAudio->addAction(m_actions[ID_DELETE_GROUP]);
   dvdAudio->addAction(m_actions[ID_BURN]);
+  dvdAudio->addAction(m_actions[ID_VERIFY_AFTER_BURNING]);
   dvdAudio->addSeparator();
   dvdAudio->addAction(m_actions[ID_APP_EXIT]);
   QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -203,6 +215,11 @@ void CMainFrame::DiscoverDrivesIntoSelector(bool* failed) {
   m_driveSelector->setCurrentIndex(0);
   m_driveSelector->setToolTip(m_driveSelector->currentText());
   m_selectedDrive = 0;
+}
+
+bool CMainFrame::VerifyAfterBurning() const {
+  const QAction* verify = action(ID_VERIFY_AFTER_BURNING);
+  return verify != nullptr && verify->isChecked();
 }
 
 devices::DeviceEntry CMainFrame::GetSelectedDrive() const {

@@ -59,6 +59,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
 
   // A copy of the selected drive's entry. Any thread may ask (the burn thread does).
   devices::DeviceEntry GetSelectedDrive() const override;
+  bool VerifyAfterBurning() const override;
   const devices::DeviceList& deviceList() const { return m_devices; }
 
   // --- state, for the pages and for tests ---------------------------------------------------

@@ -9,6 +9,7 @@ inline constexpr int ID_DELETE_GROUP = 1042;
 inline constexpr int ID_BURN = 1043;
 inline constexpr int ID_HELP_CONTENTS = 1044;
 inline constexpr int ID_ABOUT = 1045;
+inline constexpr int ID_VERIFY_AFTER_BURNING = 1046;  // a check item, not a command
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 

@@ -7,8 +7,10 @@
 
 namespace burn {
 
-WrittenDiscCheck CheckWrittenDisc(const std::string& discPath, const compilation::Compilation& compilation,
-                                  const std::atomic<bool>* stop, const std::function<void(int)>& progress) {
+WrittenDiscCheck CheckWrittenDisc(const std::string& discPath,
+                                  const compilation::Compilation& compilation,
+                                  const std::atomic<bool>* stop,
+                                  const std::function<void(int)>& progress) {
   WrittenDiscCheck check;
   std::string error;
   auto set = dvda::FileSetReader::Open(dvda::OpenUdfSource(discPath, &error), &error);
@@ -19,7 +21,8 @@ WrittenDiscCheck CheckWrittenDisc(const std::string& discPath, const compilation
   std::vector<std::vector<std::string>> groups;
   for (std::uint32_t g = 0; g < compilation.groupCount(); ++g) {
     groups.emplace_back();
-    for (const compilation::TrackFile& track : compilation.tracks(g)) groups.back().push_back(track.path);
+    for (const compilation::TrackFile& track : compilation.tracks(g))
+      groups.back().push_back(track.path);
   }
   int lastPosition = -1;
   const dvda::Verification v =
@@ -44,7 +47,8 @@ WrittenDiscCheck CheckWrittenDisc(const std::string& discPath, const compilation
   }
   check.result = WrittenDiscCheck::Result::kDiffers;
   if (first != nullptr) {
-    check.detail = "Group " + std::to_string(first->group) + ", track " + std::to_string(first->track);
+    check.detail =
+        "Group " + std::to_string(first->group) + ", track " + std::to_string(first->track);
     if (!first->wavPath.empty()) check.detail += " (" + first->wavPath + ")";
     check.detail += " differs at " + dvda::AudioTime(first->firstDifference_bytes) + ", byte " +
                     std::to_string(first->firstDifference_bytes);

@@ -26,7 +26,9 @@ struct WrittenDiscCheck {
 // Reads the disc at `discPath` (a device node or an image file) and compares it with
 // `compilation`. `progress` gets 0..1000 as the audio is read; `stop` is looked at between
 // reads.
-WrittenDiscCheck CheckWrittenDisc(const std::string& discPath, const compilation::Compilation& compilation,
-                                  const std::atomic<bool>* stop, const std::function<void(int)>& progress);
+WrittenDiscCheck CheckWrittenDisc(const std::string& discPath,
+                                  const compilation::Compilation& compilation,
+                                  const std::atomic<bool>* stop,
+                                  const std::function<void(int)>& progress);
 
 }  // namespace burn

@@ -46,6 +46,9 @@ class PageHost {
   virtual std::string WorkingDirectoryPath() const = 0;
   // A copy of the drive selected in the dialog bar. Any thread may ask (the burn thread does).
   virtual devices::DeviceEntry GetSelectedDrive() const = 0;
+  // Whether a burn reads the written disc back and compares it with the compilation (the
+  // DVD-Audio menu's "Verify after burning").
+  virtual bool VerifyAfterBurning() const { return false; }
 };
 
 }  // namespace pages

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -304,3 +306,32 @@ TEST_F(MainFrame, ThemeChangeReachesTheGrabPageAndStopsPlayback) {
 }
 
 }  // namespace
+
+// "Verify after burning": a check item of the DVD-Audio menu after the burn command, off at
+// first, kept for the next run, and what the burn page's worker is given.
+TEST_F(MainFrame, VerifyAfterBurningIsOffAtFirstAndKeptForTheNextRun) {
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  {
+    auto frame = Start();
+    QAction* verify = frame->action(app::ID_VERIFY_AFTER_BURNING);
+    ASSERT_NE(verify, nullptr);
+    EXPECT_EQ(verify->text(), "&Verify after burning");
+    EXPECT_TRUE(verify->isCheckable());
+    EXPECT_FALSE(verify->isChecked());
+    EXPECT_FALSE(frame->VerifyAfterBurning());
+    QMenu* menu = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    const qsizetype burn = items.indexOf(frame->action(app::ID_BURN));
+    ASSERT_GE(burn, 0);
+    EXPECT_EQ(items.value(burn + 1), verify);
+    verify->trigger();
+    EXPECT_TRUE(frame->VerifyAfterBurning());
+  }
+  auto again = Start();
+  EXPECT_TRUE(again->action(app::ID_VERIFY_AFTER_BURNING)->isChecked());
+  EXPECT_TRUE(again->VerifyAfterBurning());
+  again->action(app::ID_VERIFY_AFTER_BURNING)->trigger();
+  EXPECT_FALSE(Start()->VerifyAfterBurning());
+}

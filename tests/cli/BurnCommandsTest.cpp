@@ -80,6 +80,29 @@ TEST_F(BurnCommands, ABurnOntoADvdImageDriveHoldsTheAuthoredFileSet) {
   EXPECT_EQ(info.exitCode, 0) << info.output;
 }
 
+// --verify reads the written image back; extract then gives back the user's WAV files. The
+// tracks hold whole sample frames, as rips do (a WAV of an odd length cannot come back exactly).
+TEST_F(BurnCommands, BurnVerifyReadsTheWrittenImageBack) {
+  for (size_t i = 0; i < wavs.size(); ++i)
+    dvda::test::WriteWav(wavs[i], dvda::test::PatternAudio(4 * (50000 + 7777 * i), static_cast<uint8_t>(i)));
+  const fs::path iso = scratch / "disc.iso";
+  const auto burn =
+      RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --verify" + groups);
+  ASSERT_EQ(burn.exitCode, 0) << burn.output;
+  const size_t burning = burn.output.find("Burning...");
+  const size_t verifying = burn.output.find("Verifying the disc...");
+  ASSERT_NE(verifying, std::string::npos) << burn.output;
+  EXPECT_LT(burning, verifying);
+  EXPECT_NE(burn.output.find("Disc verified: 3 tracks identical to the compilation"), std::string::npos) << burn.output;
+  EXPECT_NE(burn.output.find("DVD-Audio disc written and verified on " + iso.string()), std::string::npos);
+
+  const auto extract = RunCommand(Cli() + " extract " + Quote(iso) + " --output " + Quote(scratch / "back"));
+  ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  EXPECT_TRUE(kit::test::ReadFile(scratch / "back/1-01.wav") == kit::test::ReadFile(wavs[0]));
+  EXPECT_TRUE(kit::test::ReadFile(scratch / "back/1-02.wav") == kit::test::ReadFile(wavs[1]));
+  EXPECT_TRUE(kit::test::ReadFile(scratch / "back/2-01.wav") == kit::test::ReadFile(wavs[2]));
+}
+
 TEST_F(BurnCommands, FailuresExitNonZero) {
   const fs::path iso = scratch / "disc.iso";
   struct Case {

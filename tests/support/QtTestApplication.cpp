@@ -1,9 +1,13 @@
 // Linked into Qt test programs: creates the QApplication before the first test runs (the
 // GoogleTest main does not), on whatever platform QT_QPA_PLATFORM names (offscreen in ctest).
+// The program's settings live in a fresh directory of the run, so that tests neither see nor
+// change the user's own.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -16,14 +20,19 @@ class QtApplicationEnvironment : public ::testing::Environment {
       static char* argv[] = {name, nullptr};
       app_ = new QApplication(argc, argv);
     }
+    settings_ = new QTemporaryDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_->path());
   }
   void TearDown() override {
+    delete settings_;
+    settings_ = nullptr;
     delete app_;
     app_ = nullptr;
   }
 
  private:
   QApplication* app_ = nullptr;
+  QTemporaryDir* settings_ = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const environment =

@@ -161,6 +161,7 @@ void CBurnDVDA::StartWorker() {
   p.finished = &m_session->finished;
   p.compilation = &m_host.GetCompilation();
   p.workingDirectory = m_host.WorkingDirectoryPath();
+  p.verifyAfterBurning = m_host.VerifyAfterBurning();
   try {
     p.drive = m_host.GetSelectedDrive();
     // The worker shares the whole session through its params.

@@ -169,6 +169,30 @@ TEST_F(BurnPage, BurnThroughTheFrameWritesTheAuthoredFileSetAndClosesByItself) {
   EXPECT_TRUE(burnt == Tree(scratch / "set"));
 }
 
+// With "Verify after burning" checked, the written image is read back and compared before the
+// page closes; the bar runs once more for it.
+TEST_F(BurnPage, VerifyAfterBurningReadsTheDiscBackBeforeThePageCloses) {
+  ScriptedMessageBoxes boxes;
+  frame->action(app::ID_VERIFY_AFTER_BURNING)->setChecked(true);
+  AddTwoGroups();
+  burn::CBurnDVDA* page = OpenBurnPage();
+  ASSERT_NE(page, nullptr);
+  RecordLog(page);
+  std::vector<int> bar;
+  QObject::connect(page->progressBar(), &QProgressBar::valueChanged, page, [&bar](int v) { bar.push_back(v); });
+  ASSERT_TRUE(WaitForPageToClose());
+  EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+  const auto burning = std::find(log.begin(), log.end(), burn::kLogBurning);
+  const auto verifying = std::find(log.begin(), log.end(), burn::kLogVerifying);
+  ASSERT_NE(verifying, log.end());
+  EXPECT_LT(burning, verifying);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Disc verified: 5 tracks identical to the compilation");
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar.back(), 1000);
+  frame->action(app::ID_VERIFY_AFTER_BURNING)->setChecked(false);
+}
+
 TEST_F(BurnPage, LogRowsAreScrolledIntoViewAndStopOnceFinished) {
   ScriptedMessageBoxes boxes;
   testing_support::HeldBurns held;  // the rows below are added while the burn runs
