@@ -134,9 +134,9 @@ bool BurnRun::WaitForMedia(int* exitCode) {
 // compares it with the compilation, the progress bar running from 0 again.
 int BurnRun::VerifyWrittenDisc() {
   Log(kLogVerifying);
-  p_.page->SetProgress(0);
+  p_.ResetProgress();
   const WrittenDiscCheck check = CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finished,
-                                                  [this](int position) { p_.page->SetProgress(position); });
+                                                  [this](int position) { p_.AdvanceProgress(position); });
   switch (check.result) {
     case WrittenDiscCheck::Result::kIdentical:
       p_.verification = check.result;

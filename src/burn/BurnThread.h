@@ -143,8 +143,9 @@ struct BurnThreadParams {
   // stops the packing of the audio. Safe from any thread at any time.
   void RequestStop();
 
-  // The progress bar during the writing: ResetProgress puts it at 0, AdvanceProgress moves it
-  // forward only (a late report of an earlier stage never moves it back). Any thread.
+  // The progress bar during the writing and the verification: ResetProgress puts it at 0,
+  // AdvanceProgress moves it forward only (a late report of an earlier stage never moves it
+  // back). Any thread.
   void ResetProgress();
   void AdvanceProgress(int position);
 
