@@ -18,11 +18,12 @@ constexpr const char* kUsage = "toc --drive N";
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("usage: merivox-cli %s\n\n"
-                "Lists the audio tracks of the CD in drive N (see 'drives'): N (the track's\n"
-                "number in the table of contents), Start, Stop, Length, Size, tab-separated,\n"
-                "then the total.\n",
-                kUsage);
+    std::printf(
+        "usage: merivox-cli %s\n\n"
+        "Lists the audio tracks of the CD in drive N (see 'drives'): N (the track's\n"
+        "number in the table of contents), Start, Stop, Length, Size, tab-separated,\n"
+        "then the total.\n",
+        kUsage);
     return 0;
   }
   std::optional<int> index;
@@ -51,17 +52,14 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   }
 
   // The grab page's own listing: its rows and the summary of all of them (the page selects
-  // every row after a read).
-  const std::vector<rip::TrackInfo> tracks = rip::ListAudioTracks(toc);
-  std::vector<const rip::TrackInfo*> all;
+  // every row after a read), in numbers that do not wrap.
+  const rip::TocListing listing = rip::ListToc(toc);
   std::printf("N\tStart\tStop\tLength\tSize\n");
-  for (const rip::TrackInfo& t : tracks) {
-    const rip::TrackRowTexts row = rip::RowTexts(t);
+  for (const rip::TrackRowTexts& row : listing.rows) {
     std::printf("%s\t%s\t%s\t%s\t%s\n", row.number.c_str(), row.start.c_str(), row.stop.c_str(),
                 row.length.c_str(), row.size.c_str());
-    all.push_back(&t);
   }
-  std::printf("%s\n", rip::SummaryText(all).c_str());
+  std::printf("%s\n", listing.summary.c_str());
   return 0;
 }
 

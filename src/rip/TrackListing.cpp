@@ -45,14 +45,14 @@ std::string SizeText(uint32_t size) {
 }
 
 TrackRowTexts RowTexts(const TrackInfo& t) {
-  return {Format("%i", static_cast<int>(t.trackNumber)),
-          Format("%02u:%02u.%02u", unsigned{t.startMinute}, unsigned{t.startSecond},
-                 unsigned{t.startFrame}),
-          Format("%02u:%02u.%02u", unsigned{t.endMinute}, unsigned{t.endSecond},
-                 unsigned{t.endFrame}),
-          Format("%02ld:%02ld.%02ld", long{t.lengthMinutes}, long{t.lengthSeconds},
-                 long{t.lengthHundredths}),
-          SizeText(t.size)};
+  return {
+      Format("%i", static_cast<int>(t.trackNumber)),
+      Format("%02u:%02u.%02u", unsigned{t.startMinute}, unsigned{t.startSecond},
+             unsigned{t.startFrame}),
+      Format("%02u:%02u.%02u", unsigned{t.endMinute}, unsigned{t.endSecond}, unsigned{t.endFrame}),
+      Format("%02ld:%02ld.%02ld", long{t.lengthMinutes}, long{t.lengthSeconds},
+             long{t.lengthHundredths}),
+      SizeText(t.size)};
 }
 
 std::string SummaryText(const std::vector<const TrackInfo*>& selected) {
@@ -67,6 +67,53 @@ std::string SummaryText(const std::vector<const TrackInfo*>& selected) {
                 static_cast<int>(selected.size()), long{total / 6000}, long{(total % 6000) / 100},
                 long{total % 100}, static_cast<int>(size / 1024000),
                 static_cast<int>((size % 1024000) / 1024));
+}
+
+namespace {
+
+// A table-of-contents time (absolute, with the lead-in) of a sector in page time.
+std::uint64_t SectorPageTime(std::uint64_t sector) {
+  const std::uint64_t absolute = sector + 150;
+  return absolute / 4500 * 6000 + absolute / 75 % 60 * 100 + absolute % 75;
+}
+
+std::string PageTimeText(std::uint64_t t) {
+  return Format("%02llu:%02llu.%02llu", static_cast<unsigned long long>(t / 6000),
+                static_cast<unsigned long long>(t % 6000 / 100),
+                static_cast<unsigned long long>(t % 100));
+}
+
+std::string WideSizeText(std::uint64_t size) {
+  return Format("%llu %03llu KB", static_cast<unsigned long long>(size / 1024000),
+                static_cast<unsigned long long>(size % 1024000 / 1024));
+}
+
+}  // namespace
+
+TocListing ListToc(const kit::TocInformation& toc) {
+  TocListing listing;
+  std::uint64_t totalTime = 0, totalSize = 0, count = 0;
+  for (uint32_t p = 0; p < toc.trackCount && p < kit::kMaxTracks; ++p) {
+    const kit::TocTrack& t = toc.tracks[p];
+    if (!t.audio) continue;
+    const std::uint64_t start = SectorPageTime(t.startSector), end = SectorPageTime(t.endSector);
+    // As the page does it: the frame is the third part unconverted, so the subtraction borrows
+    // in hundreds; the size counts end - start sectors.
+    const std::uint64_t length = end - start;
+    const std::uint64_t size = std::uint64_t{t.endSector - t.startSector} * t.blockSize;
+    listing.rows.push_back({Format("%i", static_cast<int>(p + 1)), PageTimeText(start),
+                            PageTimeText(end), PageTimeText(length), WideSizeText(size)});
+    totalTime += length;
+    totalSize += size;
+    ++count;
+  }
+  if (count == 0) {
+    listing.summary = "No tracks selected";
+  } else {
+    listing.summary = Format(count == 1 ? "%i Track, " : "%i Tracks, ", static_cast<int>(count)) +
+                      PageTimeText(totalTime) + " (" + WideSizeText(totalSize) + ")";
+  }
+  return listing;
 }
 
 }  // namespace rip

@@ -2,7 +2,6 @@
 // commands themselves or by the test.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -88,16 +87,18 @@ TEST_F(DriveCommandsTest, DemoCdIsAnImageOfDistinctPiecesOfMusic) {
   options.sysfsRoot = "";
   ASSERT_EQ(StarBurn_UpStartEx(options, nullptr, 0), kit::kOk);
   std::uint8_t record[5] = {};
-  StarBurn_FindDevice(kit::kDeviceTypeCdDvd, true,
-                      [](std::uint32_t, void* c, void* d, void*) { std::memcpy(c, d, 5); }, record);
+  StarBurn_FindDevice(
+      kit::kDeviceTypeCdDvd, true,
+      [](std::uint32_t, void* c, void* d, void*) { std::memcpy(c, d, 5); }, record);
   kit::Device* device = nullptr;
-  ASSERT_EQ(StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, nullptr,
-                                              nullptr, record[1], record[2], record[3], record[4],
-                                              1),
-            kit::kOk);
+  ASSERT_EQ(
+      StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                        record[1], record[2], record[3], record[4], 1),
+      kit::kOk);
   kit::TocInformation toc;
-  ASSERT_EQ(StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, nullptr, 0, nullptr, nullptr, &toc),
-            kit::kOk);
+  ASSERT_EQ(
+      StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, nullptr, 0, nullptr, nullptr, &toc),
+      kit::kOk);
   StarBurn_CdvdBurnerGrabber_Destroy(&device);
   StarBurn_DownShut();
 
@@ -200,6 +201,24 @@ TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {
   const Result none = Cli({"--cd-image", dataOnly, "toc", "--drive", dataIndex});
   EXPECT_EQ(none.out, "N\tStart\tStop\tLength\tSize\nNo tracks selected\n") << none.err;
   EXPECT_EQ(Cli({"--cd-image", cue, "toc"}).status, 2);
+}
+
+// A BIN of over 4 GB (sparse: it takes no room) holds one track of 425 minutes: its Stop, Length
+// and Size are printed whole, not wrapped at 255 minutes or 4 GB.
+TEST_F(DriveCommandsTest, TocPrintsTheTrueLengthAndSizeOfATrackOver4GB) {
+  const std::string cue = (dir.path() / "long.cue").string();
+  std::ofstream(cue) << "FILE \"long.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  const std::uintmax_t sectors = 1'913'266;
+  std::ofstream(dir.path() / "long.bin").close();
+  std::filesystem::resize_file(dir.path() / "long.bin", sectors * 2352);
+  const Result r = Cli({"--cd-image", cue, "toc", "--drive",
+                        std::to_string(IndexOf(Cli({"--cd-image", cue, "drives"}).out, cue))});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Sector 1 913 265 is 425:12.15 of the disc's time; (sectors - 1) x 2352 bytes are shown.
+  EXPECT_EQ(r.out,
+            "N\tStart\tStop\tLength\tSize\n"
+            "1\t00:02.00\t425:12.15\t425:10.15\t4394 530 KB\n"
+            "1 Track, 425:10.15 (4394 530 KB)\n");
 }
 
 TEST_F(DriveCommandsTest, RipRefusesBadArgumentsWithoutWritingAnything) {
