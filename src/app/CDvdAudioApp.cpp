@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/CMainFrame.h"
+#include "app/TerminationSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/QtMessageBox.h"
 
@@ -40,6 +41,9 @@ bool CDvdAudioApp::InitInstance(const kit::StartOptions& options) {
   // Ties the windows to the installed menu entry (its icon and name in the desktop's task list).
   QGuiApplication::setDesktopFileName(QStringLiteral("example.merivox.Merivox"));
 
+  // Before the frame makes its working directory: from then on a SIGTERM or SIGHUP must end the
+  // program through the frame's close, which removes the directory.
+  m_signals = std::make_unique<TerminationSignals>();
   m_frame = std::make_unique<CMainFrame>(options);
   if (!m_frame->LoadFrame()) {
     m_frame.reset();
@@ -48,6 +52,7 @@ bool CDvdAudioApp::InitInstance(const kit::StartOptions& options) {
   m_frame->setWindowTitle(QString::fromLatin1(platform::kAppTitle));
   m_frame->resize(760, 620);
   m_frame->show();
+  m_signals->SetWindow(m_frame.get());
   return true;
 }
 

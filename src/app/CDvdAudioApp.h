@@ -13,6 +13,7 @@
 namespace app {
 
 class CMainFrame;
+class TerminationSignals;
 
 class CDvdAudioApp : public QObject {
   Q_OBJECT
@@ -37,6 +38,8 @@ class CDvdAudioApp : public QObject {
 
  private:
   std::unique_ptr<CMainFrame> m_frame;
+  // SIGTERM and SIGHUP close the frame as the user's close does; gone before the frame.
+  std::unique_ptr<TerminationSignals> m_signals;
 };
 
 }  // namespace app

@@ -67,6 +67,10 @@ class ChildProcess {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Sends the child a signal (SIGTERM, SIGHUP, ...); Wait tells how it ended.
+  void Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
   // Ends the child at once, as a crash would, and reaps it.
   void Kill() {
     if (pid_ > 0) ::kill(pid_, SIGKILL);
