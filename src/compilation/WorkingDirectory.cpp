@@ -32,13 +32,11 @@ using base::UniqueFd;
 // so that the caller's handle keeps its offset.
 std::vector<std::string> EntryNames(int dirFd) {
   std::vector<std::string> names;
-  int own = ::openat(dirFd, ".", kOpenDirectory);
-  if (own < 0) return names;
-  DIR* dir = ::fdopendir(own);
-  if (dir == nullptr) {
-    ::close(own);
-    return names;
-  }
+  UniqueFd own(::openat(dirFd, ".", kOpenDirectory));
+  if (!own) return names;
+  DIR* dir = ::fdopendir(own.get());
+  if (dir == nullptr) return names;
+  own.release();  // the directory stream closes it
   while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(std::move(name));
@@ -222,18 +220,18 @@ WorkingDirectory::WorkingDirectory(std::function<void()> requestClose, void* own
     : requestClose_(std::move(requestClose)), owner_(owner) {}
 
 WorkingDirectory::~WorkingDirectory() {
-  if (flagHandle_ >= 0) ReleaseWorkingDirectory();
+  if (flagHandle_) ReleaseWorkingDirectory();
 }
 
 bool WorkingDirectory::CreateWorkingDirectory() {
-  if (flagHandle_ >= 0) return true;
+  if (flagHandle_) return true;
 
   const std::string basePath = BaseDirectoryPath();
   RunDirectory run = MakeRunDirectory(basePath);
   if (run.failed == RunDirectory::Failed::Nothing) {
     basePath_ = basePath;
     dirPath_ = basePath + "/" + run.name;
-    flagHandle_ = run.flag.release();
+    flagHandle_ = std::move(run.flag);
     return true;
   }
 
@@ -255,8 +253,7 @@ bool WorkingDirectory::CreateWorkingDirectory() {
 }
 
 void WorkingDirectory::ReleaseWorkingDirectory() {
-  if (flagHandle_ >= 0) ::close(flagHandle_);
-  flagHandle_ = -1;
+  flagHandle_.reset();
   SweepStaleDirectories(basePath_.empty() ? BaseDirectoryPath() : basePath_);
 }
 

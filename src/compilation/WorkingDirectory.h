@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+#include "base/UniqueFd.h"
+
 namespace compilation {
 
 inline constexpr const char* kCreateDirectoryError = "ERROR::CreateDirectory::TEMP";
@@ -69,14 +71,14 @@ class WorkingDirectory {
   // Full path of this run's directory (no trailing '/'); empty until created.
   const std::string& dirPath() const { return dirPath_; }
   // The open, locked lock file; -1 while none is held.
-  int flagHandle() const { return flagHandle_; }
+  int flagHandle() const { return flagHandle_.get(); }
 
  private:
   std::function<void()> requestClose_;
   void* owner_ = nullptr;
   std::string basePath_;  // the base this run was created in, swept again at release
   std::string dirPath_;
-  int flagHandle_ = -1;
+  base::UniqueFd flagHandle_;
 };
 
 }  // namespace compilation
