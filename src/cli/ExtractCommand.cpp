@@ -24,7 +24,8 @@ namespace cli {
 namespace {
 
 constexpr const char* kUsage = "extract SOURCE --output DIR [--group G]";
-constexpr size_t kChunkBytes = 1 << 20;
+// Audio written at a time: small enough to stay in the processor's cache.
+constexpr size_t kChunkBytes = 256 << 10;
 
 struct ExtractArguments {
   std::string path, drive, output;

@@ -14,7 +14,9 @@ namespace dvda {
 
 namespace {
 
-constexpr size_t kBufferPacks = pack::kPacksPerWrite;
+// Packs read at a time: 256 KiB, so that the packs are still in the processor's cache when
+// their audio is copied out.
+constexpr size_t kBufferPacks = 128;
 constexpr uint8_t kWordLength = pack::WordLengthCode(16);
 constexpr uint8_t kSamplingFrequency = pack::SamplingFrequencyCode(44100);
 

@@ -3,7 +3,7 @@
 // each pack is checked as it is reached (its headers, stream ids, LPCM header fields,
 // continuity counter, time stamps), its audio turned back into WAV byte order, and after the
 // last track the filler that ends the title set is checked too. Memory stays constant: one
-// buffer of 1024 packs.
+// buffer of 128 packs.
 //
 //   dvda::TitleSetAudio audio(*set, 0);
 //   do {

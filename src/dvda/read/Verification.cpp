@@ -13,7 +13,8 @@ namespace dvda {
 
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 20;
+// Audio compared at a time: small enough to stay in the processor's cache.
+constexpr size_t kChunkBytes = 256 << 10;
 constexpr const char* kStopped = "stopped";
 
 uint64_t TotalAudio(const FileSetReader& set) {
@@ -54,12 +55,10 @@ bool CompareTrack(TitleSetAudio& audio, const std::string& path, TrackVerdict* v
       const size_t want = static_cast<size_t>(
           std::min<uint64_t>(static_cast<uint64_t>(n), wavBytes - std::min(wavBytes, at)));
       const size_t got = want > 0 ? source.ReadAudio(wav, want) : 0;
-      for (size_t i = 0; i < got; ++i) {
-        if (disc[i] != wav[i]) {
-          differs = true;
-          verdict->firstDifference_bytes = at + i;
-          break;
-        }
+      if (std::memcmp(disc, wav, got) != 0) {
+        const size_t i = static_cast<size_t>(std::mismatch(disc, disc + got, wav).first - disc);
+        differs = true;
+        verdict->firstDifference_bytes = at + i;
       }
       if (!differs && got < static_cast<size_t>(n)) {
         differs = true;

@@ -1,0 +1,245 @@
+// Reading discs back against a plain copy of the same bytes, measured in one run.
+//
+// Writes three groups of WAV files, authors them and images the file set into disc.iso, then
+// runs rounds of
+//   - merivox-cli inspect disc.iso (reads every pack and checks it, turning its audio back
+//     into WAV byte order),
+//   - merivox-cli verify disc.iso (the same, and reads the WAV files to compare),
+//   - merivox-cli extract disc.iso (the same, and writes the WAV files), and
+//   - a copy of disc.iso with 2 MiB reads and writes,
+// each in a process of its own, and prints the median ratio of each command's time to the
+// copy's, and the peak resident memory of the commands on the whole disc and on a disc of a
+// quarter of its size: constant memory means the two peaks are the same. Exits 1 when a target
+// is missed: reading (inspect and verify) at most as slow as the copy (ratio <= 1.0), peak at
+// most 12 MiB, growth at most 1 MiB. Extract both reads and writes what the copy does, so its
+// ratio is shown beside them without a target.
+//
+//   readback_bench [--megabytes N] [--pairs N] [--dir DIR]
+//
+// DIR defaults to the temporary directory; a tmpfs such as /dev/shm keeps the disk's write-back
+// out of the figures.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ToneWav.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kReadRatioTarget = 1.0;
+constexpr double kPeakTarget_MiB = 12.0;
+constexpr double kGrowthTarget_MiB = 1.0;
+constexpr size_t kCopyBlockBytes = 2097152;
+
+int CopyFile(const std::string& from, const std::string& to) {
+  std::unique_ptr<char[]> buffer(new char[kCopyBlockBytes]);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) return 1;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.get(), kCopyBlockBytes);
+    if (n < 0) return 1;
+    if (n == 0) break;
+    if (::write(out, buffer.get(), static_cast<size_t>(n)) != n) return 1;
+  }
+  ::close(in);
+  return ::close(out) == 0 ? 0 : 1;
+}
+
+struct RunResult {
+  double seconds = 0;
+  double peak_MiB = 0;
+  int status = -1;
+};
+
+RunResult Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  RunResult result;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return result;
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peak_MiB = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Disc {
+  std::string iso;
+  std::vector<std::vector<std::string>> groups;
+};
+
+// Three groups of four tracks of `megabytes` in all, authored and imaged into dir/disc.iso.
+bool MakeDisc(const std::string& cli, const fs::path& dir, uint64_t megabytes, Disc* disc) {
+  constexpr int kGroups = 3, kTracks = 4;
+  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  std::vector<std::string> author = {cli, "author", "--output", (dir / "set").string()};
+  for (int g = 0; g < kGroups; ++g) {
+    fs::create_directories(dir / ("disc" + std::to_string(g + 1)));
+    disc->groups.emplace_back();
+    author.push_back("--group");
+    for (int t = 0; t < kTracks; ++t) {
+      const std::string path =
+          (dir / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
+              .string();
+      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t))
+        return false;
+      disc->groups.back().push_back(path);
+      author.push_back(path);
+    }
+  }
+  disc->iso = (dir / "disc.iso").string();
+  if (Run(author).status != 0) return false;
+  if (Run({cli, "image", (dir / "set").string(), disc->iso}).status != 0) return false;
+  fs::remove_all(dir / "set");
+  return true;
+}
+
+std::vector<std::string> VerifyCommand(const std::string& cli, const Disc& disc) {
+  std::vector<std::string> verify = {cli, "verify", disc.iso};
+  for (const auto& group : disc.groups) {
+    verify.push_back("--group");
+    verify.insert(verify.end(), group.begin(), group.end());
+  }
+  return verify;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--copy") == 0) return CopyFile(argv[2], argv[3]);
+
+  uint64_t megabytes = 420;
+  int pairs = 5;
+  fs::path base = fs::temp_directory_path();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--megabytes") == 0)
+      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  }
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string cli = (self.parent_path() / "merivox-cli").string();
+  if (!fs::exists(cli)) {
+    std::fprintf(stderr, "readback_bench: %s is missing (build merivox-cli)\n", cli.c_str());
+    return 2;
+  }
+  std::string pattern = (base / "merivox-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  const fs::path work = pattern;
+
+  std::printf("writing, authoring and imaging %llu MB and %llu MB of WAV files ...\n",
+              static_cast<unsigned long long>(megabytes),
+              static_cast<unsigned long long>(megabytes / 4));
+  std::fflush(stdout);
+  Disc disc, quarter;
+  if (!MakeDisc(cli, work / "whole", megabytes, &disc) ||
+      !MakeDisc(cli, work / "quarter", megabytes / 4, &quarter)) {
+    std::fprintf(stderr, "readback_bench: cannot make the discs in %s\n", work.c_str());
+    fs::remove_all(work);
+    return 2;
+  }
+  const uint64_t isoBytes = fs::file_size(disc.iso);
+
+  const std::vector<std::string> inspect = {cli, "inspect", disc.iso};
+  const std::vector<std::string> extract = {cli, "extract", disc.iso, "--output",
+                                            (work / "out").string()};
+  const std::vector<std::string> verify = VerifyCommand(cli, disc);
+  const std::vector<std::string> copy = {self.string(), "--copy", disc.iso,
+                                         (work / "copy.iso").string()};
+  std::vector<double> inspectRatios, extractRatios, verifyRatios;
+  double peak_MiB = 0;
+  bool failed = false;
+  std::printf("disc image of %.1f MB, %d pairs\n", isoBytes / 1e6, pairs);
+  for (int i = 0; i < pairs && !failed; ++i) {
+    RunResult r, e, v, c;
+    // Alternate the order, so that neither side always runs on a warmer machine.
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (i % 2 == 0)) {
+        r = Run(inspect);
+        v = Run(verify);
+        e = Run(extract);
+        fs::remove_all(work / "out");
+      } else {
+        c = Run(copy);
+        fs::remove(work / "copy.iso");
+      }
+    }
+    if (r.status != 0 || e.status != 0 || v.status != 0 || c.status != 0) {
+      std::fprintf(stderr,
+                   "readback_bench: a run failed (inspect %d, verify %d, extract %d, copy %d)\n",
+                   r.status, v.status, e.status, c.status);
+      failed = true;
+      break;
+    }
+    inspectRatios.push_back(r.seconds / c.seconds);
+    verifyRatios.push_back(v.seconds / c.seconds);
+    extractRatios.push_back(e.seconds / c.seconds);
+    peak_MiB = std::max({peak_MiB, r.peak_MiB, v.peak_MiB, e.peak_MiB});
+    std::printf(
+        "round %d: inspect %.3f s, verify %.3f s, extract %.3f s, copy %.3f s; ratios %.3f, %.3f, "
+        "%.3f; "
+        "peak %.1f MiB\n",
+        i + 1, r.seconds, v.seconds, e.seconds, c.seconds, inspectRatios.back(),
+        verifyRatios.back(), extractRatios.back(), std::max({r.peak_MiB, v.peak_MiB, e.peak_MiB}));
+    std::fflush(stdout);
+  }
+  // The same commands on a quarter of the audio: the peaks must not follow the size.
+  const RunResult smallInspect = Run({cli, "inspect", quarter.iso});
+  const RunResult smallExtract =
+      Run({cli, "extract", quarter.iso, "--output", (work / "out4").string()});
+  const RunResult smallVerify = Run(VerifyCommand(cli, quarter));
+  fs::remove_all(work);
+  if (failed || smallInspect.status != 0 || smallExtract.status != 0 || smallVerify.status != 0)
+    return 2;
+
+  const double inspectRatio = Median(inspectRatios), verifyRatio = Median(verifyRatios);
+  const double smallPeak_MiB =
+      std::max({smallInspect.peak_MiB, smallExtract.peak_MiB, smallVerify.peak_MiB});
+  const double growth_MiB = peak_MiB - smallPeak_MiB;
+  std::printf(
+      "inspect/copy ratio (median of %d): %.3f, verify/copy: %.3f (targets <= %.2f); extract/copy: "
+      "%.3f\n",
+      pairs, inspectRatio, verifyRatio, kReadRatioTarget, Median(extractRatios));
+  std::printf(
+      "peak resident memory: %.1f MiB (target <= %.0f MiB); on a quarter of the disc %.1f MiB "
+      "(growth "
+      "%.1f MiB, target <= %.0f MiB)\n",
+      peak_MiB, kPeakTarget_MiB, smallPeak_MiB, growth_MiB, kGrowthTarget_MiB);
+  const bool met = inspectRatio <= kReadRatioTarget && verifyRatio <= kReadRatioTarget &&
+                   peak_MiB <= kPeakTarget_MiB && growth_MiB <= kGrowthTarget_MiB;
+  return met ? 0 : 1;
+}
