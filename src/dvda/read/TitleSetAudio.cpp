@@ -71,14 +71,23 @@ bool TitleSetAudio::LoadPacks() {
   const size_t packs =
       static_cast<size_t>(std::min<uint64_t>(kBufferPacks, aobPacks_ - aobNextPack_));
   const size_t want = packs * pack::kPackBytes;
-  const size_t got = aob_->ReadAt(aobNextPack_ * pack::kPackBytes, buffer_.get(), want);
-  if (got < want) {
-    pack_ =
-        uint64_t{pack::kPacksPerAobFile} * (aobNumber_ - 1) + aobNextPack_ + got / pack::kPackBytes;
-    return Fail("audio", "cannot be read (a damaged or unreadable sector)");
+  size_t read =
+      aob_->ReadAt(aobNextPack_ * pack::kPackBytes, buffer_.get(), want) / pack::kPackBytes;
+  if (read < packs) {
+    // Somewhere in the block a sector cannot be read: the packs before it are read one by one,
+    // so that the reading goes on up to it and the message names that very sector.
+    read = 0;
+    while (read < packs && aob_->ReadAt((aobNextPack_ + read) * pack::kPackBytes,
+                                        buffer_.get() + read * pack::kPackBytes,
+                                        pack::kPackBytes) == pack::kPackBytes)
+      ++read;
+    if (read == 0) {
+      pack_ = uint64_t{pack::kPacksPerAobFile} * (aobNumber_ - 1) + aobNextPack_;
+      return Fail("audio", "cannot be read (a damaged or unreadable sector)");
+    }
   }
-  aobNextPack_ += packs;
-  bufferPacks_ = packs;
+  aobNextPack_ += read;
+  bufferPacks_ = read;
   bufferAt_ = 0;
   return true;
 }
