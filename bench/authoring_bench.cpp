@@ -25,9 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "ToneWav.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,71 +34,11 @@ namespace fs = std::filesystem;
 
 constexpr double kRatioTarget = 1.25;
 constexpr double kPeakTarget_MiB = 12.0;
-constexpr size_t kCopyBlockBytes = 2097152;
-
-// The copy baseline: every file read and written in 2 MiB blocks.
-int CopyFiles(const std::string& toDir, const std::vector<std::string>& files) {
-  std::unique_ptr<char[]> buffer(new char[kCopyBlockBytes]);
-  for (const std::string& from : files) {
-    const std::string to = toDir + "/" + fs::path(from).filename().string() + "." +
-                           fs::path(from).parent_path().filename().string();
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0) return 1;
-    for (;;) {
-      ssize_t n = ::read(in, buffer.get(), kCopyBlockBytes);
-      if (n < 0) return 1;
-      if (n == 0) break;
-      if (::write(out, buffer.get(), static_cast<size_t>(n)) != n) return 1;
-    }
-    ::close(in);
-    if (::close(out) != 0) return 1;
-  }
-  return 0;
-}
-
-struct RunResult {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user + system
-  double peak_MiB = 0;
-  int status = -1;
-};
-
-RunResult Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  RunResult result;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return result;
-  int status = 0;
-  struct rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
-                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-  result.peak_MiB = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--copy") == 0 && argc >= 3)
-    return CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 
   uint64_t megabytes = 420;
   int pairs = 5;
@@ -154,16 +93,16 @@ int main(int argc, char** argv) {
   bool failed = false;
   std::printf("%.1f MB of WAV files, %d pairs\n", totalBytes / 1e6, pairs);
   for (int i = 0; i < pairs; ++i) {
-    RunResult a, c;
+    bench::RunResult a, c;
     // Alternate the order, so that neither side always runs on a warmer machine.
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == (i % 2 == 0)) {
         fs::create_directories(work / "DVD-A");
-        a = Run(author);
+        a = bench::Run(author);
         fs::remove_all(work / "DVD-A");
       } else {
         fs::create_directories(work / "copy");
-        c = Run(copy);
+        c = bench::Run(copy);
         fs::remove_all(work / "copy");
       }
     }
@@ -185,9 +124,9 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   if (failed) return 2;
 
-  const double ratio = Median(ratios);
+  const double ratio = bench::Median(ratios);
   std::printf("authoring/copy ratio (median of %d): %.3f (target <= %.2f); of cpu time: %.3f\n",
-              pairs, ratio, kRatioTarget, Median(cpuRatios));
+              pairs, ratio, kRatioTarget, bench::Median(cpuRatios));
   std::printf("authoring peak resident memory: %.1f MiB (target <= %.0f MiB; copy: %.1f MiB)\n",
               peak_MiB, kPeakTarget_MiB, copyPeak_MiB);
   return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;

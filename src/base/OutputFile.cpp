@@ -38,6 +38,13 @@ bool Resolve(const std::string& path, std::string* resolved, std::string* error)
   return true;
 }
 
+// Empties a file unless it is empty already.
+bool EmptyFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  return st.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 const char* FileKindText(unsigned mode) {
@@ -139,8 +146,9 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& userTarget, std:
       return nullptr;
     }
     // The lock is only worth something on the file that still has the temporary name: a writer
-    // that finished meanwhile renamed it into place.
-    if (IdentifyFile(temporary) != IdentifyOpenFile(fd) || ::ftruncate(fd, 0) != 0) {
+    // that finished meanwhile renamed it into place. A file left over is emptied; an empty one
+    // is not truncated, since ext4 then flushes all that is written to it at close.
+    if (IdentifyFile(temporary) != IdentifyOpenFile(fd) || !EmptyFile(fd)) {
       ::close(fd);
       continue;
     }

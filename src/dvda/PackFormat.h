@@ -17,8 +17,9 @@ inline constexpr uint32_t kPacksPerAobFile = 524272;
 // Packs are collected and written this many at a time (2 MiB per write).
 inline constexpr uint32_t kPacksPerWrite = 1024;
 inline constexpr size_t kPackBufferBytes = kPacksPerWrite * kPackBytes;
-// WAV audio is read into a buffer of the same size.
-inline constexpr size_t kReadBufferBytes = 2097152;
+// WAV audio is read 256 KiB at a time: small enough to stay in the processor's cache between
+// the read and the packing (with 2 MiB every audio byte went through main memory once more).
+inline constexpr size_t kReadBufferBytes = 262144;
 
 // Time stamp (90 kHz) of the first audio frame of a title set.
 inline constexpr uint64_t kFirstPts_90kHz = 585;

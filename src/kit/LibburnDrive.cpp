@@ -12,6 +12,7 @@
 #include <libburn/libburn.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ std::string LastMessage(const std::string& fallback) {
 constexpr size_t kSourceBlockBytes = 64 << 10;
 
 // An image file is written in pieces of this size.
-constexpr size_t kImageWriteBytes = 1 << 20;
+constexpr size_t kImageWriteBytes = 256 << 10;
 
 struct SourceData {
   TrackSource* source = nullptr;
@@ -405,9 +406,12 @@ class LibburnDrive final : public BurnBackend {
     const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
     control.report(kReasonBurnCacheFilling, total, 0);
     // The image goes into the output's temporary file (from its start), which becomes the image
-    // when the session is closed.
+    // when the session is closed. An empty file is not truncated: ext4 would then flush all
+    // that is written to it at close, which costs about as much as the writing.
     const int fd = parameters.testWrite ? -1 : output_->Descriptor();
-    if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0))
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0) ||
+                    ::lseek(fd, 0, SEEK_SET) != 0))
       return Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
     writeDone_ = true;
     control.report(kReasonBurnWriteStarted, total, 0);

@@ -103,6 +103,32 @@ TEST_F(BurnCommands, BurnVerifyReadsTheWrittenImageBack) {
   EXPECT_TRUE(kit::test::ReadFile(scratch / "back/2-01.wav") == kit::test::ReadFile(wavs[2]));
 }
 
+// The burn stores nothing but what it writes to the disc: 400 MB of WAV files burn with TMPDIR
+// on a 32 MB tmpfs (mounted in a mount namespace of the test's own; where the machine allows no
+// such namespace the test is skipped). The WAV files are sparse, so they cost no disk.
+TEST_F(BurnCommands, FourHundredMegabytesBurnWithTheTemporaryDirectoryOnA32MbTmpfs) {
+  const fs::path iso = scratch / "disc.iso";
+  std::string tracks;
+  for (int i = 0; i < 2; ++i) {
+    const fs::path wav = scratch / ("big" + std::to_string(i) + ".wav");
+    dvda::test::WriteSparseWav(wav, 200'000'000);
+    tracks += " " + Quote(wav);
+  }
+  const fs::path tmp = scratch / "tmpfs";
+  fs::create_directory(tmp);
+  const std::string burn = "TMPDIR=" + Quote(tmp) + " " + Cli() + " --dvd-image " + Quote(iso) +
+                           " burn --drive " + DriveOf(iso) + " --group" + tracks;
+  const std::string script =
+      "mount -t tmpfs -o size=32m merivox-test " + Quote(tmp) + " || exit 77; " + burn;
+  const auto r = RunCommand("unshare -rm sh -c " + Quote(script));
+  if (r.exitCode == 77 || r.output.find("unshare:") != std::string::npos)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << r.output;
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_GT(fs::file_size(iso), 400'000'000u);
+  EXPECT_TRUE(fs::is_empty(tmp));  // outside the namespace: the mount point only
+  fs::remove(iso);
+}
+
 TEST_F(BurnCommands, FailuresExitNonZero) {
   const fs::path iso = scratch / "disc.iso";
   struct Case {

@@ -1,0 +1,74 @@
+#include "BenchRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+extern char** environ;
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr size_t kCopyBlockBytes = 2097152;
+}  // namespace
+
+int CopyFiles(const std::string& toDir, const std::vector<std::string>& files) {
+  std::unique_ptr<char[]> buffer(new char[kCopyBlockBytes]);
+  for (const std::string& from : files) {
+    const std::string to = toDir + "/" + fs::path(from).filename().string() + "." +
+                           fs::path(from).parent_path().filename().string();
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) return 1;
+    for (;;) {
+      ssize_t n = ::read(in, buffer.get(), kCopyBlockBytes);
+      if (n < 0) return 1;
+      if (n == 0) break;
+      if (::write(out, buffer.get(), static_cast<size_t>(n)) != n) return 1;
+    }
+    ::close(in);
+    if (::close(out) != 0) return 1;
+  }
+  return 0;
+}
+
+RunResult Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  RunResult result;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return result;
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                      usage.ru_stime.tv_usec / 1e6;
+  result.peak_MiB = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace bench

@@ -1,0 +1,154 @@
+// A burn onto a DVD image drive against a plain copy of the same WAV bytes, measured in one run.
+//
+// Writes two groups of WAV files (400 MB of audio by default), then runs pairs of
+//   - merivox-cli --dvd-image DISC.iso burn over both groups, in a process of its own, and
+//   - a copy of the same WAV files with 2 MiB reads and writes, in a process of its own,
+// alternating which runs first, and prints the ratio burn time / copy time (median over the
+// pairs) and the peak resident memory of the burn. Exits 1 when a target is missed: the ratio
+// at most 1.3 (1.5 from 4000 MB on), the peak at most 16 MiB at any size.
+//
+//   burn_bench [--megabytes N] [--pairs N] [--dir DIR]
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchRun.h"
+#include "ToneWav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kRatioTarget = 1.3;
+constexpr double kLargeRatioTarget = 1.5;  // from kLargeMegabytes on
+constexpr uint64_t kLargeMegabytes = 4000;
+constexpr double kPeakTarget_MiB = 16.0;
+
+// The index `merivox-cli drives` gives the DVD image drive of `iso`; -1 when it lists none.
+int DvdImageDriveIndex(const std::string& cli, const std::string& iso) {
+  const std::string command = cli + " --dvd-image '" + iso + "' drives";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (out == nullptr) return -1;
+  char line[512];
+  int index = -1;
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    if (std::strstr(line, iso.c_str()) != nullptr) index = std::atoi(line);
+  }
+  ::pclose(out);
+  return index;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
+    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+
+  uint64_t megabytes = 400;
+  int pairs = 5;
+  fs::path base = fs::temp_directory_path();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--megabytes") == 0)
+      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  }
+  const double ratioTarget = megabytes >= kLargeMegabytes ? kLargeRatioTarget : kRatioTarget;
+
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string cli = (self.parent_path() / "merivox-cli").string();
+  if (!fs::exists(cli)) {
+    std::fprintf(stderr, "burn_bench: %s is missing (build merivox-cli)\n", cli.c_str());
+    return 2;
+  }
+  std::string pattern = (base / "merivox-burn-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  const fs::path work = pattern;
+
+  // Two groups of five tracks.
+  constexpr int kGroups = 2, kTracks = 5;
+  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  std::vector<std::vector<std::string>> groups(kGroups);
+  std::vector<std::string> allFiles;
+  uint64_t totalBytes = 0;
+  std::printf("writing %d groups of %d tracks, %.1f MB each ...\n", kGroups, kTracks,
+              trackBytes / 1e6);
+  std::fflush(stdout);
+  for (int g = 0; g < kGroups; ++g) {
+    fs::create_directories(work / ("disc" + std::to_string(g + 1)));
+    for (int t = 0; t < kTracks; ++t) {
+      const std::string path =
+          (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
+              .string();
+      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t),
+                               110.0 * (1 + g) + 20 * t)) {
+        std::fprintf(stderr, "burn_bench: cannot write %s\n", path.c_str());
+        fs::remove_all(work);
+        return 2;
+      }
+      groups[g].push_back(path);
+      allFiles.push_back(path);
+      totalBytes += fs::file_size(path);
+    }
+  }
+
+  const std::string iso = (work / "disc.iso").string();
+  const int drive = DvdImageDriveIndex(cli, iso);
+  if (drive < 0) {
+    std::fprintf(stderr, "burn_bench: merivox-cli lists no DVD image drive for %s\n", iso.c_str());
+    fs::remove_all(work);
+    return 2;
+  }
+  std::vector<std::string> burn = {cli,    "--dvd-image", iso,
+                                   "burn", "--drive",     std::to_string(drive)};
+  for (const auto& group : groups) {
+    burn.push_back("--group");
+    burn.insert(burn.end(), group.begin(), group.end());
+  }
+  std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string()};
+  copy.insert(copy.end(), allFiles.begin(), allFiles.end());
+
+  std::vector<double> ratios;
+  double peak_MiB = 0;
+  bool failed = false;
+  std::printf("%.1f MB of WAV files in %s, %d pairs\n", totalBytes / 1e6, work.c_str(), pairs);
+  for (int i = 0; i < pairs && !failed; ++i) {
+    bench::RunResult b, c;
+    // Alternate the order, so that neither side always runs on a warmer machine.
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (i % 2 == 0)) {
+        b = bench::Run(burn);
+        fs::remove(iso);
+      } else {
+        fs::create_directories(work / "copy");
+        c = bench::Run(copy);
+        fs::remove_all(work / "copy");
+      }
+    }
+    if (b.status != 0 || c.status != 0) {
+      std::fprintf(stderr, "burn_bench: a run failed (burn %d, copy %d)\n", b.status, c.status);
+      failed = true;
+      break;
+    }
+    ratios.push_back(b.seconds / c.seconds);
+    peak_MiB = std::max(peak_MiB, b.peak_MiB);
+    std::printf(
+        "pair %d: burn %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f, burn peak %.1f MiB\n",
+        i + 1, b.seconds, b.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(), b.peak_MiB);
+    std::fflush(stdout);
+  }
+  fs::remove_all(work);
+  if (failed) return 2;
+
+  const double ratio = bench::Median(ratios);
+  std::printf("burn/copy ratio (median of %d): %.3f (target <= %.2f)\n", pairs, ratio, ratioTarget);
+  std::printf("burn peak resident memory: %.1f MiB (target <= %.0f MiB)\n", peak_MiB,
+              kPeakTarget_MiB);
+  return ratio <= ratioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
+}
