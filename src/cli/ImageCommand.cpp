@@ -15,6 +15,7 @@
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/FileSet.h"
+#include "dvda/read/FileSetReader.h"
 #include "kit/FileSetImage.h"
 
 namespace cli {
@@ -46,6 +47,28 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (files.empty()) {
     std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
     return 1;
+  }
+  // The tables must find every file they name, of the size they imply: an image of a set with
+  // a file missing or cut short would be a disc no player reads.
+  {
+    auto set = dvda::FileSetReader::Open(dvda::OpenDirectorySource(dir, &error), &error);
+    if (!set) {
+      std::fprintf(stderr, "merivox-cli image: %s is not a whole DVD-Audio file set: %s\n",
+                   dir.c_str(), error.c_str());
+      return 1;
+    }
+    bool whole = true;
+    for (const std::string& problem : set->Problems()) {
+      // Missing files and files of another size than the tables give; disagreements inside the
+      // tables are for 'verify' to report.
+      if (problem.find(": no such file") == std::string::npos &&
+          problem.find(", size: ") == std::string::npos)
+        continue;
+      std::fprintf(stderr, "merivox-cli image: %s is not a whole DVD-Audio file set: %s\n",
+                   dir.c_str(), problem.c_str());
+      whole = false;
+    }
+    if (!whole) return 1;
   }
   if (const kit::Status built = kit::BuildFileSetImage(files, 0, &tree); !built) {
     std::fprintf(stderr, "merivox-cli image: %s\n", built.text.c_str());

@@ -157,4 +157,36 @@ TEST_F(OutputSafety, ARelativeLinkToATrackIsBurntAsItsFile) {
   EXPECT_GT(fs::file_size(In("out.iso")), 40000u);
 }
 
+// The tables of a file set name its files and imply their sizes: an image is written only of a
+// set that has them all.
+TEST_F(OutputSafety, AnImageOfAFileSetWithMissingOrWrongFilesIsRefused) {
+  AuthorSet();
+  const fs::path set = dir.path() / "set" / "AUDIO_TS";
+  struct Damage {
+    std::string file;
+    bool remove;  // else one sector shorter
+    std::string says;
+  };
+  for (const Damage& d : std::vector<Damage>{
+           {"ATS_01_0.IFO", true, "ATS_01_0.IFO: no such file"},
+           {"ATS_01_0.BUP", true, "ATS_01_0.BUP: no such file"},
+           {"ATS_01_1.AOB", false, "ATS_01_1.AOB, size: "},
+       }) {
+    const fs::path kept = scratch.path() / d.file;
+    fs::copy_file(set / d.file, kept, fs::copy_options::overwrite_existing);
+    if (d.remove)
+      fs::remove(set / d.file);
+    else
+      fs::resize_file(set / d.file, fs::file_size(set / d.file) - 2048);
+    const testing_support::FileSnapshot before(dir.path());
+    const auto r = Run({"image", In("set"), In("out.iso")});
+    EXPECT_EQ(r.status, 1) << d.file;
+    EXPECT_TRUE(Contains(r.err, In("set") + " is not a whole DVD-Audio file set: " + d.says))
+        << r.err;
+    before.ExpectUnchanged();
+    fs::copy_file(kept, set / d.file, fs::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(Run({"image", In("set"), In("out.iso")}).status, 0) << "the mended set is whole";
+}
+
 }  // namespace
