@@ -33,6 +33,9 @@ class CdAudioMedium {
   // Both block until the tray has moved; false when the drive refuses.
   virtual bool OpenTray() = 0;
   virtual bool CloseTray() = 0;
+  // Whether ReadAudio waits for a drive (and so must not run on the GUI thread); the state
+  // queries above never do: a drive's state is kept up to date by a thread of its own.
+  virtual bool ReadsWaitForDrive() const { return false; }
 };
 
 // Opens the medium of a drive name (a device node or a CD image) for the "open" command; null

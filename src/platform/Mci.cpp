@@ -4,11 +4,14 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/CdAudioMedium.h"
@@ -95,24 +98,45 @@ int64_t NowMs() {
 }
 
 // Reads the play range sector after sector for the PCM output, at the compact-disc line's
-// volume; unreadable sectors play as silence.
+// volume; unreadable sectors play as silence. The output pulls from the GUI thread, so a drive
+// (whose reads can take long) is read ahead by a thread of the feed's own: a pull takes what
+// has been read and never waits for the drive more than a moment; what is not there by then
+// plays as silence. An image's sectors are read at once, in the pull. When the feed goes, its
+// reader is told to stop and left to finish the read it is in on its own.
 class SectorFeed final : public MciPcmFeed {
  public:
   SectorFeed(std::shared_ptr<CdAudioMedium> medium, int32_t from, int32_t to)
-      : medium_(std::move(medium)), next_(from), end_(to) {}
+      : range_(std::make_shared<Range>(std::move(medium), from, to)) {
+    if (range_->medium->ReadsWaitForDrive())
+      std::thread([range = range_] { ReadAhead(*range); }).detach();
+  }
+  ~SectorFeed() override {
+    std::lock_guard lock(range_->mutex);
+    range_->stopping = true;
+    range_->changed.notify_all();
+  }
 
   size_t Read(uint8_t* out, size_t bytes) override {
-    std::lock_guard lock(mutex_);
+    Range& r = *range_;
+    std::unique_lock lock(r.mutex);
+    if (r.medium->ReadsWaitForDrive()) {
+      // Waits a moment for the reader, then takes what there is.
+      r.changed.wait_for(lock, kPullWait, [&] { return r.ready.size() >= bytes || r.readerDone; });
+      if (r.ready.empty() && r.readerDone) return 0;
+      const size_t n = std::min(bytes, r.ready.size());
+      std::copy(r.ready.begin(), r.ready.begin() + static_cast<std::ptrdiff_t>(n), out);
+      r.ready.erase(r.ready.begin(), r.ready.begin() + static_cast<std::ptrdiff_t>(n));
+      r.changed.notify_all();
+      if (n < bytes && !r.readerDone) {
+        std::memset(out + n, 0, bytes - n);  // the drive is behind: silence meanwhile
+        return bytes;
+      }
+      return n;
+    }
     size_t done = 0;
     while (done < bytes) {
       if (pos_ == chunk_.size()) {
-        if (next_ >= end_) break;
-        uint32_t count = static_cast<uint32_t>(std::min<int32_t>(kChunkSectors, end_ - next_));
-        chunk_.assign(size_t{count} * kCdSectorBytes, 0);
-        if (!medium_->ReadAudio(next_, count, chunk_.data()))
-          std::fill(chunk_.begin(), chunk_.end(), uint8_t{0});
-        Scale(chunk_);
-        next_ += static_cast<int32_t>(count);
+        if (!NextChunk(r, &chunk_)) break;
         pos_ = 0;
       }
       size_t n = std::min(bytes - done, chunk_.size() - pos_);
@@ -125,6 +149,54 @@ class SectorFeed final : public MciPcmFeed {
 
  private:
   static constexpr int32_t kChunkSectors = 8;
+  static constexpr size_t kReadAheadBytes = size_t{kCdFramesPerSecond} * 2 * kCdSectorBytes;  // 2 s
+  static constexpr auto kPullWait = std::chrono::milliseconds(10);
+
+  // What the feed and its reader share; the reader keeps it (and the medium) while it runs.
+  struct Range {
+    Range(std::shared_ptr<CdAudioMedium> m, int32_t from, int32_t to)
+        : medium(std::move(m)), next(from), end(to) {}
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<CdAudioMedium> medium;
+    int32_t next;  // the reader's alone once it runs
+    int32_t end;
+    std::deque<uint8_t> ready;  // read ahead, not yet pulled
+    bool readerDone = false;
+    bool stopping = false;
+  };
+
+  // The next chunk of the range, read and scaled; false at the end of the range.
+  static bool NextChunk(Range& r, std::vector<uint8_t>* chunk) {
+    if (r.next >= r.end) return false;
+    uint32_t count = static_cast<uint32_t>(std::min<int32_t>(kChunkSectors, r.end - r.next));
+    chunk->assign(size_t{count} * kCdSectorBytes, 0);
+    if (!r.medium->ReadAudio(r.next, count, chunk->data()))
+      std::fill(chunk->begin(), chunk->end(), uint8_t{0});
+    Scale(*chunk);
+    r.next += static_cast<int32_t>(count);
+    return true;
+  }
+
+  static void ReadAhead(Range& r) {
+    std::vector<uint8_t> chunk;
+    for (;;) {
+      {
+        std::unique_lock lock(r.mutex);
+        r.changed.wait(lock, [&] { return r.stopping || r.ready.size() < kReadAheadBytes; });
+        if (r.stopping) return;
+      }
+      const bool more = NextChunk(r, &chunk);  // without the lock: this waits for the drive
+      std::lock_guard lock(r.mutex);
+      if (!more || r.stopping) {
+        r.readerDone = true;
+        r.changed.notify_all();
+        return;
+      }
+      r.ready.insert(r.ready.end(), chunk.begin(), chunk.end());
+      r.changed.notify_all();
+    }
+  }
 
   static void Scale(std::vector<uint8_t>& pcm) {
     mixer::CdLineGain gain = mixer::GetCdLineGain();
@@ -138,11 +210,8 @@ class SectorFeed final : public MciPcmFeed {
     }
   }
 
-  std::mutex mutex_;
-  std::shared_ptr<CdAudioMedium> medium_;
-  int32_t next_;
-  int32_t end_;
-  std::vector<uint8_t> chunk_;
+  std::shared_ptr<Range> range_;
+  std::vector<uint8_t> chunk_;  // an image's, read in the pull
   size_t pos_ = 0;
 };
 
@@ -174,8 +243,7 @@ class CdAudioDevice {
     auto [first, end] = *range;
     int32_t start = from.value_or(playing_ || position_ < end ? position_ : first);
     int32_t stop = to.value_or(end);
-    if (start > end || stop > end || stop < first || (to && start > stop))
-      return kMciErrOutOfRange;
+    if (start > end || stop > end || stop < first || (to && start > stop)) return kMciErrOutOfRange;
     start = std::max(start, first);
     StopOutput();
     playing_ = true;
@@ -388,13 +456,15 @@ bool MciGetErrorString(uint32_t error, std::string* text, size_t maxChars) {
       {kMciErrInvalidAlias, "The device alias given is not open."},
       {kMciErrUnrecognizedKeyword, "The command holds a word the device does not understand."},
       {kMciErrUnrecognizedCommand, "The command is not one the media control interface knows."},
-      {kMciErrHardware, "The drive reported a hardware error. Check that it works and that its "
-                        "tray can move."},
+      {kMciErrHardware,
+       "The drive reported a hardware error. Check that it works and that its "
+       "tray can move."},
       {kMciErrInvalidDeviceName, "No CD drive or CD image of that name can be opened."},
       {kMciErrAnswerOverflow, "The answer is too long for the buffer given."},
       {kMciErrMissingParameter, "The command is missing a parameter."},
-      {kMciErrDeviceNotReady, "The drive is not ready: there is no audio CD in it, or its tray "
-                              "is open."},
+      {kMciErrDeviceNotReady,
+       "The drive is not ready: there is no audio CD in it, or its tray "
+       "is open."},
       {kMciErrOutOfRange, "The position given lies outside the audio tracks of the disc."},
       {kMciErrUnsupportedDeviceType, "Only CD audio devices (type cdaudio) can be opened."},
       {kMciErrDuplicateAlias, "The alias is already in use by an open device."},

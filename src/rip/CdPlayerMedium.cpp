@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -143,39 +145,91 @@ class ImageMedium final : public platform::CdAudioMedium {
 };
 
 // An optical drive: tray and disc state from the CD-ROM ioctls, the disc through the kit, read
-// again whenever the disc may have changed.
+// again whenever the disc may have changed. Every drive command can take long (a drive spinning
+// up, a slow one), so the state the player asks for on the GUI thread all the time is kept by a
+// thread of the medium's own, which asks the drive a few times a second; only reading sectors
+// (which the player's feed does on a thread of its own) and moving the tray wait for the drive.
 class DriveMedium final : public platform::CdAudioMedium {
  public:
-  explicit DriveMedium(const std::string& node) : node_(node), disc_(Descriptor(node)) {}
-  bool TrayOpen() override { return Status() == CDS_TRAY_OPEN; }
-  bool HasDisc() override { return Status() == CDS_DISC_OK && !Tracks().empty(); }
+  explicit DriveMedium(const std::string& node) : node_(node), disc_(Descriptor(node)) {
+    Refresh();
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~DriveMedium() override {
+    {
+      std::lock_guard lock(stateMutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+  }
+  bool TrayOpen() override {
+    std::lock_guard lock(stateMutex_);
+    return status_ == CDS_TRAY_OPEN;
+  }
+  bool HasDisc() override {
+    std::lock_guard lock(stateMutex_);
+    return status_ == CDS_DISC_OK && !tracks_.empty();
+  }
   std::vector<CdAudioTrack> Tracks() override {
-    std::lock_guard lock(mutex_);
-    if (!Disc()) return {};
-    return disc_.Tracks();
+    std::lock_guard lock(stateMutex_);
+    return status_ == CDS_DISC_OK ? tracks_ : std::vector<CdAudioTrack>{};
   }
   bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) override {
-    std::lock_guard lock(mutex_);
-    if (!Disc()) return false;
+    // The watcher lets the disc go when the drive stops holding one.
+    std::lock_guard lock(driveMutex_);
     return disc_.ReadAudio(sector, count, out);
   }
-  bool OpenTray() override {
-    std::lock_guard lock(mutex_);
-    disc_.Reset();
-    return Ioctl(CDROMEJECT);
-  }
-  bool CloseTray() override {
-    std::lock_guard lock(mutex_);
-    disc_.Reset();
-    return Ioctl(CDROMCLOSETRAY);
-  }
+  bool OpenTray() override { return MoveTray(CDROMEJECT); }
+  bool CloseTray() override { return MoveTray(CDROMCLOSETRAY); }
+  bool ReadsWaitForDrive() const override { return true; }
 
  private:
+  static constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+
   static kit::DriveDescriptor Descriptor(const std::string& node) {
     kit::DriveDescriptor d;
     d.kind = kit::DriveKind::Optical;
     d.path = node;
     return d;
+  }
+  bool MoveTray(unsigned long request) {
+    bool ok = false;
+    {
+      std::lock_guard lock(driveMutex_);
+      disc_.Reset();
+      ok = Ioctl(request);
+    }
+    Refresh();  // the tray's new state shows at once
+    return ok;
+  }
+  void Watch() {
+    std::unique_lock lock(stateMutex_);
+    while (!stopping_) {
+      wake_.wait_for(lock, kWatchInterval, [this] { return stopping_; });
+      if (stopping_) break;
+      lock.unlock();
+      Refresh();
+      lock.lock();
+    }
+  }
+  // Asks the drive for its state and its disc's tracks, and keeps them; forgets the disc when
+  // there is none now, so that the next one is read afresh.
+  void Refresh() {
+    int status = CDS_NO_INFO;
+    std::vector<CdAudioTrack> tracks;
+    {
+      std::lock_guard lock(driveMutex_);
+      status = Status();
+      if (status == CDS_DISC_OK) {
+        tracks = disc_.Tracks();
+      } else {
+        disc_.Reset();
+      }
+    }
+    std::lock_guard lock(stateMutex_);
+    status_ = status;
+    tracks_ = std::move(tracks);
   }
   int Status() {
     const base::UniqueFd fd(::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -184,21 +238,37 @@ class DriveMedium final : public platform::CdAudioMedium {
   }
   bool Ioctl(unsigned long request) {
     const base::UniqueFd fd(::open(node_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    return fd && ::ioctl(fd.get(), request, 0) == 0;
+    if (!fd) return false;
+    if (::ioctl(fd.get(), request, 0) == 0) return true;
+    // The kernel ejects only for the one program that has the drive open, and the grab page
+    // keeps it open for the kit: the drive itself is asked then (START STOP UNIT, eject),
+    // which a medium locked by someone else still refuses.
+    return request == CDROMEJECT && errno == EBUSY && StartStopUnit(fd.get(), 0x02);
   }
-  // The caller holds the mutex. Forgets the disc when there is none now, so that the next one is
-  // read afresh; true with a readable disc.
-  bool Disc() {
-    if (Status() != CDS_DISC_OK) {
-      disc_.Reset();
-      return false;
-    }
-    return !disc_.Tracks().empty();
+  static bool StartStopUnit(int fd, std::uint8_t loadEject) {
+    unsigned char cdb[6] = {0x1B, 0, 0, 0, loadEject, 0};
+    unsigned char sense[32] = {};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.dxfer_direction = SG_DXFER_NONE;
+    io.cmd_len = sizeof cdb;
+    io.cmdp = cdb;
+    io.mx_sb_len = sizeof sense;
+    io.sbp = sense;
+    io.timeout = 30000;
+    return ::ioctl(fd, SG_IO, &io) == 0 && io.status == 0 && io.host_status == 0 &&
+           io.driver_status == 0;
   }
 
-  std::mutex mutex_;
-  std::string node_;
+  const std::string node_;
+  std::mutex driveMutex_;  // held while the drive is asked something
   KitDisc disc_;
+  std::mutex stateMutex_;  // never held while the drive is asked
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  int status_ = CDS_NO_INFO;
+  std::vector<CdAudioTrack> tracks_;
+  std::thread watcher_;
 };
 
 bool EndsWithCue(const std::string& path) {
