@@ -27,6 +27,7 @@ constexpr std::uint32_t kUserBytes = 2048;
 constexpr std::uint32_t kRawBytes = 2352;
 constexpr std::uint32_t kDvdBlockSectors = 16;  // the 32 KiB ECC block of DVD-R and DVD+R
 constexpr std::uint32_t kCdLeadIn = 150;        // 00:02:00 is sector 0
+constexpr int kTrayCloseMs = 1000;
 
 std::uint64_t NowMs() {
   timespec ts{};
@@ -353,10 +354,15 @@ ScsiReply MmcDrive::Execute(const std::uint8_t* cdb, std::size_t cdbLength, Data
   if (cdbLength == 0) return InvalidField();
   if (const Fault* slow = spec_.FindFault(Fault::Kind::Slow))
     std::this_thread::sleep_for(std::chrono::milliseconds(slow->first));
+  bool trayCloses = false;
   {
     StateLock lock(state_);
     ApplyTimers();
     const std::uint8_t op = cdb[0];
+    // Loading (START STOP UNIT with LoEj and Start) moves an open tray in, which takes a
+    // drive about a second; with Immed the command returns at once.
+    trayCloses = op == 0x1B && cdbLength >= 6 && (cdb[4] & 0x03) == 0x03 && !(cdb[1] & 0x01) &&
+                 state_->trayOpen;
     // A pending unit attention ends the next command, except those that never report one.
     const bool exempt = op == 0x12 || op == 0x03 || op == 0x46 || op == 0x4A;
     // The unit-attention fault ends the first command that can report one.
@@ -372,6 +378,8 @@ ScsiReply MmcDrive::Execute(const std::uint8_t* cdb, std::size_t cdbLength, Data
       reply = Run(cdb, cdbLength, data, dataLength, direction);
     }
   }
+  if (trayCloses && reply.Good())
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTrayCloseMs));
   if (log_ && log_->Enabled()) {
     std::string line = "sr" + std::to_string(index_) + " " + via + " " + HexBytes(cdb, cdbLength);
     line += " | " +
