@@ -1,0 +1,258 @@
+// The desktop program on simulated optical drives (merivox-simdrive), offscreen: Grab from a
+// simulated CD and Burn onto a simulated blank DVD-R through the real frame, and the CD player
+// on a simulated drive: its tray button, and playing from a slow drive without the window
+// waiting for it.
+//
+// Each test runs itself again under merivox-simdrive (the drives must be there when the
+// process starts): the first run writes the fixtures and checks what the second left behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "app/Commands.h"
+#include "controls/ControlLookup.h"
+#include "pages/CompilationPage.h"
+#include "platform/Mci.h"
+#include "rip/ui/CGrabAudio.h"
+#include "simdrive/SimRun.h"
+#include "support/CueImage.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "tests/app/FrameFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDirVariable = "MERIVOX_SIMULATED_TEST_DIR";
+
+// The test's directory: made by the first run, handed to the run under the simulated drives.
+fs::path TestDir() {
+  if (const char* d = std::getenv(kDirVariable)) return d;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::temp_directory_path() /
+                 ("sim-frame-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+bool UnderSimulatedDrives() { return std::getenv("MERIVOX_SIMDRIVE_DIR") != nullptr; }
+
+// Runs the current test again under merivox-simdrive with the drives; its exit status.
+int RunUnderSimulatedDrives(const fs::path& dir, const std::vector<std::string>& drives,
+                            std::string* output) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  ::setenv(kDirVariable, dir.c_str(), 1);
+  std::string command = simdrive_test::Quote(simdrive_test::BinDir() + "/merivox-simdrive");
+  for (const auto& d : drives) command += " --drive " + simdrive_test::Quote(d);
+  command += " --log " + simdrive_test::Quote((dir / "log").string()) + " -- " +
+             simdrive_test::Quote(self) + " --gtest_filter=" +
+             simdrive_test::Quote(std::string(info->test_suite_name()) + "." + info->name()) +
+             " >" + simdrive_test::Quote((dir / "output").string()) + " 2>&1";
+  const int raw = std::system(command.c_str());
+  ::unsetenv(kDirVariable);
+  *output = simdrive_test::Slurp(dir / "output");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[fs::relative(e.path(), dir).string()] = {std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>()};
+  }
+  return files;
+}
+
+int DriveStatus(const char* node) {
+  const int fd = ::open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+  ::close(fd);
+  return status;
+}
+
+// The frame on the machine's drives: the simulated ones, found in sysfs.
+struct Frame {
+  Frame() : frame(kit::StartOptions{}) {
+    EXPECT_TRUE(frame.LoadFrame());
+    frame.resize(800, 600);
+    frame.show();
+  }
+  rip::CGrabAudio* OpenGrabPage() {
+    frame.compilationPage()->findChild<QPushButton*>("ctl1014")->click();
+    if (!frame_fixture::WaitFor([&] { return frame.grabPage() != nullptr; }, 20000)) return nullptr;
+    return qobject_cast<rip::CGrabAudio*>(frame.grabPage());
+  }
+  app::CMainFrame frame;
+};
+
+const std::vector<cue_image::Track> kDisc = {{75}, {150}, {100}};
+
+TEST(FrameOnSimulatedDrives, GrabFromACdAndBurnOntoABlankDvdR) {
+  const fs::path dir = TestDir();
+  if (!UnderSimulatedDrives()) {
+    const fs::path cue = cue_image::Write(dir, "disc", kDisc);
+    std::string output;
+    ASSERT_EQ(
+        RunUnderSimulatedDrives(
+            dir, {"audio-cd:" + cue.string(), "blank:dvd-r:" + (dir / "dvd-r").string()}, &output),
+        0)
+        << output;
+    const std::string end = simdrive_test::EndState(simdrive_test::Slurp(dir / "log"), 1);
+    EXPECT_EQ(end.substr(0, 48), "tray=open disc=present locked=no status=complete") << end;
+    // The DVD-R holds what merivox-cli author makes of the ripped tracks.
+    std::vector<std::string> args = {"author", "--output", (dir / "set").string(), "--group"};
+    for (int t = 1; t <= 3; ++t)
+      args.push_back((dir / ("t" + std::to_string(t) + ".wav")).string());
+    auto author = simdrive_test::Simulated(dir, {}, "merivox-cli", args);
+    ASSERT_EQ(author.status, 0) << author.err;
+    const std::string extract = "7zz x -tudf -y -o" + simdrive_test::Quote((dir / "x").string()) +
+                                " " + simdrive_test::Quote((dir / "dvd-r").string()) +
+                                " >/dev/null";
+    ASSERT_EQ(std::system(extract.c_str()), 0);
+    EXPECT_EQ(Tree(dir / "x").size(), 6u);
+    EXPECT_TRUE(Tree(dir / "x") == Tree(dir / "set"));
+    fs::remove_all(dir);
+    return;
+  }
+  ScriptedMessageBoxes boxes;
+  Frame f;
+  QComboBox* selector = f.frame.driveSelector();
+  ASSERT_GE(selector->count(), 2);
+  ASSERT_TRUE(selector->itemText(0).startsWith("/dev/sr0")) << selector->itemText(0).toStdString();
+  selector->setCurrentIndex(0);
+  auto* page = f.OpenGrabPage();
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->tracks().size(), 3u);
+  page->findChild<QPushButton*>("ctl1023")->click();  // GO
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.grabPage() == nullptr; }, 60000));
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  auto group = f.frame.GetCompilation().tracks(0);
+  ASSERT_EQ(group.size(), 3u);
+  uint32_t first = 0;
+  for (size_t t = 0; t < kDisc.size(); ++t) {
+    std::ifstream in(group[t].path, std::ios::binary);
+    std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(wav.size(), 44u + kDisc[t].sectors * cue_image::kSectorBytes) << t;
+    for (uint32_t s = 0; s < kDisc[t].sectors; ++s) {
+      const auto bytes = cue_image::SectorBytes(first + s);
+      ASSERT_TRUE(
+          std::equal(bytes.begin(), bytes.end(), wav.begin() + 44 + s * cue_image::kSectorBytes))
+          << t << " " << s;
+    }
+    first += kDisc[t].sectors;
+    fs::copy_file(group[t].path, dir / ("t" + std::to_string(t + 1) + ".wav"));
+  }
+  selector->setCurrentIndex(1);
+  ASSERT_TRUE(selector->itemText(1).startsWith("/dev/sr1"));
+  controls::FindControl<QPushButton>(f.frame.dialogBar(), app::ID_BURN)->click();
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() != nullptr; }, 5000));
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() == nullptr; }, 120000));
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  EXPECT_EQ(DriveStatus("/dev/sr1"), CDS_TRAY_OPEN);  // a written disc comes out
+  f.frame.close();
+}
+
+// What a sound card would do: pull the feed on the GUI thread at the pace of the audio.
+class PullingOutput final : public platform::MciPcmOutput {
+ public:
+  explicit PullingOutput(std::shared_ptr<platform::MciPcmFeed> feed) : feed_(std::move(feed)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      std::vector<uint8_t> pcm(1764);  // 10 ms of CD audio
+      const size_t n = feed_->Read(pcm.data(), pcm.size());
+      pulled += n;
+      if (std::any_of(pcm.begin(), pcm.begin() + static_cast<long>(n),
+                      [](uint8_t b) { return b != 0; }))
+        heard = true;
+    });
+    timer_.start(10);
+  }
+  static inline size_t pulled = 0;
+  static inline bool heard = false;
+
+ private:
+  std::shared_ptr<platform::MciPcmFeed> feed_;
+  QTimer timer_;
+};
+
+TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMovesTheTray) {
+  const fs::path dir = TestDir();
+  if (!UnderSimulatedDrives()) {
+    const fs::path cue = cue_image::Write(dir, "disc", kDisc);
+    std::string output;
+    // Every command takes 120 ms, as on a drive spinning up.
+    EXPECT_EQ(
+        RunUnderSimulatedDrives(dir, {"audio-cd:" + cue.string() + ",fault=slow=120"}, &output), 0)
+        << output;
+    fs::remove_all(dir);
+    return;
+  }
+  ScriptedMessageBoxes boxes;
+  platform::SetMciSoundOutputProbe([] { return true; });
+  platform::SetMciPcmOutputFactory(
+      [](std::shared_ptr<platform::MciPcmFeed> feed) -> std::unique_ptr<platform::MciPcmOutput> {
+        return std::make_unique<PullingOutput>(std::move(feed));
+      });
+  Frame f;
+  auto* page = f.OpenGrabPage();
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->tracks().size(), 3u);
+
+  // The longest time the event loop did not come round while the drive was played from.
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  page->findChild<QPushButton*>("ctl1024")->click();  // play
+  clock.start();
+  tick.start(5);
+  frame_fixture::WaitFor([] { return false; }, 2500);
+  tick.stop();
+  ::testing::Test::RecordProperty("longest_stall_ms", static_cast<int>(longest));
+  EXPECT_LT(longest, 50) << "the window waited for the drive";
+  EXPECT_GT(PullingOutput::pulled, 0u);
+  EXPECT_TRUE(PullingOutput::heard) << "the drive's audio reached the output";
+
+  // The tray button: out with the disc, in again.
+  QPushButton* door = page->findChild<QPushButton*>("ctl1025");
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->isEnabled());
+  door->click();
+  EXPECT_TRUE(
+      frame_fixture::WaitFor([] { return DriveStatus("/dev/sr0") == CDS_TRAY_OPEN; }, 5000));
+  door->click();
+  EXPECT_TRUE(frame_fixture::WaitFor([] { return DriveStatus("/dev/sr0") == CDS_DISC_OK; }, 5000));
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  platform::SetMciPcmOutputFactory(nullptr);
+  platform::SetMciSoundOutputProbe(nullptr);
+  f.frame.close();
+}
+
+}  // namespace
