@@ -100,9 +100,9 @@ int64_t NowMs() {
 // Reads the play range sector after sector for the PCM output, at the compact-disc line's
 // volume; unreadable sectors play as silence. The output pulls from the GUI thread, so a drive
 // (whose reads can take long) is read ahead by a thread of the feed's own: a pull takes what
-// has been read and never waits for the drive more than a moment; what is not there by then
-// plays as silence. An image's sectors are read at once, in the pull. When the feed goes, its
-// reader is told to stop and left to finish the read it is in on its own.
+// has been read and never waits for the drive; what is not there yet plays as silence. An image's
+// sectors are read at once, in the pull. When the feed goes, its reader is told to stop and left to
+// finish the read it is in on its own.
 class SectorFeed final : public MciPcmFeed {
  public:
   SectorFeed(std::shared_ptr<CdAudioMedium> medium, int32_t from, int32_t to)
@@ -120,8 +120,7 @@ class SectorFeed final : public MciPcmFeed {
     Range& r = *range_;
     std::unique_lock lock(r.mutex);
     if (r.medium->ReadsWaitForDrive()) {
-      // Waits a moment for the reader, then takes what there is.
-      r.changed.wait_for(lock, kPullWait, [&] { return r.ready.size() >= bytes || r.readerDone; });
+      // Takes what the reader has read, without waiting for it.
       if (r.ready.empty() && r.readerDone) return 0;
       const size_t n = std::min(bytes, r.ready.size());
       std::copy(r.ready.begin(), r.ready.begin() + static_cast<std::ptrdiff_t>(n), out);
@@ -150,7 +149,6 @@ class SectorFeed final : public MciPcmFeed {
  private:
   static constexpr int32_t kChunkSectors = 8;
   static constexpr size_t kReadAheadBytes = size_t{kCdFramesPerSecond} * 2 * kCdSectorBytes;  // 2 s
-  static constexpr auto kPullWait = std::chrono::milliseconds(10);
 
   // What the feed and its reader share; the reader keeps it (and the medium) while it runs.
   struct Range {

@@ -203,9 +203,9 @@ TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMoves
   if (!UnderSimulatedDrives()) {
     const fs::path cue = cue_image::Write(dir, "disc", kDisc);
     std::string output;
-    // Every command takes 120 ms, as on a drive spinning up.
+    // Every command takes 60 ms, longer than the window may ever wait.
     EXPECT_EQ(
-        RunUnderSimulatedDrives(dir, {"audio-cd:" + cue.string() + ",fault=slow=120"}, &output), 0)
+        RunUnderSimulatedDrives(dir, {"audio-cd:" + cue.string() + ",fault=slow=60"}, &output), 0)
         << output;
     fs::remove_all(dir);
     return;
@@ -233,7 +233,9 @@ TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMoves
   page->findChild<QPushButton*>("ctl1024")->click();  // play
   clock.start();
   tick.start(5);
-  frame_fixture::WaitFor([] { return false; }, 2500);
+  // Until the drive's audio has come through (reading starts slowly on a slow drive: the
+  // extraction asks it many things first), and a second at least.
+  frame_fixture::WaitFor([&] { return clock.elapsed() > 1000 && PullingOutput::heard; }, 20000);
   tick.stop();
   ::testing::Test::RecordProperty("longest_stall_ms", static_cast<int>(longest));
   EXPECT_LT(longest, 50) << "the window waited for the drive";
