@@ -201,7 +201,8 @@ class PullingOutput final : public platform::MciPcmOutput {
 TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMovesTheTray) {
   const fs::path dir = TestDir();
   if (!UnderSimulatedDrives()) {
-    const fs::path cue = cue_image::Write(dir, "disc", kDisc);
+    // A first track long enough to play on while the extraction starts on the slow drive.
+    const fs::path cue = cue_image::Write(dir, "disc", {{900}, {75}});
     std::string output;
     // Every command takes 60 ms, longer than the window may ever wait.
     EXPECT_EQ(
@@ -219,7 +220,7 @@ TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMoves
   Frame f;
   auto* page = f.OpenGrabPage();
   ASSERT_TRUE(page);
-  ASSERT_EQ(page->tracks().size(), 3u);
+  ASSERT_EQ(page->tracks().size(), 2u);
 
   // The longest time the event loop did not come round while the drive was played from.
   QElapsedTimer clock;
