@@ -200,13 +200,15 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
 
   TerminalView view(static_cast<std::uint32_t>(records.size()));
   int code = -1;
+  // In place until the command returns: a signal that comes once every track is ripped finds the
+  // rip done and changes nothing, instead of killing the process with the default action.
+  Interruption interruption;
   {
     rip::GrabSession session(&view);
     session.devInfo = &*drive;
     session.trackCount = static_cast<std::uint32_t>(records.size());
     session.trackInfo = records.data();
     session.workingDirectory = a.output;
-    Interruption interruption;
     if (session.Start()) {
       while (!session.WorkerFinished()) {
         if (Interruption::Take()) {

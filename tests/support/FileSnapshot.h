@@ -8,7 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +37,16 @@ class FileSnapshot {
   }
 
  private:
+  // A file's bytes in one read: byte by byte through a stream iterator, the tens of megabytes of
+  // a signal test took minutes in a debug build with sanitizers.
+  static std::string Contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+  }
   static std::map<std::string, std::string> Take(const std::filesystem::path& dir) {
     std::map<std::string, std::string> entries;
     std::error_code ec;
@@ -47,8 +57,7 @@ class FileSnapshot {
       struct stat st {};
       if (::lstat(p.c_str(), &st) != 0) continue;
       if (S_ISREG(st.st_mode)) {
-        std::ifstream in(p, std::ios::binary);
-        entries[name] = "file:" + std::string(std::istreambuf_iterator<char>(in), {});
+        entries[name] = "file:" + Contents(p);
       } else if (S_ISLNK(st.st_mode)) {
         entries[name] = "link:" + std::filesystem::read_symlink(p, ec).string();
       } else {
