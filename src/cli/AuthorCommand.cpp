@@ -1,12 +1,17 @@
 // merivox-cli author: authors groups of WAV files into a DVD-Audio file set with one
 // AuthoringJob, the way the burn thread does before it builds the disc image.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
@@ -63,14 +68,42 @@ bool Parse(const std::vector<std::string>& args, AuthorArguments& out, std::stri
   return true;
 }
 
-// Removes the files of a DVD-Audio file set from DIR/AUDIO_TS, and nothing else: before a run,
-// so that an earlier run's files never mix with this one's, and after a failed run, so that no
-// partial set is left that could pass for a good one.
-void RemoveFileSet(const std::string& dir) {
+namespace fs = std::filesystem;
+
+// Whether `dir`/`name` is missing or a real directory (not a link, not a file).
+bool DirectoryOrMissing(const std::string& path) {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir + "/AUDIO_TS", ec)) {
-    if (dvda::IsFileSetName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
+  const fs::file_status st = fs::symlink_status(path, ec);
+  return !fs::exists(st) || fs::is_directory(st);
+}
+
+// Puts the file set authored into `staging` in place in `dir`: each file replaces the one of its
+// name, and the files of an earlier set that this one does not have go (they would mix with it);
+// nothing else in DIR/AUDIO_TS is touched.
+bool PublishFileSet(const std::string& staging, const std::string& dir, std::string* error) {
+  std::error_code ec;
+  for (const char* sub : {dvda::kAudioTsDirectory, dvda::kVideoTsDirectory}) {
+    fs::create_directory(dir + "/" + sub, ec);
+    if (ec) {
+      *error = "cannot create " + dir + "/" + sub + ": " + ec.message();
+      return false;
+    }
   }
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(staging + "/" + dvda::kAudioTsDirectory, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string target = dir + "/" + dvda::kAudioTsDirectory + "/" + name;
+    if (::rename(entry.path().c_str(), target.c_str()) != 0) {
+      *error = "cannot write " + target + ": " + std::strerror(errno);
+      return false;
+    }
+    written.insert(name);
+  }
+  for (const auto& entry : fs::directory_iterator(dir + "/" + dvda::kAudioTsDirectory, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (dvda::IsFileSetName(name) && !written.count(name)) fs::remove(entry.path(), ec);
+  }
+  return true;
 }
 
 struct Progress {
@@ -159,35 +192,72 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (refused) return 1;
 
   std::error_code ec;
-  const bool created = !std::filesystem::exists(arguments.output, ec);
-  if (created && !std::filesystem::create_directories(arguments.output, ec)) {
+  const std::string audioTs = arguments.output + "/" + dvda::kAudioTsDirectory;
+  for (const char* sub : {dvda::kAudioTsDirectory, dvda::kVideoTsDirectory}) {
+    if (!DirectoryOrMissing(arguments.output + "/" + sub)) {
+      std::fprintf(stderr, "merivox-cli author: %s/%s is not a directory\n",
+                   arguments.output.c_str(), sub);
+      return 1;
+    }
+  }
+  // The set replaces an earlier one in DIR/AUDIO_TS: none of its files may be a track.
+  for (const auto& entry : fs::directory_iterator(audioTs, ec)) {
+    if (!dvda::IsFileSetName(entry.path().filename().string())) continue;
+    for (const auto& group : arguments.groups) {
+      for (const std::string& path : group) {
+        if (!base::SameFile(path, entry.path().string())) continue;
+        std::fprintf(
+            stderr,
+            "merivox-cli author: %s is one of the files of %s that the new file set replaces\n",
+            path.c_str(), audioTs.c_str());
+        return 1;
+      }
+    }
+  }
+
+  const bool created = !fs::exists(arguments.output, ec);
+  if (created && !fs::create_directories(arguments.output, ec)) {
     std::fprintf(stderr, "merivox-cli author: cannot create %s: %s\n", arguments.output.c_str(),
                  ec.message().c_str());
     return 1;
   }
-
-  RemoveFileSet(arguments.output);
+  // Authored beside its place and put there when whole: a failed or cancelled run leaves an
+  // earlier set in DIR as it was.
+  std::string staging = arguments.output + "/.merivox-part-XXXXXX";
+  if (::mkdtemp(staging.data()) == nullptr) {
+    std::fprintf(stderr, "merivox-cli author: cannot write in %s: %s\n", arguments.output.c_str(),
+                 std::strerror(errno));
+    if (created) fs::remove(arguments.output, ec);
+    return 1;
+  }
 
   Progress progress;
   progress.totalBytes = job.TotalDataBytes();
-  for (uint32_t g = 1; g <= job.GroupCount(); ++g) progress.trackCounts.push_back(job.TrackCount(g));
+  for (uint32_t g = 1; g <= job.GroupCount(); ++g)
+    progress.trackCounts.push_back(job.TrackCount(g));
   job.SetNotify(&Progress::Notify, &progress);
   int result = 1;
   {
     // Ctrl-C, SIGTERM and SIGHUP stop the job at its next check, so that the files are closed
     // and removed.
     Interruption interruption(&job.abortRequested);
-    result = job.CreateDVDAudio(arguments.output);
+    result = job.CreateDVDAudio(staging);
   }
   progress.bar.Finish();
 
+  std::string failure;
   if (result != 0) {
-    std::fprintf(stderr, "merivox-cli author: %s\n", job.FailureText().c_str());
-    RemoveFileSet(arguments.output);
-    // The directories the run made go too when they hold nothing else.
-    std::filesystem::remove(arguments.output + "/AUDIO_TS", ec);
-    std::filesystem::remove(arguments.output + "/VIDEO_TS", ec);
-    if (created) std::filesystem::remove(arguments.output, ec);
+    failure = job.FailureText();
+    // Told with the folder the user named, not the staging folder inside it.
+    for (size_t at; (at = failure.find(staging)) != std::string::npos;)
+      failure.replace(at, staging.size(), arguments.output);
+  } else {
+    PublishFileSet(staging, arguments.output, &failure);
+  }
+  fs::remove_all(staging, ec);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "merivox-cli author: %s\n", failure.c_str());
+    if (created) fs::remove(arguments.output, ec);  // only while it holds nothing
     return 1;
   }
   std::printf("DVD-Audio file set written to %s/AUDIO_TS\n", arguments.output.c_str());

@@ -14,6 +14,7 @@
 #include "dvda/WavFixture.h"
 #include "hardening/FaultSupport.h"
 #include "support/CdImageFixture.h"
+#include "support/FileSnapshot.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ TEST(DiskFull, AuthoringFailsWithTheAobClosedAndNamed) {
   EXPECT_FALSE(fs::exists(dir / "out/AUDIO_TS/AUDIO_PP.IFO"));
 }
 
-// merivox-cli author names the file and the reason, and leaves no file set behind, not even
-// beside the manager files of an earlier run that would make the broken one look complete.
-TEST(DiskFull, AuthorCommandNamesTheFileAndLeavesNoFileSet) {
+// merivox-cli author names the file and the reason, and leaves the file set of an earlier run
+// exactly as it was: nothing of the broken one mixes with it.
+TEST(DiskFull, AuthorCommandNamesTheFileAndLeavesTheEarlierFileSetAsItWas) {
   dvda::test::ScratchDir dir;
   dvda::test::WriteWav(dir / "a.wav", dvda::test::PatternAudio(200'000, 1));
   dvda::test::WriteWav(dir / "b.wav", dvda::test::PatternAudio(3'000'000, 2));
@@ -56,6 +57,8 @@ TEST(DiskFull, AuthorCommandNamesTheFileAndLeavesNoFileSet) {
   auto ok = RunCli(dir.path(), {"author", "--output", out, "--group", dir / "a.wav"});
   ASSERT_EQ(ok.status, 0) << ok.err;
   ASSERT_TRUE(fs::exists(out / "AUDIO_TS/AUDIO_PP.IFO"));
+  const testing_support::FileSnapshot before(out);
+  const auto a = dvda::test::ReadBytes(dir / "a.wav"), b = dvda::test::ReadBytes(dir / "b.wav");
 
   auto r = RunCli(dir.path(),
                   {"author", "--output", out, "--group", dir / "a.wav", "--group", dir / "b.wav"},
@@ -63,11 +66,9 @@ TEST(DiskFull, AuthorCommandNamesTheFileAndLeavesNoFileSet) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, (out / "AUDIO_TS/ATS_02_1.AOB").string())) << r.err;
   EXPECT_TRUE(Contains(r.err, kTooLarge)) << r.err;
-  for (const char* name : {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "ATS_02_1.AOB",
-                           "AUDIO_TS.IFO", "AUDIO_TS.BUP", "AUDIO_PP.IFO"})
-    EXPECT_FALSE(fs::exists(out / "AUDIO_TS" / name)) << name;
-  EXPECT_TRUE(fs::exists(dir / "a.wav"));
-  EXPECT_TRUE(fs::exists(dir / "b.wav"));
+  before.ExpectUnchanged();
+  EXPECT_EQ(dvda::test::ReadBytes(dir / "a.wav"), a);
+  EXPECT_EQ(dvda::test::ReadBytes(dir / "b.wav"), b);
 }
 
 // A track that no longer fits fails; the tracks before it stay, the failed one leaves no file,
@@ -81,9 +82,9 @@ TEST(DiskFull, RipLeavesNoFileAtTheFailedTracksPath) {
   ASSERT_GE(index, 0) << drives.out << drives.err;
   const fs::path out = dir.path() / "wav";
   fs::create_directory(out);
-  const auto r = RunCli(dir.path(),
-                        {"--cd-image", cue, "rip", "--drive", std::to_string(index), "--output", out},
-                        500'000);
+  const auto r = RunCli(
+      dir.path(), {"--cd-image", cue, "rip", "--drive", std::to_string(index), "--output", out},
+      500'000);
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(Contains(r.err, "track 2")) << r.err;
   int files = 0;

@@ -189,4 +189,19 @@ TEST_F(OutputSafety, AnImageOfAFileSetWithMissingOrWrongFilesIsRefused) {
   EXPECT_EQ(Run({"image", In("set"), In("out.iso")}).status, 0) << "the mended set is whole";
 }
 
+// A track kept among the files of the set that the run replaces is refused before anything is
+// written; the earlier set stays as it was.
+TEST_F(OutputSafety, AuthorNeverReplacesOneOfItsTracks) {
+  AuthorSet();
+  const std::string kept = In("set/AUDIO_TS/ATS_05_1.AOB");
+  fs::copy_file(In("song.wav"), kept);
+  const testing_support::FileSnapshot before(dir.path());
+  const auto r = Run({"author", "--output", In("set"), "--group", kept});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, kept + " is one of the files of " + In("set/AUDIO_TS") +
+                                  " that the new file set replaces"))
+      << r.err;
+  before.ExpectUnchanged();
+}
+
 }  // namespace
