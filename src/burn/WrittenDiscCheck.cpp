@@ -50,8 +50,10 @@ WrittenDiscCheck CheckWrittenDisc(const std::string& discPath,
     check.detail =
         "Group " + std::to_string(first->group) + ", track " + std::to_string(first->track);
     if (!first->wavPath.empty()) check.detail += " (" + first->wavPath + ")";
-    check.detail += " differs at " + dvda::AudioTime(first->firstDifference_bytes) + ", byte " +
-                    std::to_string(first->firstDifference_bytes);
+    check.detail += " differs";
+    if (first->compared)
+      check.detail += " at " + dvda::AudioTime(first->firstDifference_bytes) + ", byte " +
+                      std::to_string(first->firstDifference_bytes);
     if (!first->note.empty()) check.detail += ": " + first->note;
   }
   return check;

@@ -13,8 +13,7 @@ bool PrintVerification(const dvda::Verification& result, const char* command) {
       continue;
     }
     std::printf("%u-%02u\tdiffers", v.group, v.track);
-    if (!v.wavPath.empty() && v.note != "the disc has no such track" &&
-        v.note != "no WAV file given for it")
+    if (v.compared)
       std::printf(" at byte %llu (%s)", static_cast<unsigned long long>(v.firstDifference_bytes),
                   dvda::AudioTime(v.firstDifference_bytes).c_str());
     if (!v.note.empty()) std::printf(": %s", v.note.c_str());

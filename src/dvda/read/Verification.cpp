@@ -36,6 +36,7 @@ bool CompareTrack(TitleSetAudio& audio, const std::string& path, TrackVerdict* v
   WavSource source;
   const bool wavOpen = source.Open(path.c_str()) == 0 && source.OpenAudio();
   if (!wavOpen) verdict->note = "the WAV file cannot be read";
+  verdict->compared = wavOpen;
   const uint64_t wavBytes = wavOpen ? source.dataSize : 0;
   uint64_t at = 0;  // bytes of the disc's track compared
   bool differs = !wavOpen;

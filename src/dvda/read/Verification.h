@@ -18,6 +18,9 @@ struct TrackVerdict {
   uint32_t track = 0;  // within its group, from 1
   std::string wavPath;
   bool identical = false;
+  // Whether audio was compared: false for a track the disc lacks, a track without a WAV file
+  // and a WAV file that cannot be read.
+  bool compared = false;
   // Where the disc's track and the WAV's audio first differ, in bytes of audio from the
   // track's start (the shorter one's length when one is the start of the other).
   uint64_t firstDifference_bytes = 0;
