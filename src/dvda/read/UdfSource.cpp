@@ -139,6 +139,9 @@ std::unique_ptr<FileSetSource> OpenUdfSource(const std::string& path, std::strin
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A drive's disc may just have been written past the kernel's cache of its device: what the
+  // cache still holds of it is dropped, so that the sectors come from the disc itself.
+  if (S_ISBLK(st.st_mode)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 
   auto input = std::make_unique<DescriptorInput>();
   input->input.read = &ReadBlocks;
