@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
     Chunk(c, "data", Audio(33));
     seeds.emplace_back("odd", Riff(c));
   }
+  {  // padding and metadata before the format chunk, as editors and recorders write them
+    Bytes c;
+    Chunk(c, "JUNK", Bytes(28, 0));
+    Chunk(c, "bext", Bytes(13, 'b'));
+    Chunk(c, "fmt ", Fmt(2, 44100, 16, 0));
+    Chunk(c, "data", Audio(400));
+    seeds.emplace_back("junk-first", Riff(c));
+  }
   {  // a short, cut header
     Bytes c;
     Chunk(c, "fmt ", Fmt(2, 44100, 16, 0));
