@@ -33,6 +33,7 @@ bool WriteAll(const base::OutputFile& out, const void* bytes, std::size_t size) 
   while (size > 0) {
     const ssize_t n = ::write(out.Descriptor(), at, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // nothing written and no error told: never "Success"
     if (n <= 0) return false;
     at += n;
     size -= static_cast<std::size_t>(n);

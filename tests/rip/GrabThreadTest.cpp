@@ -2,6 +2,8 @@
 // where a drive must misbehave, a scripted layer over the real image backend.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -103,13 +105,13 @@ class ScriptedBackend final : public kit::DriveBackend {
 class GrabThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::SetBackendFactory([this](const kit::DriveDescriptor& d,
-                                  std::unique_ptr<kit::DriveBackend>* backend) {
-      std::unique_ptr<kit::DriveBackend> real;
-      kit::Status s = kit::CreateDefaultBackend(d, &real);
-      if (s) *backend = std::make_unique<ScriptedBackend>(std::move(real), &script);
-      return s;
-    });
+    kit::SetBackendFactory(
+        [this](const kit::DriveDescriptor& d, std::unique_ptr<kit::DriveBackend>* backend) {
+          std::unique_ptr<kit::DriveBackend> real;
+          kit::Status s = kit::CreateDefaultBackend(d, &real);
+          if (s) *backend = std::make_unique<ScriptedBackend>(std::move(real), &script);
+          return s;
+        });
     fs::create_directories(work);
   }
   void TearDown() override {
@@ -193,7 +195,8 @@ TEST_F(GrabThreadTest, RipsEveryTrackIntoItsOwnWavAndEndsWithTheBarsFull) {
   for (const auto& r : records) {
     SCOPED_TRACE(r.trackNumber);
     tick += 17;
-    EXPECT_EQ(r.wavPath, (work / (std::to_string(tick) + std::to_string(r.trackNumber) + ".wav")).string());
+    EXPECT_EQ(r.wavPath,
+              (work / (std::to_string(tick) + std::to_string(r.trackNumber) + ".wav")).string());
     ExpectRipped(r);
     paths.insert(r.wavPath);
   }
@@ -222,9 +225,8 @@ TEST_F(GrabThreadTest, ProgressBarsFollowTheCurrentTrackAndTheTrackCount) {
     int trackBar, totalBar;
   } cases[] = {
       {1, 0, 1000, 370, 370, 370},  // one track: the total bar follows the current one
-      {1, 0, 1000, 1000, 1000, 1000},
-      {3, 1, 1000, 500, 500, 499},  // 166 + 333
-      {3, 2, 300, 299, 990, 996},   // 99 % -> 330 + 666
+      {1, 0, 1000, 1000, 1000, 1000}, {3, 1, 1000, 500, 500, 499},  // 166 + 333
+      {3, 2, 300, 299, 990, 996},                                   // 99 % -> 330 + 666
       {7, 6, 10, 0, 0, 857},
   };
   for (const Case& c : cases) {
@@ -295,7 +297,7 @@ TEST_F(GrabThreadTest, AFailedTrackIsReportedAndTheRipGoesOn) {
   EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack"});
   ExpectRipped(records[0]);
   ExpectRipped(records[2]);
-  EXPECT_FALSE(records[1].wavPath.empty());  // the record keeps its path ...
+  EXPECT_FALSE(records[1].wavPath.empty());      // the record keeps its path ...
   EXPECT_FALSE(fs::exists(records[1].wavPath));  // ... although no file is there
 }
 
@@ -316,8 +318,8 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingView v;
-    script.testUnitReady = c.notReady ? kit::Status::Fail(kit::kErrorNotReady, "no disc")
-                                      : kit::Status::Ok();
+    script.testUnitReady =
+        c.notReady ? kit::Status::Fail(kit::kErrorNotReady, "no disc") : kit::Status::Ok();
     script.setSpeeds = c.noSpeed ? kit::Status::Fail(kit::kErrorCommand, "no") : kit::Status::Ok();
     auto records = Records({1});
     rip::GrabSession session(&v);
@@ -397,6 +399,10 @@ TEST_F(GrabThreadTest, WavNamesRunTickAndNumberTogetherButNeverReuseAName) {
   // a file already there (9998.wav, say from another rip).
   Insert(std::vector<FixtureTrack>(8, {true, 10}));
   std::ofstream(work / "9998.wav") << "earlier rip";
+  // Names are taken by creating the file exclusively: whatever holds a name (a FIFO planted
+  // there, a link to nowhere) is passed by, never opened or written through.
+  ASSERT_EQ(::mkfifo((work / "10008.wav").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("nowhere.wav", (work / "10018.wav").c_str()), 0);
   std::vector<rip::TrackInfo> records = Records({4, 4, 8});
   std::vector<std::uint64_t> ticks = {123, 123, 999};
   std::size_t call = 0;
@@ -404,10 +410,12 @@ TEST_F(GrabThreadTest, WavNamesRunTickAndNumberTogetherButNeverReuseAName) {
   session.tick = [&] { return ticks[call++]; };
   ASSERT_EQ(Rip(records, session), rip::kGrabAllAttempted);
   EXPECT_EQ(records[0].wavPath, (work / "1234.wav").string());
-  EXPECT_EQ(records[1].wavPath, (work / "1244.wav").string());  // next tick, 124
-  EXPECT_EQ(records[2].wavPath, (work / "10008.wav").string()); // 9998 was taken: tick 1000
+  EXPECT_EQ(records[1].wavPath, (work / "1244.wav").string());   // next tick, 124
+  EXPECT_EQ(records[2].wavPath, (work / "10028.wav").string());  // 9998, 10008, 10018 were taken
   for (const auto& r : records) ExpectRipped(r);
   EXPECT_EQ(ReadFileBytes(work / "9998.wav").size(), 11u);  // the earlier file is untouched
+  EXPECT_EQ(fs::symlink_status(work / "10008.wav").type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(work / "nowhere.wav"));
 }
 
 }  // namespace
