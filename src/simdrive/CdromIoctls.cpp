@@ -2,6 +2,7 @@
 
 #include <linux/cdrom.h>
 #include <linux/fs.h>
+#include <linux/hdreg.h>
 #include <scsi/scsi.h>
 #include <scsi/scsi_ioctl.h>
 #include <scsi/sg.h>
@@ -354,6 +355,11 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
     case BLKRRPART: {
       Ioctl io(drive, "BLKRRPART", log);
       return io.Result(0);
+    }
+    case HDIO_GET_IDENTITY: {
+      // libburn asks whether the drive is an ATA device; a SCSI (or USB) drive is not.
+      Ioctl io(drive, "HDIO_GET_IDENTITY", log);
+      return io.Fail(ENOTTY);
     }
     default: {
       char name[40];
