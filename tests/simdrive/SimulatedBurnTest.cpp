@@ -152,18 +152,23 @@ TEST_F(SimulatedBurnTest, MediaItCannotWriteAreRefusedUnlockedAndKeptIn) {
   }
 }
 
-TEST_F(SimulatedBurnTest, ADiscInsertedLaterIsWaitedForAndWritten) {
-  const fs::path medium = dir.path() / "medium";
-  auto r = Simulated(dir.path(), {"blank:dvd-r:" + medium.string() + ",fault=insert-after=1500"},
-                     "merivox-cli", BurnArgs());
-  EXPECT_EQ(r.status, 0) << r.err;
-  // One waiting line a second while the drive is empty, then the burn.
-  const std::string lines = r.out + r.err;
-  const auto waiting = lines.find(burn::kLogWaitMedia);
-  ASSERT_NE(waiting, std::string::npos) << lines;
-  EXPECT_NE(lines.find(burn::kLogWaitMedia, waiting + 1), std::string::npos) << lines;
-  EXPECT_NE(EndState(r.log).find("tray=open"), std::string::npos) << EndState(r.log);
-  EXPECT_TRUE(Extracted(medium) == Authored());
+TEST_F(SimulatedBurnTest, ADiscInsertedOrATrayClosedLaterIsWaitedForAndWritten) {
+  const auto authored = Authored();
+  for (const std::string fault : {",fault=insert-after=1500", ",fault=close-tray-after=1500"}) {
+    SCOPED_TRACE(fault);
+    const fs::path medium = dir.path() / "medium";
+    fs::remove(medium);
+    auto r = Simulated(dir.path(), {"blank:dvd-r:" + medium.string() + fault}, "merivox-cli",
+                       BurnArgs());
+    EXPECT_EQ(r.status, 0) << r.err;
+    // One waiting line a second while there is no disc to write, then the burn.
+    const std::string lines = r.out + r.err;
+    const auto waiting = lines.find(burn::kLogWaitMedia);
+    ASSERT_NE(waiting, std::string::npos) << lines;
+    EXPECT_NE(lines.find(burn::kLogWaitMedia, waiting + 1), std::string::npos) << lines;
+    EXPECT_NE(EndState(r.log).find("tray=open"), std::string::npos) << EndState(r.log);
+    EXPECT_TRUE(Extracted(medium) == authored);
+  }
 }
 
 TEST_F(SimulatedBurnTest, AWriteErrorFailsTheBurnAndLeavesTheDiscInUnlocked) {
