@@ -117,21 +117,30 @@ bool ParseTrackList(const std::string& text, std::vector<std::uint32_t>* tracks,
 
 // The dialog's part for the command line: bars into the terminal's progress bar, messages onto
 // standard error above it.
-class TerminalView final : public rip::GrabProgressView {
+class TerminalView final : public base::WorkerView {
  public:
   explicit TerminalView(std::uint32_t count) : count_(count) {}
-  void SetLabel(int, const std::string& text) override { label_ = text; }
-  void SetBar(int control, int position) override {
-    if (control != rip::kTotalBar) return;
-    bar_.Update(position / 1000.0, label_ + " (" + std::to_string(count_) + " tracks)");
+  void Log(const std::string& line) override { bar_.Message(line); }
+  // A track's first snapshot only names it; the bar moves with the track's progress.
+  void Progress(const base::WorkerProgress& snapshot) override {
+    if (snapshot.item != item_) {
+      item_ = snapshot.item;
+      return;
+    }
+    bar_.Update(snapshot.overall / 1000.0, item_ + " (" + std::to_string(count_) + " tracks)");
   }
-  void ShowMessage(const std::string& text) override { bar_.Message("merivox-cli: " + text); }
-  void RequestClose() override { bar_.Finish(); }
+  void Ask(const std::string& text) override { bar_.Message("merivox-cli: " + text); }
+  void Finished(int) override {
+    bar_.Finish();
+    ended_.store(true);
+  }
+  bool Ended() const { return ended_.load(); }
 
  private:
   ProgressBar bar_;
-  std::string label_;
+  std::string item_;
   std::uint32_t count_;
+  std::atomic<bool> ended_{false};
 };
 
 // Reads the table of contents of the drive, for the list of audio tracks and to check --tracks.
@@ -210,9 +219,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     session.trackInfo = records.data();
     session.workingDirectory = a.output;
     if (session.Start()) {
-      while (!session.WorkerFinished()) {
+      while (!view.Ended()) {
         if (Interruption::Take()) {
-          session.CancelAndWait();
+          session.Cancel();
           break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

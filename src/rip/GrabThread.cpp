@@ -76,42 +76,42 @@ std::string WavName(const std::string& directory, std::uint64_t tick, std::uint3
 
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done) {
   if (reason != kit::kReasonGrabProgress || !context || !total || !done) return;
-  auto* state = static_cast<GrabProgressState*>(context);
+  auto* session = static_cast<GrabSession*>(context);
+  GrabProgressState& state = session->progress;
   const std::int64_t t = *static_cast<const std::int64_t*>(total);
   const std::int64_t d = *static_cast<const std::int64_t*>(done);
-  if (t <= 0 || state->count == 0 || !state->dialog) return;
-  state->percent = d * 100 / t;
-  GrabProgressView* view = state->dialog->view;
-  view->SetBar(kTrackBar, static_cast<int>(state->percent * 10));
-  const double count = state->count;
-  const int total1000 = static_cast<int>(static_cast<double>(state->percent * 10) / count) +
-                        static_cast<int>(static_cast<double>(state->index) * 1000.0 / count);
-  view->SetBar(kTotalBar, total1000);
+  if (t <= 0 || state.count == 0) return;
+  state.percent = d * 100 / t;
+  const double count = state.count;
+  base::WorkerProgress next = state.shown;
+  next.current = static_cast<int>(state.percent * 10);
+  next.overall = static_cast<int>(static_cast<double>(state.percent * 10) / count) +
+                 static_cast<int>(static_cast<double>(state.index) * 1000.0 / count);
+  session->Report(next);
 }
 
 int GrabThread(GrabSession* session) {
-  GrabProgressView* view = session->view;
+  base::WorkerView* view = session->view;
   auto finish = [&](int code) {
-    session->done.store(1, std::memory_order_release);
-    view->RequestClose();
+    view->Finished(code);
     return code;
   };
   if (!session->devInfo) {
-    view->ShowMessage(kNoDeviceError);
+    view->Ask(kNoDeviceError);
     return finish(kGrabFailedToStart);
   }
   if (session->trackCount == 0 || !session->trackInfo) {
-    view->ShowMessage(kNoTracksError);
+    view->Ask(kNoTracksError);
     return finish(kGrabFailedToStart);
   }
   kit::Device* grabber = session->grabber.get();
   if (!kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, grabber)) {
-    view->ShowMessage(kNotReadyError);
+    view->Ask(kNotReadyError);
     return finish(kGrabFailedToStart);
   }
   if (!kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber, kit::kSpeedMaximum,
                  kit::kSpeedMaximum)) {
-    view->ShowMessage(kSpeedError);
+    view->Ask(kSpeedError);
     return finish(kGrabFailedToStart);
   }
 
@@ -121,11 +121,10 @@ int GrabThread(GrabSession* session) {
                                                 : FileSystemFreeBytes(session->workingDirectory);
   if (const std::string shortfall = RoomShortfall(session->workingDirectory, needed, free);
       !shortfall.empty()) {
-    view->ShowMessage(std::string(kRoomError) + "\n" + shortfall);
+    view->Ask(std::string(kRoomError) + "\n" + shortfall);
     return finish(kGrabFailedToStart);
   }
 
-  session->progress.dialog = session;
   session->progress.count = session->trackCount;
   for (std::uint32_t i = 0; i < session->trackCount; ++i) {
     TrackInfo& record = session->trackInfo[i];
@@ -134,12 +133,11 @@ int GrabThread(GrabSession* session) {
 
     char label[32];
     std::snprintf(label, sizeof label, "%s %02i", "Track", static_cast<int>(record.trackNumber));
-    view->SetLabel(kNameLabel, label);
+    session->Report({label, session->progress.shown.overall, 0});
     record.wavPath = ReserveWavPath(*session, i, record.trackNumber);
-    view->SetBar(kTrackBar, 0);
     if (record.wavPath.empty()) {
       record.grabSystemError = static_cast<std::uint32_t>(errno);
-      view->ShowMessage(kGrabError);
+      view->Ask(kGrabError);
       continue;
     }
 
@@ -148,37 +146,39 @@ int GrabThread(GrabSession* session) {
                                           record.wavPath.c_str(), 6, true, false, 1);
     // A track that was not grabbed leaves its empty reservation, which goes: it has no file.
     if (!grabbed) ::unlink(record.wavPath.c_str());
-    if (session->Done()) return finish(kGrabCancelled);
+    if (session->Cancelled()) return finish(kGrabCancelled);
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {
-      view->ShowMessage(kGrabError);
+      view->Ask(kGrabError);
       continue;
     }
-    view->SetBar(kTrackBar, kBarRange);
-    view->SetBar(kTotalBar, static_cast<int>((i + 1) * 1000ull / session->trackCount));
+    session->Report({label, static_cast<int>((i + 1) * 1000ull / session->trackCount), kBarRange});
   }
   return finish(kGrabAllAttempted);
 }
 
-GrabSession::GrabSession(GrabProgressView* v) : view(v) {}
+GrabSession::GrabSession(base::WorkerView* v) : view(v) {}
 
 GrabSession::~GrabSession() {
-  if (worker_.joinable()) {
-    if (!Done()) CancelAndWait();
-    WaitForWorker();
-  }
+  if (!worker_.joinable()) return;
+  if (!finished_.load()) Cancel();
+  WaitForWorker();
+}
+
+void GrabSession::Report(const base::WorkerProgress& snapshot) {
+  progress.shown = snapshot;
+  view->Progress(snapshot);
 }
 
 bool GrabSession::Start() {
   auto fail = [&](const char* text) {
-    view->ShowMessage(text);
-    done.store(1, std::memory_order_release);
-    view->RequestClose();
+    view->Ask(text);
+    view->Finished(kGrabFailedToStart);
     return false;
   };
   // Without a drive record there is nothing to open; the worker then reports the missing record.
   if (devInfo && !kit::OpenDrive({devInfo->port, devInfo->bus, devInfo->target, devInfo->lun},
-                                 &grabber, OnGrabProgress, &progress))
+                                 &grabber, OnGrabProgress, this))
     return fail(kCreateError);
   try {
     worker_ = std::thread([this] {
@@ -199,12 +199,14 @@ int GrabSession::WaitForWorker() {
   return waited_ ? exitCode_ : -1;
 }
 
-void GrabSession::CancelAndWait() {
-  if (!worker_.joinable()) return;
-  done.store(1, std::memory_order_release);
-  StarBurn_CdvdBurnerGrabber_Cancel(grabber.get());
-  worker_.join();
-  waited_ = true;
+void GrabSession::Cancel() {
+  cancelled_.store(true, std::memory_order_release);
+  if (kit::Device* device = grabber.get()) StarBurn_CdvdBurnerGrabber_Cancel(device);
+}
+
+int GrabSession::CancelAndWait() {
+  Cancel();
+  return WaitForWorker();
 }
 
 }  // namespace rip

@@ -1,16 +1,16 @@
 #pragma once
 // The rip worker: extracts a list of audio tracks of one CD into WAV files through the drive
-// kit, one after the other, on a thread of its own. It reaches its progress dialog only through
-// GrabProgressView, which the desktop dialog and the command-line tool implement.
+// kit, one after the other, on a thread of its own. It reaches the user only through a
+// base::WorkerView, which the progress dialog and the command-line tool implement: a snapshot
+// names the current track ("Track 02"), `overall` is the whole rip and `current` the track.
 //
 // Use (the dialog's side):
 //   GrabSession session(&view);
 //   session.devInfo = &entry; session.trackCount = n; session.trackInfo = records;
 //   session.workingDirectory = dirPath;
-//   session.Start();                      // dialog start; false: failed, already reported
-//   ... on the close request, or when the user confirms a cancel:
-//   if (session.Done()) code = session.WaitForWorker();   // 0 means all tracks were attempted
-//   else { session.CancelAndWait(); }                       // after "Are you sure ...?" Yes
+//   session.Start();       // false: failed, reported, and view.Finished(kGrabFailedToStart)
+//   ... after "Are you sure ...?" Yes: session.Cancel();
+//   ... on view.Finished(code): session.WaitForWorker();   // returns at once; the exit code
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "base/WorkerView.h"
 #include "devices/DeviceEntry.h"
 #include "kit/DriveHandle.h"
 #include "kit/StarBurn.h"
@@ -25,11 +26,7 @@
 
 namespace rip {
 
-// Controls of the progress dialog the worker moves.
-inline constexpr int kTotalBar = 1039;
-inline constexpr int kTrackBar = 1040;
-inline constexpr int kNameLabel = 1041;
-inline constexpr int kBarRange = 1000;  // both bars run 0..1000
+inline constexpr int kBarRange = base::kProgressRange;
 
 inline constexpr const char* kCreateError = "ERROR::StarBurn_CdvdBurnerGrabber_Create";
 inline constexpr const char* kCreateThreadError = "ERROR::CreateThread";
@@ -50,37 +47,19 @@ enum GrabExitCode : int {
   kGrabCancelled = 2,
 };
 
-// What the worker needs of its dialog. Calls come from the worker's thread.
-class GrabProgressView {
- public:
-  virtual ~GrabProgressView() = default;
-  // Sets label kNameLabel's text. Must not wait for the dialog's thread.
-  virtual void SetLabel(int control, const std::string& text) = 0;
-  // Sets bar kTotalBar or kTrackBar to a position in 0..kBarRange. Must not wait for the
-  // dialog's thread.
-  virtual void SetBar(int control, int position) = 0;
-  // Shows an error box owned by the dialog (caption the application title, OK only) and
-  // returns when the user has dismissed it.
-  virtual void ShowMessage(const std::string& text) = 0;
-  // The worker's close request: posted to the dialog, whose close handling then runs.
-  virtual void RequestClose() = 0;
-};
-
-class GrabSession;
-
-// The context of the kit's progress callback.
+// The worker's position, kept for the kit's progress callback.
 struct GrabProgressState {
-  std::int64_t percent = 0;      // progress of the current track, 0..100
-  GrabSession* dialog = nullptr; // whose bars to move
-  std::uint32_t count = 0;       // tracks of this rip
-  std::uint32_t index = 0;       // zero-based position of the current track
+  std::int64_t percent = 0;    // progress of the current track, 0..100
+  std::uint32_t count = 0;     // tracks of this rip
+  std::uint32_t index = 0;     // zero-based position of the current track
+  base::WorkerProgress shown;  // the snapshot last reported
 };
 
 // One rip: the dialog's state that the worker reads and writes, and the dialog's start, wait
 // and cancel logic without any window.
 class GrabSession {
  public:
-  explicit GrabSession(GrabProgressView* view);
+  explicit GrabSession(base::WorkerView* view);
   // Cancels a worker that still runs and waits for it; destroys the grabber exactly once.
   ~GrabSession();
   GrabSession(const GrabSession&) = delete;
@@ -95,31 +74,34 @@ class GrabSession {
   // Free bytes of the file system holding a directory (tests replace it).
   std::function<std::uint64_t(const std::string&)> freeBytes;
 
-  // Dialog start: creates the kit's drive object for devInfo with the progress callback and
-  // starts the worker. On failure shows kCreateError or kCreateThreadError, sets the done flag,
-  // requests the close and returns false.
+  // Creates the kit's drive object for devInfo with the progress callback and starts the
+  // worker. On failure shows kCreateError or kCreateThreadError, reports the end
+  // (kGrabFailedToStart) and returns false.
   bool Start();
 
-  // The done flag: set by the worker just before its close request, by a confirmed cancel and by
-  // a failed start.
-  bool Done() const { return done.load(std::memory_order_acquire) != 0; }
-  // True once the worker has returned (or none was started).
-  bool WorkerFinished() const { return !worker_.joinable() || finished_.load(); }
-  // Waits for the worker and returns its exit code; -1 when no worker ran.
+  // A confirmed cancel: asks the kit to cancel the running grab; the worker then ends with
+  // kGrabCancelled (or, had it just finished, with its own code). Does not wait. Any thread.
+  void Cancel();
+  bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  // Waits for the worker and returns its exit code; -1 when no worker ran. Returns at once once
+  // the view has been told of the end.
   int WaitForWorker();
-  // A confirmed cancel: sets the done flag, asks the kit to cancel the running grab and waits
-  // for the worker.
-  void CancelAndWait();
+  // Cancel() and WaitForWorker() for callers that may block (the command line, the destructor).
+  int CancelAndWait();
+
+  // Reports the snapshot with these changes to the view; the kit's progress callback and the
+  // worker move the bars through it.
+  void Report(const base::WorkerProgress& snapshot);
 
   // Shared with the worker and the progress callback.
-  GrabProgressView* const view;
+  base::WorkerView* const view;
   kit::DriveHandle grabber;
   GrabProgressState progress;
-  std::atomic<std::int32_t> done{0};
 
  private:
   std::thread worker_;
-  std::atomic<bool> finished_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> finished_{false};  // the worker has returned
   int exitCode_ = -1;
   bool waited_ = false;
 
@@ -129,8 +111,8 @@ class GrabSession {
 // The worker, given the session; returns its exit code (a GrabExitCode).
 int GrabThread(GrabSession* session);
 
-// The kit's progress callback (context: the session's GrabProgressState); reacts to the grab
-// progress reason only.
+// The kit's progress callback (context: the GrabSession); reacts to the grab progress reason
+// only.
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
 
 // The bytes the WAV files of the tracks take (header and audio as the table of contents gives

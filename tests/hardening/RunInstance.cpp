@@ -14,12 +14,12 @@
 
 namespace {
 
-class SilentView : public rip::GrabProgressView {
+class SilentView : public base::WorkerView {
  public:
-  void SetLabel(int, const std::string&) override {}
-  void SetBar(int, int) override {}
-  void ShowMessage(const std::string& text) override { std::cerr << text << std::endl; }
-  void RequestClose() override {}
+  void Log(const std::string&) override {}
+  void Progress(const base::WorkerProgress&) override {}
+  void Ask(const std::string& text) override { std::cerr << text << std::endl; }
+  void Finished(int) override {}
 };
 
 }  // namespace

@@ -24,12 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class QuietView : public rip::GrabProgressView {
+class QuietView : public base::WorkerView {
  public:
-  void SetLabel(int, const std::string&) override {}
-  void SetBar(int, int) override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void RequestClose() override {}
+  void Log(const std::string&) override {}
+  void Progress(const base::WorkerProgress&) override {}
+  void Ask(const std::string& text) override { messages.push_back(text); }
+  void Finished(int) override {}
   std::vector<std::string> messages;  // only the worker writes it, read after it has ended
 };
 
@@ -74,7 +74,7 @@ class GrabCancelStress : public ::testing::Test {
       if (cancelAfter.count() >= 0) {
         std::this_thread::sleep_for(cancelAfter);
         const auto at = Clock::now();
-        if (!session.Done()) session.CancelAndWait();  // the dialog: cancel only a running rip
+        session.CancelAndWait();  // on a rip that has ended, a cancel changes nothing
         outcome.cancelTook = Clock::now() - at;
       }
       outcome.exitCode = session.WaitForWorker();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -25,34 +26,38 @@ using testing_support::MakeCdImage;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
-class RecordingView : public rip::GrabProgressView {
+class RecordingView : public base::WorkerView {
  public:
-  void SetLabel(int control, const std::string& text) override {
+  void Log(const std::string& line) override {
     std::lock_guard lock(mutex);
-    labels.emplace_back(control, text);
+    logs.push_back(line);
   }
-  void SetBar(int control, int position) override {
+  void Progress(const base::WorkerProgress& snapshot) override {
     std::lock_guard lock(mutex);
-    bars.emplace_back(control, position);
+    if (labels.empty() || labels.back() != snapshot.item) labels.push_back(snapshot.item);
+    snapshots.push_back(snapshot);
   }
-  void ShowMessage(const std::string& text) override {
+  void Ask(const std::string& text) override {
     std::lock_guard lock(mutex);
     messages.push_back(text);
   }
-  void RequestClose() override { ++closeRequests; }
+  void Finished(int exitCode) override {
+    ++ends;
+    lastExitCode = exitCode;
+  }
 
-  int LastBar(int control) {
+  base::WorkerProgress Last() {
     std::lock_guard lock(mutex);
-    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
-      if (it->first == control) return it->second;
-    return -1;
+    return snapshots.empty() ? base::WorkerProgress{"none", -1, -1} : snapshots.back();
   }
 
   std::mutex mutex;
-  std::vector<std::pair<int, std::string>> labels;
-  std::vector<std::pair<int, int>> bars;
+  std::vector<std::string> logs;
+  std::vector<std::string> labels;  // the track names in the order the snapshots named them
+  std::vector<base::WorkerProgress> snapshots;
   std::vector<std::string> messages;
-  std::atomic<int> closeRequests{0};
+  std::atomic<int> ends{0};
+  std::atomic<int> lastExitCode{-1};
 };
 
 // The real image backend, with scripted answers where a test asks for them.
@@ -187,9 +192,10 @@ TEST_F(GrabThreadTest, RipsEveryTrackIntoItsOwnWavAndEndsWithTheBarsFull) {
   session.tick = [&] { return next += 17; };
 
   EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
-  EXPECT_TRUE(session.Done());
-  EXPECT_EQ(view.closeRequests, 1);
+  EXPECT_EQ(view.ends, 1);
+  EXPECT_EQ(view.lastExitCode, rip::kGrabAllAttempted);
   EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(view.logs.empty());
   std::set<std::string> paths;
   std::uint64_t tick = 5000;
   for (const auto& r : records) {
@@ -202,10 +208,16 @@ TEST_F(GrabThreadTest, RipsEveryTrackIntoItsOwnWavAndEndsWithTheBarsFull) {
   }
   EXPECT_EQ(paths.size(), records.size());
   ASSERT_EQ(view.labels.size(), 12u);
-  EXPECT_EQ(view.labels[0], (std::pair<int, std::string>{rip::kNameLabel, "Track 02"}));
-  EXPECT_EQ(view.labels[11].second, "Track 13");
-  EXPECT_EQ(view.LastBar(rip::kTotalBar), 1000);
-  EXPECT_EQ(view.LastBar(rip::kTrackBar), 1000);
+  EXPECT_EQ(view.labels[0], "Track 02");
+  EXPECT_EQ(view.labels[11], "Track 13");
+  // Each track starts with its own bar empty and the whole rip's where the last track left it.
+  ASSERT_GE(view.snapshots.size(), 2u);
+  EXPECT_EQ(view.snapshots[0], (base::WorkerProgress{"Track 02", 0, 0}));
+  const auto second = std::find_if(view.snapshots.begin(), view.snapshots.end(),
+                                   [](const auto& s) { return s.item == "Track 03"; });
+  ASSERT_NE(second, view.snapshots.end());
+  EXPECT_EQ(*second, (base::WorkerProgress{"Track 03", 83, 0}));  // 1 of 12 tracks
+  EXPECT_EQ(view.Last(), (base::WorkerProgress{"Track 13", 1000, 1000}));
 }
 
 TEST_F(GrabThreadTest, AOneSecondTrackRipsToItsFullLength) {
@@ -231,19 +243,18 @@ TEST_F(GrabThreadTest, ProgressBarsFollowTheCurrentTrackAndTheTrackCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.totalBar);
-    view.bars.clear();
-    session.progress = {0, &session, c.count, c.index};
+    view.snapshots.clear();
+    session.progress = {0, c.count, c.index, {"Track 05", 0, 0}};
     std::int64_t total = c.total, done = c.done;
-    rip::OnGrabProgress(kit::kReasonGrabProgress, &session.progress, &total, &done);
-    EXPECT_EQ(view.LastBar(rip::kTrackBar), c.trackBar);
-    EXPECT_EQ(view.LastBar(rip::kTotalBar), c.totalBar);
+    rip::OnGrabProgress(kit::kReasonGrabProgress, &session, &total, &done);
+    EXPECT_EQ(view.Last(), (base::WorkerProgress{"Track 05", c.totalBar, c.trackBar}));
   }
-  view.bars.clear();
+  view.snapshots.clear();
   std::int64_t total = 10, done = 5;
-  rip::OnGrabProgress(kit::kReasonBurnWriteProgress, &session.progress, &total, &done);
+  rip::OnGrabProgress(kit::kReasonBurnWriteProgress, &session, &total, &done);
   total = 0;
-  rip::OnGrabProgress(kit::kReasonGrabProgress, &session.progress, &total, &done);
-  EXPECT_TRUE(view.bars.empty());
+  rip::OnGrabProgress(kit::kReasonGrabProgress, &session, &total, &done);
+  EXPECT_TRUE(view.snapshots.empty());
 }
 
 TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) {
@@ -252,10 +263,7 @@ TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) 
   rip::GrabSession session(&view);
   // What the dialog does on a confirmed cancel, while track 2's second chunk is read.
   script.onRead = [&](std::uint32_t first, int chunk) {
-    if (first == StartSector(2) && chunk == 1) {
-      session.done = 1;
-      StarBurn_CdvdBurnerGrabber_Cancel(session.grabber.get());
-    }
+    if (first == StartSector(2) && chunk == 1) session.Cancel();
   };
   EXPECT_EQ(Rip(records, session), rip::kGrabCancelled);
   ExpectRipped(records[0]);
@@ -263,6 +271,7 @@ TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) 
   EXPECT_FALSE(fs::exists(records[1].wavPath));
   EXPECT_TRUE(records[2].wavPath.empty());  // never started
   EXPECT_TRUE(view.messages.empty());       // a cancel is not an error
+  EXPECT_EQ(view.lastExitCode, rip::kGrabCancelled);
 }
 
 TEST_F(GrabThreadTest, CancelAndWaitFromTheDialogThreadEndsTheRip) {
@@ -274,7 +283,7 @@ TEST_F(GrabThreadTest, CancelAndWaitFromTheDialogThreadEndsTheRip) {
   script.onRead = [&](std::uint32_t, int chunk) {
     reading = true;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (chunk == 1 && !session.Done() && std::chrono::steady_clock::now() < limit)
+    while (chunk == 1 && !session.Cancelled() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   session.devInfo = &entry;
@@ -283,8 +292,8 @@ TEST_F(GrabThreadTest, CancelAndWaitFromTheDialogThreadEndsTheRip) {
   session.workingDirectory = work.string();
   ASSERT_TRUE(session.Start());
   while (!reading) std::this_thread::yield();
-  session.CancelAndWait();
-  EXPECT_TRUE(session.WorkerFinished());
+  EXPECT_EQ(session.CancelAndWait(), rip::kGrabCancelled);
+  EXPECT_EQ(view.ends, 1);
   EXPECT_EQ(session.WaitForWorker(), rip::kGrabCancelled);
   EXPECT_FALSE(fs::exists(records[0].wavPath));
 }
@@ -330,8 +339,8 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
     ASSERT_TRUE(session.Start());
     EXPECT_EQ(session.WaitForWorker(), rip::kGrabFailedToStart);
     EXPECT_EQ(v.messages, std::vector<std::string>{c.message});
-    EXPECT_TRUE(session.Done());
-    EXPECT_EQ(v.closeRequests, 1);
+    EXPECT_EQ(v.ends, 1);
+    EXPECT_EQ(v.lastExitCode, rip::kGrabFailedToStart);
     EXPECT_TRUE(fs::is_empty(work));
   }
 }
@@ -384,8 +393,8 @@ TEST_F(GrabThreadTest, ADriveThatCannotBeOpenedFailsTheStart) {
   session.workingDirectory = work.string();
   EXPECT_FALSE(session.Start());
   EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_Create"});
-  EXPECT_TRUE(session.Done());
-  EXPECT_EQ(view.closeRequests, 1);
+  EXPECT_EQ(view.ends, 1);
+  EXPECT_EQ(view.lastExitCode, rip::kGrabFailedToStart);
   EXPECT_EQ(session.WaitForWorker(), -1);  // no worker: the dialog ends with IDCANCEL
 }
 

@@ -1,15 +1,11 @@
 #include "rip/ui/CGrabProgress.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-
-#include <chrono>
-#include <thread>
 
 #include "platform/MessageBox.h"
 #include "ui_146.h"
@@ -51,44 +47,33 @@ void CGrabProgress::OnInitDialog() {
   m_session->trackCount = trackCount;
   m_session->trackInfo = trackInfo;
   m_session->workingDirectory = workingDirectory;
-  // A failed start has shown its error, set the done flag and posted the close request.
+  // A failed start has shown its error and reported the end.
   m_session->Start();
 }
 
-int CGrabProgress::WaitForWorker() {
-  m_waiting = true;
-  while (!m_session->WorkerFinished()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  int code = m_session->WaitForWorker();
-  m_waiting = false;
-  return code;
+void CGrabProgress::OnWorkerFinished(int exitCode) {
+  if (m_ended) return;
+  m_session->WaitForWorker();  // the worker returns right after reporting its end
+  m_ended = true;
+  // A confirmed cancel ends with kIdCancel, also when the rip had just finished on its own.
+  done(exitCode == kGrabAllAttempted && !m_cancelling ? kIdOk : kIdCancel);
 }
 
 void CGrabProgress::OnCancel() {
-  if (m_waiting || m_ended) return;
-  if (m_session->Done()) {
-    // The worker has finished (or the start failed): collect its exit code.
-    int code = WaitForWorker();
-    m_ended = true;
-    done(code == kGrabAllAttempted ? kIdOk : kIdCancel);
-    return;
-  }
-  if (m_asking) return;
+  if (m_ended || m_cancelling || m_asking) return;
   m_asking = true;
-  // The rip goes on while the question is open; if the worker finishes meanwhile its close
-  // request ends the dialog with kIdOk inside the question's loop, and the answer still decides.
-  bool yes = platform::AskYesNo(kCancelQuestion, this);
+  // The rip goes on while the question is open; if the worker finishes meanwhile its end closes
+  // the dialog with kIdOk inside the question's loop, and the answer still decides.
+  const bool yes = platform::AskYesNo(kCancelQuestion, this);
   m_asking = false;
   if (!yes) return;
-  if (!m_session->WorkerFinished() || !m_ended) {
-    m_session->done.store(1, std::memory_order_release);
-    StarBurn_CdvdBurnerGrabber_Cancel(m_session->grabber.get());
-    WaitForWorker();
+  if (m_ended) {
+    done(kIdCancel);
+    return;
   }
-  m_ended = true;
-  done(kIdCancel);
+  // The dialog ends when the worker reports its end.
+  m_cancelling = true;
+  m_session->Cancel();
 }
 
 void CGrabProgress::keyPressEvent(QKeyEvent* event) {
@@ -112,23 +97,23 @@ void CGrabProgress::closeEvent(QCloseEvent* event) {
   OnCancel();
 }
 
-void CGrabProgress::SetLabel(int control, const std::string& text) {
-  if (control != kNameLabel) return;
-  QString value = QString::fromStdString(text);
-  QMetaObject::invokeMethod(this, [this, value] { m_name->setText(value); }, Qt::QueuedConnection);
+void CGrabProgress::Progress(const base::WorkerProgress& snapshot) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, name = QString::fromStdString(snapshot.item), total = snapshot.overall,
+       track = snapshot.current] {
+        m_name->setText(name);
+        m_total->setValue(total);
+        m_track->setValue(track);
+      },
+      Qt::QueuedConnection);
 }
 
-void CGrabProgress::SetBar(int control, int position) {
-  QProgressBar* bar = control == kTotalBar ? m_total : control == kTrackBar ? m_track : nullptr;
-  if (!bar) return;
-  QMetaObject::invokeMethod(this, [bar, position] { bar->setValue(position); },
-                            Qt::QueuedConnection);
-}
+void CGrabProgress::Ask(const std::string& text) { platform::ShowError(text, this); }
 
-void CGrabProgress::ShowMessage(const std::string& text) { platform::ShowError(text, this); }
-
-void CGrabProgress::RequestClose() {
-  QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
+void CGrabProgress::Finished(int exitCode) {
+  QMetaObject::invokeMethod(
+      this, [this, exitCode] { OnWorkerFinished(exitCode); }, Qt::QueuedConnection);
 }
 
 }  // namespace rip

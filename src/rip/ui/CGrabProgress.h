@@ -1,8 +1,9 @@
 #pragma once
 // The rip's progress dialog (template 146, caption "Progress"): runs the rip worker over the
 // selected tracks and shows its two bars and the current track's name. Every way of ending it
-// (Cancel, Escape, the close box, the worker's close request) comes to one cancel handler; Enter
-// does nothing. DoModal ends with kIdOk when the worker went through all tracks, else kIdCancel.
+// (Cancel, Escape, the close box) comes to one cancel handler, and the worker's end, a queued
+// event, ends it; Enter does nothing. DoModal ends with kIdOk when the worker went through all
+// tracks, else kIdCancel.
 
 #include <QDialog>
 
@@ -19,13 +20,17 @@ class QProgressBar;
 
 namespace rip {
 
-class CGrabProgress : public QDialog, public GrabProgressView {
+class CGrabProgress : public QDialog, public base::WorkerView {
   Q_OBJECT
 
  public:
   static constexpr int kIdOk = 1;
   static constexpr int kIdCancel = 2;
   static constexpr const char* kCancelQuestion = "Are you sure you want to cancel?";
+  // The dialog's controls: the whole rip's bar, the track's bar, the track's name.
+  static constexpr int kTotalBar = 1039;
+  static constexpr int kTrackBar = 1040;
+  static constexpr int kNameLabel = 1041;
 
   explicit CGrabProgress(QWidget* parent);
   ~CGrabProgress() override;
@@ -42,12 +47,12 @@ class CGrabProgress : public QDialog, public GrabProgressView {
   // The one cancel handler.
   void OnCancel();
 
-  // GrabProgressView, called from the worker's thread: the control updates are queued to the
-  // dialog's thread and never wait for it; the message box waits for the user.
-  void SetLabel(int control, const std::string& text) override;
-  void SetBar(int control, int position) override;
-  void ShowMessage(const std::string& text) override;
-  void RequestClose() override;
+  // base::WorkerView, called from the worker's thread: the control updates and the end are
+  // queued to the dialog's thread and never wait for it; the message box waits for the user.
+  void Log(const std::string&) override {}
+  void Progress(const base::WorkerProgress& snapshot) override;
+  void Ask(const std::string& text) override;
+  void Finished(int exitCode) override;
 
   GrabSession& session() { return *m_session; }
 
@@ -58,15 +63,15 @@ class CGrabProgress : public QDialog, public GrabProgressView {
 
  private:
   void OnInitDialog();
-  // Waits for the worker to end while the dialog's updates keep flowing; its exit code.
-  int WaitForWorker();
+  // The worker's end, on the dialog's thread.
+  void OnWorkerFinished(int exitCode);
 
   std::unique_ptr<GrabSession> m_session;
   QProgressBar* m_total = nullptr;
   QProgressBar* m_track = nullptr;
   QLabel* m_name = nullptr;
   bool m_asking = false;
-  bool m_waiting = false;
+  bool m_cancelling = false;  // a confirmed cancel waits for the worker's end
   bool m_ended = false;
 };
 
