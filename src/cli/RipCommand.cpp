@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "cli/Command.h"
-#include "cli/Interruption.h"
 #include "cli/DriveSelection.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "kit/DriveHandle.h"
 #include "rip/GrabThread.h"
+#include "rip/TrackListing.h"
 
 namespace cli {
 namespace {
@@ -194,9 +195,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       std::fprintf(stderr, "merivox-cli: the disc has no audio track %u\n", n);
       return 1;
     }
-    rip::TrackInfo t;
-    t.trackNumber = n;
-    records.push_back(t);
+    // With its size from the table of contents, for the rip's check that the tracks fit.
+    records.push_back(rip::MakeTrackInfo(n - 1, toc.tracks[n - 1]));
   }
 
   std::error_code ec;

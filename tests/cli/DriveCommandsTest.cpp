@@ -181,6 +181,33 @@ TEST_F(DriveCommandsTest, RipWritesTheChosenTracksAsWavFilesOfTheImageSectors) {
   }
 }
 
+// A rip into a file system without room for its tracks (a 1 MB tmpfs, mounted in a mount
+// namespace of the test's own; skipped where the machine allows none) is refused before the
+// first track, saying how much it needs and where.
+TEST_F(DriveCommandsTest, RipIntoAFileSystemWithoutRoomIsRefusedBeforeItStarts) {
+  const std::string cue = testing_support::MakeCdImage(dir.path(), {{true, 400}, {true, 400}});
+  const Result drives = Cli({"--cd-image", cue, "drives"});
+  const std::string index = std::to_string(IndexOf(drives.out, cue));
+  const fs::path out = dir.path() / "small";
+  fs::create_directory(out);
+  const char* bin = std::getenv("MERIVOX_BIN_DIR");
+  const std::string rip = Quote(std::string(bin ? bin : ".") + "/merivox-cli") + " --cd-image " +
+                          Quote(cue) + " rip --drive " + index + " --output " + Quote(out.string());
+  const std::string script =
+      "mount -t tmpfs -o size=1m merivox-test " + Quote(out.string()) + " || exit 77; " + rip;
+  const fs::path err = dir.path() / "stderr";
+  const int raw = std::system(
+      ("unshare -rm sh -c " + Quote(script) + " >/dev/null 2>" + Quote(err.string())).c_str());
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (status == 77 || Slurp(err).find("unshare:") != std::string::npos)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << Slurp(err);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(Slurp(err).find("ERROR::GrabThread::NotEnoughRoom\nThe rip needs 2 MB in " +
+                            out.string() + ", whose file system has 1 MB free."),
+            std::string::npos)
+      << Slurp(err);
+}
+
 TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {
   // A two-second data track first, a five-second track and a one-sector track.
   const std::string cue =
