@@ -18,17 +18,20 @@
 
 #include "base/FileIdentity.h"
 #include "base/InputFile.h"
+#include "base/OutputFile.h"
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
-#include "cli/Interruption.h"
 #include "cli/DriveSelection.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "compilation/Compilation.h"
+#include "kit/Kit.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kUsage = "burn --drive N [--verify] --group A.wav B.wav ... [--group C.wav ...]";
+constexpr const char* kUsage =
+    "burn --drive N [--verify] --group A.wav B.wav ... [--group C.wav ...]";
 
 struct BurnArguments {
   std::optional<int> drive;
@@ -109,20 +112,22 @@ bool CheckWav(const std::string& path, std::uint32_t* dataBytes, std::string* er
     return false;
   }
   const auto bytes = static_cast<std::uint64_t>(st.st_size);
-  *dataBytes = static_cast<std::uint32_t>(bytes > 44 ? std::min<std::uint64_t>(bytes - 44, UINT32_MAX) : 0);
+  *dataBytes =
+      static_cast<std::uint32_t>(bytes > 44 ? std::min<std::uint64_t>(bytes - 44, UINT32_MAX) : 0);
   return true;
 }
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
-      std::printf("usage: merivox-cli [--dvd-image OUT.iso] %s\n\n"
-                  "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
-                  "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
-                  "image into its file. The WAV files are left as they are. With --verify the\n"
-                  "written disc is read back and every track compared with its WAV file before\n"
-                  "the burn counts as done.\n",
-                  kUsage);
+      std::printf(
+          "usage: merivox-cli [--dvd-image OUT.iso] %s\n\n"
+          "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
+          "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
+          "image into its file. The WAV files are left as they are. With --verify the\n"
+          "written disc is read back and every track compared with its WAV file before\n"
+          "the burn counts as done.\n",
+          kUsage);
       return 0;
     }
   }
@@ -151,6 +156,17 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
                      path.c_str(), drive->drive.c_str());
         return 1;
       }
+    }
+  }
+
+  // A DVD image that another run is writing now is refused here, with its reason, before the
+  // burn starts; the burn's own step would only say that the drive could not be used.
+  if (const auto image = kit::FindDrive({drive->port, drive->bus, drive->target, drive->lun});
+      image && image->kind == kit::DriveKind::DvdImage) {
+    std::string why;
+    if (!base::OutputFile::Open(drive->drive, &why)) {  // dropped at once: a look, no more
+      std::fprintf(stderr, "merivox-cli burn: %s\n", why.c_str());
+      return 1;
     }
   }
 
@@ -195,7 +211,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       bool stopped = false;
       while (!worker.WaitFor(std::chrono::milliseconds(100))) {
         if (Interruption::Requested() && !stopped) {
-          // Ctrl-C (SIGTERM, SIGHUP) is the page's Close: the finished flag, then the stop of what runs.
+          // Ctrl-C (SIGTERM, SIGHUP) is the page's Close: the finished flag, then the stop of what
+          // runs.
           stopped = true;
           page.finished.store(true);
           params->RequestStop();
@@ -204,10 +221,12 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       exitCode = worker.ExitCode() == burn::kBurnWritten ? 0 : 1;
       page.Finish();
       if (exitCode == 0 && arguments.verify && !params->verification) {
-        std::fprintf(stderr, "merivox-cli burn: the disc is written, but its verification was stopped\n");
+        std::fprintf(stderr,
+                     "merivox-cli burn: the disc is written, but its verification was stopped\n");
         exitCode = 1;
       } else if (exitCode == 0) {
-        std::printf(arguments.verify ? "DVD-Audio disc written and verified on %s\n" : "DVD-Audio disc written on %s\n",
+        std::printf(arguments.verify ? "DVD-Audio disc written and verified on %s\n"
+                                     : "DVD-Audio disc written on %s\n",
                     drive->drive.c_str());
       }
     }

@@ -81,6 +81,7 @@ TEST_F(OutputSafety, ImageOutputsThatAreNotFilesOrAreTheInputsOrInUseAreRefused)
   const auto r = Run({"--dvd-image", In("busy.iso"), "burn", "--drive", std::to_string(drive),
                       "--group", In("song.wav")});
   EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, In("busy.iso") + " is in use: another run is writing it")) << r.err;
   before.ExpectUnchanged();
 }
 
