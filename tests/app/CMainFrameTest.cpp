@@ -15,12 +15,13 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
-
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
+#include "app/TerminationSignals.h"
 #include "controls/ControlLookup.h"
 #include "pages/CompilationPage.h"
 #include "platform/Mci.h"
@@ -334,4 +335,34 @@ TEST_F(MainFrame, VerifyAfterBurningIsOffAtFirstAndKeptForTheNextRun) {
   EXPECT_TRUE(again->VerifyAfterBurning());
   again->action(app::ID_VERIFY_AFTER_BURNING)->trigger();
   EXPECT_FALSE(Start()->VerifyAfterBurning());
+}
+
+// A SIGTERM while the burn page is shown is refused as a close is then: the burn goes on and
+// the working directory stays; once the page has closed, the next SIGHUP closes the frame.
+TEST_F(MainFrame, TerminationSignalsAreRefusedWhileTheBurnPageIsShown) {
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(Answer::Ok);
+  app::TerminationSignals termination;
+  auto frame = Start();
+  termination.SetWindow(frame.get());
+  ASSERT_TRUE(frame_fixture::AppendWavGroup(frame->GetCompilation(), frame->WorkingDirectoryPath(),
+                                            1, std::vector<std::uint32_t>(3, 8'000'000)));
+  QCoreApplication::postEvent(frame.get(),
+                              new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+  QCoreApplication::sendPostedEvents(frame.get());
+  const std::string dir = frame->WorkingDirectoryPath();
+  frame->OnCommand(app::ID_BURN);
+  QCoreApplication::sendPostedEvents(frame.get(), pages::PageMessageType(pages::WM_SHOW_BURN_PAGE));
+  ASSERT_NE(frame->burnPage(), nullptr);
+  ::raise(SIGTERM);
+  // The signal is handled from the event loop while the page is still up (the burn of 24 MB
+  // takes far longer than the loop's first turn).
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(dir));
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame->burnPage() == nullptr; }, 60000));
+  EXPECT_TRUE(frame->isVisible()) << "the refused signal was not kept for later";
+  ::raise(SIGHUP);
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return !frame->isVisible(); }));
+  EXPECT_FALSE(std::filesystem::exists(dir));
 }
