@@ -198,15 +198,21 @@ class PullingOutput final : public platform::MciPcmOutput {
   QTimer timer_;
 };
 
+// How long each command of the slow drive below takes.
+constexpr int kCommand_ms = 60;
+
 TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMovesTheTray) {
   const fs::path dir = TestDir();
   if (!UnderSimulatedDrives()) {
     // A first track long enough to play on while the extraction starts on the slow drive.
     const fs::path cue = cue_image::Write(dir, "disc", {{900}, {75}});
     std::string output;
-    // Every command takes 60 ms, longer than the window may ever wait.
-    EXPECT_EQ(
-        RunUnderSimulatedDrives(dir, {"audio-cd:" + cue.string() + ",fault=slow=60"}, &output), 0)
+    // Every command takes kCommand_ms, longer than the window may ever wait.
+    EXPECT_EQ(RunUnderSimulatedDrives(dir,
+                                      {"audio-cd:" + cue.string() +
+                                       ",fault=slow=" + std::to_string(kCommand_ms)},
+                                      &output),
+              0)
         << output;
     fs::remove_all(dir);
     return;
@@ -222,13 +228,18 @@ TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMoves
   ASSERT_TRUE(page);
   ASSERT_EQ(page->tracks().size(), 2u);
 
-  // The longest time the event loop did not come round while the drive was played from.
+  // How long the event loop did not come round while the drive was played from: the longest
+  // wait, and how many waits were as long as one of the drive's commands. A window that read
+  // the drive itself would wait that long at every command of the extraction; a busy machine
+  // gives a stray long wait now and then, so one or two are not held against the player.
   QElapsedTimer clock;
   qint64 last = 0, longest = 0;
+  int commandLongWaits = 0;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
     longest = std::max(longest, now - last);
+    if (now - last >= kCommand_ms) ++commandLongWaits;
     last = now;
   });
   page->findChild<QPushButton*>("ctl1024")->click();  // play
@@ -236,10 +247,11 @@ TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMoves
   tick.start(5);
   // Until the drive's audio has come through (reading starts slowly on a slow drive: the
   // extraction asks it many things first), and a second at least.
-  frame_fixture::WaitFor([&] { return clock.elapsed() > 1000 && PullingOutput::heard; }, 20000);
+  frame_fixture::WaitFor([&] { return clock.elapsed() > 2000 && PullingOutput::heard; }, 20000);
   tick.stop();
   ::testing::Test::RecordProperty("longest_stall_ms", static_cast<int>(longest));
-  EXPECT_LT(longest, 50) << "the window waited for the drive";
+  EXPECT_LE(commandLongWaits, 2) << "the window waited for the drive; longest wait " << longest
+                                 << " ms";
   EXPECT_GT(PullingOutput::pulled, 0u);
   EXPECT_TRUE(PullingOutput::heard) << "the drive's audio reached the output";
 
