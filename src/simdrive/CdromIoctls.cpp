@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,6 +142,14 @@ int SendPacket(MmcDrive& drive, cdrom_generic_command* c, CommandLog* log) {
   (void)log;
   errno = EIO;
   return -1;
+}
+
+// Whether the calling program holds the administrator's right over devices: root, unless the
+// tool was told to run the command as an ordinary user would (--unprivileged).
+bool Administrator() {
+  static const bool administrator =
+      ::geteuid() == 0 && !std::getenv("MERIVOX_SIMDRIVE_UNPRIVILEGED");
+  return administrator;
 }
 
 }  // namespace
@@ -312,7 +321,8 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
     case CDROM_LOCKDOOR: {
       Ioctl io(drive, "CDROM_LOCKDOOR", log);
       const bool lock = reinterpret_cast<std::uintptr_t>(arg) != 0;
-      if (!lock && lockedRead(&DriveState::openCount) != 1 && ::geteuid() != 0)
+      // Only an administrator may unlock while the drive is open more than once.
+      if (!lock && lockedRead(&DriveState::openCount) != 1 && !Administrator())
         return io.Fail(EBUSY);
       ScsiReply r = io.Command({0x1E, 0, 0, 0, static_cast<std::uint8_t>(lock ? 1 : 0), 0},
                                DataDirection::None, nullptr, 0);

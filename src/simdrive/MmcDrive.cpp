@@ -239,7 +239,7 @@ std::string MmcDrive::Summary(const DriveState& s) {
   char text[160];
   std::snprintf(text, sizeof text, "tray=%s disc=%s locked=%s status=%s recorded=%u profile=0x%04x",
                 s.trayOpen ? "open" : "closed", s.discPresent ? "present" : "absent",
-                s.prevent ? "yes" : "no",
+                s.prevent || s.keepLocked ? "yes" : "no",
                 overwritable ? (s.formatted ? "formatted" : "unformatted")
                              : kStatus[static_cast<std::uint32_t>(s.status) % 3],
                 recorded, s.profile);

@@ -43,7 +43,8 @@ class MmcDrive {
 
   // One line of what the drive and its medium are left like, for the end of a run's log:
   // "tray=closed disc=present locked=no status=complete recorded=3456 profile=0x0011";
-  // status is blank, appendable or complete, or for overwritable media formatted or unformatted.
+  // locked: by PREVENT ALLOW MEDIUM REMOVAL or by the kernel's lock ioctl; status is blank,
+  // appendable or complete, or for overwritable media formatted or unformatted.
   static std::string Summary(const DriveState& state);
 
   // Initialises a fresh state for the spec (the tool does this once per run).

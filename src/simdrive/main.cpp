@@ -1,6 +1,6 @@
 // merivox-simdrive: runs a command with simulated optical drives at /dev/sr0, /dev/sr1, ...
 //
-//   merivox-simdrive [--drive SPEC]... [--log FILE] -- COMMAND [ARGS...]
+//   merivox-simdrive [--drive SPEC]... [--log FILE] [--unprivileged] -- COMMAND [ARGS...]
 //
 // The drives are set up in a temporary run directory, the command runs with the preloaded
 // library beside this program (which answers for the drives), and its exit status is returned.
@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: merivox-simdrive [--drive SPEC]... [--log FILE] -- COMMAND [ARGS...]\n"
+    "usage: merivox-simdrive [--drive SPEC]... [--log FILE] [--unprivileged] -- COMMAND [ARGS...]\n"
     "Runs COMMAND with simulated optical drives at /dev/sr0, /dev/sr1, ... in the order given.\n"
     "SPEC: audio-cd:FILE.cue | audio-cd-extra:FILE.cue | blank:PROFILE:FILE | "
     "written:PROFILE:FILE\n"
@@ -39,7 +39,9 @@ constexpr const char* kUsage =
     "      ,fault=close-tray-after=MS\n"
     "PROFILE: cd-r cd-rw dvd-r dvd-r-dl dvd+r dvd-rw dvd-rw-ro dvd+rw dvd-rom cd-rom\n"
     "--log FILE writes one line per command the drives answer, and at the end one line per\n"
-    "drive of what it was left like (tray, disc, lock, disc status, sectors recorded).\n";
+    "drive of what it was left like (tray, disc, lock, disc status, sectors recorded).\n"
+    "--unprivileged: the drives take COMMAND for an ordinary user's program even under root\n"
+    "(the kernel lets only an administrator unlock a drive that is open more than once).\n";
 
 pid_t gChild = -1;
 
@@ -60,6 +62,7 @@ fs::path ProgramDir() {
 int main(int argc, char** argv) {
   std::vector<simdrive::DriveSpec> drives;
   std::string logPath;
+  bool unprivileged = false;
   int at = 1;
   for (; at < argc; ++at) {
     const std::string a = argv[at];
@@ -70,6 +73,10 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (a == "--unprivileged") {
+      unprivileged = true;
+      continue;
     }
     if ((a == "--drive" || a == "--log") && at + 1 < argc) {
       const std::string value = argv[++at];
@@ -129,6 +136,11 @@ int main(int argc, char** argv) {
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
   ::setenv("LD_PRELOAD", preload.c_str(), 1);
   ::setenv("MERIVOX_SIMDRIVE_DIR", runDir.c_str(), 1);
+  if (unprivileged) {
+    ::setenv("MERIVOX_SIMDRIVE_UNPRIVILEGED", "1", 1);
+  } else {
+    ::unsetenv("MERIVOX_SIMDRIVE_UNPRIVILEGED");
+  }
   if (!logPath.empty()) {
     ::setenv("MERIVOX_SIMDRIVE_LOG", logPath.c_str(), 1);
   } else {
