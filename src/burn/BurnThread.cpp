@@ -74,12 +74,12 @@ class BurnRun {
   int Run();
 
  private:
-  bool Finished() const { return p_.finished->load(); }
+  bool Finished() const { return p_.Finished(); }
   void Log(const std::string& text) {
-    if (!Finished()) p_.page->AddLogEvent(text);
+    if (!Finished()) p_.view->Log(text);
   }
   // Shows the failure (unless the user has stopped the burn; `always` shows it even then) and
-  // closes the page; exit code 1.
+  // sets the finished flag; exit code 1.
   int Fail(const std::string& text, bool always = false);
   kit::Device* device() const { return device_.get(); }
   bool WaitForMedia(int* exitCode);
@@ -98,9 +98,8 @@ class BurnRun {
 
 int BurnRun::Fail(const std::string& text, bool always) {
   if (!Finished() || always) {
-    p_.page->ShowMessage(text);
-    p_.finished->store(true);
-    p_.page->PostCloseCommand();
+    p_.view->Ask(text);
+    p_.MarkFinished();
   }
   return kBurnFailed;
 }
@@ -135,8 +134,9 @@ bool BurnRun::WaitForMedia(int* exitCode) {
 int BurnRun::VerifyWrittenDisc() {
   Log(kLogVerifying);
   p_.ResetProgress();
-  const WrittenDiscCheck check = CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finished,
-                                                  [this](int position) { p_.AdvanceProgress(position); });
+  const WrittenDiscCheck check =
+      CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finishedFlag(),
+                       [this](int position) { p_.AdvanceProgress(position); });
   switch (check.result) {
     case WrittenDiscCheck::Result::kIdentical:
       p_.verification = check.result;
@@ -227,7 +227,7 @@ int BurnRun::Run() {
   authoring_ = AuthoringProgressContext{};
   authoring_.params = &p_;
   job_->SetNotify(&OnAuthoringNotify, &authoring_);
-  p_.page->SetProgress(0);
+  p_.view->Progress({});
   if (!AddTracks(&exitCode)) return exitCode;
 
   // 15. The file set's plan: every file's size and the information files, from the headers.
@@ -271,21 +271,21 @@ int BurnRun::Run() {
     if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished()) return verified;
   }
 
-  // 21. Done: the disc comes out, the page closes once the drive object is gone.
+  // 21. Done: the disc comes out; the end is reported once the drive object is gone.
   image_.reset();
   stream_.reset();
   lock_.Unlock();
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_Eject, device());
   published_.reset();
   device_.reset();
-  p_.finished->store(true);
-  p_.page->PostCloseCommand();
+  p_.MarkFinished();
   return kBurnWritten;
 }
 
 }  // namespace
 
 void BurnThreadParams::RequestStop() {
+  finished_.store(true);
   std::lock_guard lock(mutex_);
   // While the disc is written both run: the packing stops at its next read and the writer at
   // its next step.
@@ -296,14 +296,14 @@ void BurnThreadParams::RequestStop() {
 void BurnThreadParams::ResetProgress() {
   std::lock_guard lock(progressMutex_);
   progressShown_ = 0;
-  page->SetProgress(0);
+  view->Progress({});
 }
 
 void BurnThreadParams::AdvanceProgress(int position) {
   std::lock_guard lock(progressMutex_);
   if (position <= progressShown_) return;
   progressShown_ = position;
-  page->SetProgress(position);
+  view->Progress({.overall = position});
 }
 
 void BurnThreadParams::PublishDevice(kit::Device* device) {
@@ -327,15 +327,20 @@ dvda::AuthoringJob* BurnThreadParams::runningJob() const {
 }
 
 int BurnThread(BurnThreadParams* params) {
-  if (params == nullptr || params->page == nullptr || params->finished == nullptr || params->compilation == nullptr)
+  if (params == nullptr || params->view == nullptr || params->compilation == nullptr)
     return kBurnFailed;
-  BurnRun run(*params);
-  return run.Run();
+  int code = kBurnFailed;
+  {
+    BurnRun run(*params);
+    code = run.Run();
+  }
+  params->view->Finished(code);
+  return code;
 }
 
 void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data2) {
   auto* params = static_cast<BurnThreadParams*>(context);
-  if (params == nullptr || params->page == nullptr) return;
+  if (params == nullptr || params->view == nullptr) return;
   int position = -1;
   switch (reason) {
     case kit::kReasonBurnImageSizeKnown: position = 14; break;
@@ -364,7 +369,7 @@ void OnAuthoringNotify(std::int32_t code, void* context, const void* data) {
   if (ctx == nullptr || ctx->params == nullptr) return;
   BurnThreadParams& p = *ctx->params;
   auto log = [&](const std::string& text) {
-    if (!p.finished->load()) p.page->AddLogEvent(text);
+    if (!p.Finished()) p.view->Log(text);
   };
   switch (code) {
     case dvda::GroupStarted:

@@ -3,16 +3,17 @@
 // plans the compilation's DVD-Audio file set from its WAV files, has the kit build the UDF image
 // of it, writes the image as one track (the audio is packed from the WAV files as the writer
 // reads it: nothing is stored on the way), closes the session and ejects the disc. It reaches
-// its page only through BurnPageView, which the desktop burn page and the command-line tool
-// implement.
+// the user only through a base::WorkerView, which the desktop burn page and the command-line
+// tool implement: the event log's lines, snapshots whose `overall` is the progress bar, its
+// failure boxes, and its end once everything it held is given back.
 //
 // Use (the page's side):
 //   auto params = std::make_shared<burn::BurnThreadParams>();
-//   params->page = this; params->finished = &m_finished;
+//   params->view = this;
 //   params->compilation = &frame.compilation; params->workingDirectory = wd.dirPath();
 //   params->drive = devices::GetSelectedDrive(list, index);
 //   burn::BurnWorker worker(params); worker.Start();
-//   ... Close: m_finished = true; params->RequestStop(); worker.WaitFor(20 s) ...
+//   ... Close: params->RequestStop(); ... on view.Finished(code): the page closes
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/WorkerView.h"
 #include "burn/WrittenDiscCheck.h"
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
@@ -40,9 +42,7 @@ class Device;
 
 namespace burn {
 
-inline constexpr int kProgressBar = 1044;   // the page's progress bar, range 0..kBarRange
-inline constexpr int kCloseCommand = 1034;  // the page's Close button
-inline constexpr int kBarRange = 1000;
+inline constexpr int kBarRange = base::kProgressRange;
 
 inline constexpr const char* kVolumeLabel = kit::kDiscVolumeLabel;
 
@@ -99,30 +99,11 @@ enum BurnExitCode : int {
   kBurnFailed = 1,  // failed or stopped
 };
 
-// What the worker needs of its page. Calls come from the worker's thread, and while the disc is
-// written log lines and progress also from the thread that feeds the writer.
-class BurnPageView {
- public:
-  virtual ~BurnPageView() = default;
-  // A timed line of the event log; does nothing once the page's finished flag is set. Must not
-  // wait for the page's thread.
-  virtual void AddLogEvent(const std::string& text) = 0;
-  // Moves progress bar kProgressBar to a position in 0..kBarRange. Must not wait for the page's
-  // thread.
-  virtual void SetProgress(int position) = 0;
-  // Shows a message box owned by the page (caption the application title, OK only, no icon)
-  // and returns when the user has dismissed it.
-  virtual void ShowMessage(const std::string& text) = 0;
-  // Posts the command kCloseCommand to the page: the page closes.
-  virtual void PostCloseCommand() = 0;
-};
-
 // What the page hands the worker, and what both share while it runs.
+// Calls to the view come from the worker's thread, and while the disc is written log lines and
+// progress also from the thread that feeds the writer.
 struct BurnThreadParams {
-  BurnPageView* page = nullptr;
-  // The page's finished flag (m_finished): set by the worker when it ends on its own, by the
-  // page when the user stops the burn. Only ever goes from clear to set.
-  std::atomic<bool>* finished = nullptr;
+  base::WorkerView* view = nullptr;
   // Frozen by the frame while the burn page is shown.
   const compilation::Compilation* compilation = nullptr;
   std::string workingDirectory;  // the WorkingDirectory's dirPath (the burn stores nothing there)
@@ -139,9 +120,15 @@ struct BurnThreadParams {
   // to an end.
   std::optional<WrittenDiscCheck::Result> verification;
 
-  // The page's stop, after it has set the finished flag: cancels the running kit operation and
-  // stops the packing of the audio. Safe from any thread at any time.
+  // The page's stop: sets the finished flag, cancels the running kit operation and stops the
+  // packing of the audio. Safe from any thread at any time.
   void RequestStop();
+  // The finished flag: set by RequestStop() and by the worker when it ends on its own (after its
+  // failure box, or once the disc is out). Only ever goes from clear to set; once set, the worker
+  // logs nothing more and the page's Close asks nothing.
+  bool Finished() const { return finished_.load(); }
+  void MarkFinished() { finished_.store(true); }
+  const std::atomic<bool>* finishedFlag() const { return &finished_; }
 
   // The progress bar during the writing and the verification: ResetProgress puts it at 0,
   // AdvanceProgress moves it forward only (a late report of an earlier stage never moves it
@@ -159,13 +146,15 @@ struct BurnThreadParams {
   // Guards publishing against a stop that arrives meanwhile, so that the page never reaches a
   // device object or job the worker is withdrawing.
   mutable std::mutex mutex_;
+  std::atomic<bool> finished_{false};
   kit::Device* device_ = nullptr;
   dvda::AuthoringJob* runningJob_ = nullptr;
   std::mutex progressMutex_;
   int progressShown_ = 0;
 };
 
-// The worker body; returns its exit code (a BurnExitCode).
+// The worker body; reports its end to the view once everything it held is given back, and
+// returns its exit code (a BurnExitCode).
 int BurnThread(BurnThreadParams* params);
 
 // The kit's progress callback (context: the BurnThreadParams): moves the progress bar forward

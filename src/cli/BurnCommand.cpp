@@ -68,10 +68,9 @@ bool Parse(std::vector<std::string> args, BurnArguments& out, std::string& error
 }
 
 // The burn page of the terminal: log rows with their local time above a progress bar.
-class TerminalPage final : public burn::BurnPageView {
+class TerminalPage final : public base::WorkerView {
  public:
-  void AddLogEvent(const std::string& text) override {
-    if (finished.load()) return;
+  void Log(const std::string& text) override {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -80,21 +79,20 @@ class TerminalPage final : public burn::BurnPageView {
     std::lock_guard lock(mutex_);
     bar_.Message(std::string(time) + "  " + text);
   }
-  void SetProgress(int position) override {
+  void Progress(const base::WorkerProgress& snapshot) override {
     std::lock_guard lock(mutex_);
-    bar_.Update(position / 1000.0, "progress");
+    bar_.Update(snapshot.overall / 1000.0, "progress");
   }
-  void ShowMessage(const std::string& text) override {
+  void Ask(const std::string& text) override {
     std::lock_guard lock(mutex_);
     bar_.Message("merivox-cli: " + text);
   }
-  void PostCloseCommand() override {}
+  // The command waits for the worker itself.
+  void Finished(int) override {}
   void Finish() {
     std::lock_guard lock(mutex_);
     bar_.Finish();
   }
-
-  std::atomic<bool> finished{false};
 
  private:
   std::mutex mutex_;
@@ -201,8 +199,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     } else if (error.empty()) {
       TerminalPage page;
       auto params = std::make_shared<burn::BurnThreadParams>();
-      params->page = &page;
-      params->finished = &page.finished;
+      params->view = &page;
       params->compilation = &compilation;
       params->drive = *drive;
       params->verifyAfterBurning = arguments.verify;
@@ -211,10 +208,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       bool stopped = false;
       while (!worker.WaitFor(std::chrono::milliseconds(100))) {
         if (Interruption::Requested() && !stopped) {
-          // Ctrl-C (SIGTERM, SIGHUP) is the page's Close: the finished flag, then the stop of what
-          // runs.
+          // Ctrl-C (SIGTERM, SIGHUP) is the page's Close: the stop of what runs.
           stopped = true;
-          page.finished.store(true);
           params->RequestStop();
         }
       }

@@ -16,19 +16,18 @@
 
 namespace {
 
-class Page : public burn::BurnPageView {
+class Page : public base::WorkerView {
  public:
-  void AddLogEvent(const std::string&) override {}
-  void SetProgress(int) override {}
-  void ShowMessage(const std::string& text) override {
+  void Log(const std::string&) override {}
+  void Progress(const base::WorkerProgress&) override {}
+  void Ask(const std::string& text) override {
     std::lock_guard lock(mutex);
     messages.push_back(text);
   }
-  void PostCloseCommand() override { ++closes; }
-  std::atomic<bool> finished{false};
+  void Finished(int) override { ++ends; }
   std::mutex mutex;
   std::vector<std::string> messages;
-  std::atomic<int> closes{0};
+  std::atomic<int> ends{0};
 };
 
 TEST(BurnDiskFull, TheBurnNeedsNoRoomOnDisk) {
@@ -41,8 +40,7 @@ TEST(BurnDiskFull, TheBurnNeedsNoRoomOnDisk) {
   ASSERT_TRUE(compilation.AppendGroup(tracks));
   Page page;
   burn::BurnThreadParams params;
-  params.page = &page;
-  params.finished = &page.finished;
+  params.view = &page;
   params.compilation = &compilation;
   params.workingDirectory = scratch.path();
   params.drive.port = kit.drive.address.port;
@@ -56,7 +54,7 @@ TEST(BurnDiskFull, TheBurnNeedsNoRoomOnDisk) {
   }
   EXPECT_EQ(exitCode, burn::kBurnWritten);
   EXPECT_TRUE(page.messages.empty());
-  EXPECT_EQ(page.closes, 1);
+  EXPECT_EQ(page.ends, 1);
   EXPECT_FALSE(kit.script.locked);
   EXPECT_EQ(kit.script.burnSidesReleased, kit.script.burnSidesCreated);
   EXPECT_TRUE(kit.script.wrote);

@@ -26,20 +26,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StressPage : public burn::BurnPageView {
+class StressPage : public base::WorkerView {
  public:
-  void AddLogEvent(const std::string& text) override {
+  void Log(const std::string& text) override {
     std::lock_guard lock(mutex);
     lastLine = text;
   }
-  void SetProgress(int) override {}
-  void ShowMessage(const std::string& text) override {
+  void Progress(const base::WorkerProgress&) override {}
+  void Ask(const std::string& text) override {
     std::lock_guard lock(mutex);
     messages.push_back(text);
   }
-  void PostCloseCommand() override {}
+  void Finished(int) override {}
 
-  std::atomic<bool> finished{false};
   std::mutex mutex;
   std::string lastLine;
   std::vector<std::string> messages;
@@ -73,8 +72,7 @@ Outcome Burn(std::chrono::microseconds stopAfter, burn::test::DriveScript* after
   }
   StressPage page;
   auto params = std::make_shared<burn::BurnThreadParams>();
-  params->page = &page;
-  params->finished = &page.finished;
+  params->view = &page;
   params->compilation = &compilation;
   params->workingDirectory = scratch.path();
   params->drive.port = kit.drive.address.port;
@@ -88,8 +86,7 @@ Outcome Burn(std::chrono::microseconds stopAfter, burn::test::DriveScript* after
     if (stopAfter.count() >= 0) {
       std::this_thread::sleep_for(stopAfter);
       stoppedAt = Clock::now();
-      page.finished.store(true);  // the page's Close: the flag, then the stop
-      params->RequestStop();
+      params->RequestStop();  // the page's Close
     }
     outcome.endedInTime = worker.WaitFor(std::chrono::milliseconds(20'000));
     outcome.stopToEnd = Clock::now() - stoppedAt;

@@ -25,25 +25,27 @@ using burn::test::ScriptedKit;
 namespace {
 
 // The page: records what the worker shows it; hooks play the user.
-class RecordingPage : public burn::BurnPageView {
+class RecordingPage : public base::WorkerView {
  public:
-  void AddLogEvent(const std::string& text) override {
-    if (finished.load()) return;  // the page's log takes no lines once finished
+  void Log(const std::string& text) override {
     {
       std::lock_guard lock(mutex);
       log.push_back(text);
     }
     if (onLog) onLog(text);
   }
-  void SetProgress(int position) override {
+  void Progress(const base::WorkerProgress& snapshot) override {
     std::lock_guard lock(mutex);
-    bar.push_back(position);
+    bar.push_back(snapshot.overall);
   }
-  void ShowMessage(const std::string& text) override {
+  void Ask(const std::string& text) override {
     std::lock_guard lock(mutex);
     messages.push_back(text);
   }
-  void PostCloseCommand() override { ++closes; }
+  void Finished(int exitCode) override {
+    ++ends;
+    lastExitCode = exitCode;
+  }
 
   int Count(const std::string& line) const {
     // Also called while the worker logs (a user thread waiting for a line).
@@ -55,12 +57,12 @@ class RecordingPage : public burn::BurnPageView {
     return barAt.count(line) ? barAt.at(line) : -1;
   }
 
-  std::atomic<bool> finished{false};
   mutable std::mutex mutex;
   std::vector<std::string> log;
   std::vector<int> bar;
   std::vector<std::string> messages;
-  std::atomic<int> closes{0};
+  std::atomic<int> ends{0};
+  std::atomic<int> lastExitCode{-1};
   std::map<std::string, int> barAt;
   std::function<void(const std::string&)> onLog;
 };
@@ -79,8 +81,7 @@ class BurnFixture {
       }
       EXPECT_TRUE(compilation.AppendGroup(tracks));
     }
-    params.page = &page;
-    params.finished = &page.finished;
+    params.view = &page;
     params.compilation = &compilation;
     params.workingDirectory = scratch.path();
     params.drive.port = kit.drive.address.port;
@@ -93,11 +94,8 @@ class BurnFixture {
       if (atLine.count(line)) atLine[line]();
     };
   }
-  // The page's Close handler: finished flag, then the stop.
-  void Stop() {
-    page.finished.store(true);
-    params.RequestStop();
-  }
+  // The page's Close handler.
+  void Stop() { params.RequestStop(); }
   int Run() { return burn::BurnThread(&params); }
 
   dvda::test::ScratchDir scratch;
@@ -164,8 +162,8 @@ TEST(BurnThread, ASuccessfulBurnLogsEveryStepEjectsAndCloses) {
           "and current DVD media.",
           "Burning...", "Creating group 1", "Processing " + t1, "Processing " + t2}));
   EXPECT_TRUE(f.page.messages.empty());
-  EXPECT_EQ(f.page.closes, 1);
-  EXPECT_TRUE(f.page.finished);
+  EXPECT_EQ(f.page.ends, 1);
+  EXPECT_TRUE(f.params.Finished());
   EXPECT_TRUE(f.kit.script.ejected);
   EXPECT_FALSE(f.kit.script.locked);
   EXPECT_EQ(f.kit.script.burnSidesReleased, 1);
@@ -199,8 +197,8 @@ TEST_P(BurnFailure, ShowsItsTextUndoesWhatExistsAndCloses) {
   } else {
     EXPECT_EQ(f.page.messages, std::vector<std::string>{message});
   }
-  EXPECT_EQ(f.page.closes, 1);
-  EXPECT_TRUE(f.page.finished);
+  EXPECT_EQ(f.page.ends, 1);
+  EXPECT_TRUE(f.params.Finished());
   EXPECT_FALSE(f.kit.script.locked) << "left locked";
   EXPECT_EQ(f.kit.script.everLocked, GetParam().locked);
   EXPECT_FALSE(f.kit.script.ejected) << "a failed burn never ejects";
@@ -297,7 +295,7 @@ TEST_P(StopThenFailure, OnlyTheExceptionalFailuresStillShowAndClose) {
   }
   EXPECT_EQ(f.Run(), burn::kBurnFailed);
   EXPECT_EQ(f.page.messages.size(), GetParam().messageShown ? 1u : 0u);
-  EXPECT_EQ(f.page.closes, GetParam().messageShown ? 1 : 0);
+  EXPECT_EQ(f.page.ends, 1);  // a stopped worker reports its end too
   EXPECT_FALSE(f.kit.script.locked);
   EXPECT_FALSE(f.kit.script.ejected);
 }
@@ -337,7 +335,7 @@ TEST(BurnThread, AStopDuringTheWaitEndsItWithinASecondWithoutAMessage) {
   EXPECT_LT(ended - stoppedAt, std::chrono::milliseconds(1000));
   EXPECT_EQ(f.page.Count(burn::kLogWaitMedia), 2);  // no third poll after the stop
   EXPECT_TRUE(f.page.messages.empty());
-  EXPECT_EQ(f.page.closes, 0);
+  EXPECT_EQ(f.page.ends, 1);
   EXPECT_FALSE(f.kit.script.everLocked);
   EXPECT_EQ(f.kit.script.burnSidesReleased, 1);
 }
@@ -372,7 +370,7 @@ TEST(BurnThread, AStopWhileTheAudioIsPackedEndsWithoutAMessageOrAWrite) {
   f.stopAtLine = "Processing ";
   EXPECT_EQ(f.Run(), burn::kBurnFailed);
   EXPECT_TRUE(f.page.messages.empty());
-  EXPECT_EQ(f.page.closes, 0);
+  EXPECT_EQ(f.page.ends, 1);
   EXPECT_FALSE(f.kit.script.wrote);
   EXPECT_FALSE(f.kit.script.locked);
   EXPECT_FALSE(f.kit.script.ejected);
@@ -397,7 +395,7 @@ TEST(BurnThread, AStopDuringWritingCancelsTheWriteWithoutAMessage) {
   f.kit.script.duringWrite = [&] { f.Stop(); };
   EXPECT_EQ(f.Run(), burn::kBurnFailed);
   EXPECT_TRUE(f.page.messages.empty());
-  EXPECT_EQ(f.page.closes, 0);
+  EXPECT_EQ(f.page.ends, 1);
   EXPECT_FALSE(f.kit.script.wrote);
   EXPECT_FALSE(f.kit.script.locked);
   EXPECT_FALSE(f.kit.script.ejected);
@@ -480,16 +478,14 @@ TEST(BurnProgress, KitReasonsSetTheBar) {
                         Case{12, 4000, 4000, 942}, Case{12, 0, 0, 57}, Case{27, 0, 0, 957}, Case{28, 0, 0, 971},
                         Case{8, 0, 0, 985}, Case{9, 0, 0, 1000}}) {
     burn::BurnThreadParams params;
-    params.page = &page;
-    params.finished = &page.finished;
+    params.view = &page;
     page.bar.clear();
     std::int64_t total = c.total, written = c.written;
     burn::OnBurnProgress(c.reason, &params, &total, &written);
     EXPECT_EQ(page.bar, std::vector<int>{c.position}) << c.reason << " " << c.written;
   }
   burn::BurnThreadParams params;
-  params.page = &page;
-  params.finished = &page.finished;
+  params.view = &page;
   page.bar.clear();
   burn::OnBurnProgress(13, &params, nullptr, nullptr);  // other reasons change nothing
   EXPECT_TRUE(page.bar.empty());
@@ -557,7 +553,7 @@ TEST(BurnThread, VerifyAfterBurningComparesTheWrittenDiscWithTheCompilation) {
       EXPECT_EQ(f.page.messages[0].rfind(message, 0), 0u) << f.page.messages[0];
     }
     EXPECT_EQ(f.kit.script.ejected, c.ejected);
-    EXPECT_TRUE(f.page.finished);
+    EXPECT_TRUE(f.params.Finished());
     EXPECT_FALSE(f.kit.script.locked);
     if (c.verification == burn::WrittenDiscCheck::Result::kIdentical) {
       // The bar starts again at the verification and runs up to full.

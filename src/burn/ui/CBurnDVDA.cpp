@@ -45,10 +45,9 @@ void PruneAbandoned() {
 // The worker's side of the page. It lives as long as the worker holds the params (the params
 // are a member, shared through an aliasing pointer) and reaches the page only while the page
 // is attached; the page detaches itself when it goes.
-struct BurnSession : BurnPageView {
+struct BurnSession : base::WorkerView {
   BurnThreadParams params;
-  std::atomic<bool> finished{false};  // the page's m_finished
-  void* messageOwner = nullptr;       // the frame window: owner of the worker's boxes
+  void* messageOwner = nullptr;  // the frame window: owner of the worker's boxes
 
   void Attach(CBurnDVDA* page) {
     std::lock_guard lock(mutex);
@@ -58,14 +57,14 @@ struct BurnSession : BurnPageView {
 
   // Whether the row is added is decided here, when the worker logs it; the row itself reaches
   // the page a moment later, also when the worker has set the flag meanwhile.
-  void AddLogEvent(const std::string& text) override {
-    if (finished.load()) return;
-    Post([text](CBurnDVDA* p) { p->AppendLogRow(text); });
+  void Log(const std::string& line) override {
+    if (params.Finished()) return;
+    Post([line](CBurnDVDA* p) { p->AppendLogRow(line); });
   }
-  void SetProgress(int position) override {
-    Post([position](CBurnDVDA* p) { p->progressBar()->setValue(position); });
+  void Progress(const base::WorkerProgress& snapshot) override {
+    Post([position = snapshot.overall](CBurnDVDA* p) { p->progressBar()->setValue(position); });
   }
-  void ShowMessage(const std::string& text) override {
+  void Ask(const std::string& text) override {
     void* owner = nullptr;
     {
       std::lock_guard lock(mutex);
@@ -75,8 +74,8 @@ struct BurnSession : BurnPageView {
                               .buttons = platform::Buttons::Ok, .icon = platform::Icon::None,
                               .owner = owner});
   }
-  void PostCloseCommand() override {
-    Post([](CBurnDVDA* p) { p->OnClose(); });
+  void Finished(int) override {
+    Post([](CBurnDVDA* p) { p->OnWorkerFinished(); });
   }
 
  private:
@@ -98,6 +97,8 @@ struct BurnSession : BurnPageView {
 CBurnDVDA::CBurnDVDA(pages::PageHost& host, QWidget* parent)
     : CPage(parent), m_host(host), m_ui(std::make_unique<Ui::Dialog149>()) {
   m_ui->setupUi(this);
+  m_wait.setSingleShot(true);
+  connect(&m_wait, &QTimer::timeout, this, &CBurnDVDA::OnWaitExpired);
   OnInitDialog();
 }
 
@@ -105,7 +106,6 @@ CBurnDVDA::~CBurnDVDA() {
   if (m_session) m_session->Detach();
   if (m_thread && !m_thread->Finished()) {
     // Going while the worker runs (the frame is being destroyed): stop it and let it finish.
-    m_session->finished = true;
     m_session->params.RequestStop();
     Abandoned().push_back(std::move(m_thread));
   }
@@ -118,7 +118,7 @@ int CBurnDVDA::WorkersStillFinishing() {
   return static_cast<int>(Abandoned().size());
 }
 
-bool CBurnDVDA::finished() const { return m_session && m_session->finished.load(); }
+bool CBurnDVDA::finished() const { return m_session && m_session->params.Finished(); }
 
 bool CBurnDVDA::workerRunning() const { return m_thread && !m_thread->Finished(); }
 
@@ -157,8 +157,7 @@ void CBurnDVDA::StartWorker() {
   m_session->Attach(this);
   m_session->messageOwner = m_host.FrameWindow();
   BurnThreadParams& p = m_session->params;
-  p.page = m_session.get();
-  p.finished = &m_session->finished;
+  p.view = m_session.get();
   p.compilation = &m_host.GetCompilation();
   p.workingDirectory = m_host.WorkingDirectoryPath();
   p.verifyAfterBurning = m_host.VerifyAfterBurning();
@@ -170,7 +169,7 @@ void CBurnDVDA::StartWorker() {
   } catch (const std::exception&) {
     m_thread.reset();
     platform::ShowMessageBox({.text = kCreateThreadError, .owner = m_host.FrameWindow()});
-    m_session->finished = true;
+    p.MarkFinished();
     QMetaObject::invokeMethod(this, &CBurnDVDA::OnClose, Qt::QueuedConnection);
   }
 }
@@ -190,43 +189,45 @@ void CBurnDVDA::AppendLogRow(const std::string& text) {
   m_log->scrollToItem(row);
 }
 
-void CBurnDVDA::WaitForWorker() {
-  if (!m_thread) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_workerWait_ms.load());
-  // The event loop keeps running: a worker waiting for a message box is answered meanwhile.
-  while (!m_thread->Finished() && std::chrono::steady_clock::now() < deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    m_thread->WaitFor(std::chrono::milliseconds(10));
+void CBurnDVDA::OnClose() {
+  if (m_wait.isActive()) return;  // already waiting for the worker's end
+  if (!finished()) {
+    m_questionOpen = true;
+    const bool yes = platform::AskYesNo(kAbortQuestion, this);
+    m_questionOpen = false;
+    if (!yes) return;
+    m_session->params.RequestStop();
   }
-  if (!m_thread->Finished()) {
+  CloseWhenWorkerEnds();
+}
+
+void CBurnDVDA::CloseWhenWorkerEnds() {
+  if (!m_thread) {
+    PostCloseBurnPage();  // its end has come, or none ran
+    return;
+  }
+  m_wait.start(g_workerWait_ms.load());
+}
+
+void CBurnDVDA::OnWorkerFinished() {
+  if (!m_thread) return;
+  // The worker returns right after reporting its end.
+  m_thread->WaitFor(std::chrono::milliseconds(kWorkerWait_ms));
+  if (!m_thread->Finished()) Abandoned().push_back(std::move(m_thread));
+  m_thread.reset();
+  m_wait.stop();
+  // The worker ended while the abort question was open: it closes as though No was chosen.
+  if (m_questionOpen) platform::CloseOpenQuestions();
+  PostCloseBurnPage();
+}
+
+void CBurnDVDA::OnWaitExpired() {
+  if (m_thread && !m_thread->Finished()) {
     // Never killed: stopped, and left to finish on its own with what it still holds.
     m_session->params.RequestStop();
     Abandoned().push_back(std::move(m_thread));
   }
   m_thread.reset();
-}
-
-void CBurnDVDA::OnClose() {
-  if (m_inClose) return;  // a Close that arrives while this one waits for the worker
-  if (finished()) {
-    m_inClose = true;
-    WaitForWorker();
-    m_inClose = false;
-    // The worker ended while the abort question was open: it closes as though No was chosen.
-    if (m_questionOpen) platform::CloseOpenQuestions();
-  } else {
-    m_questionOpen = true;
-    const bool yes = platform::AskYesNo(kAbortQuestion, this);
-    m_questionOpen = false;
-    if (!yes) return;
-    if (m_thread) {
-      m_session->finished = true;
-      m_session->params.RequestStop();
-      m_inClose = true;
-      WaitForWorker();
-      m_inClose = false;
-    }
-  }
   PostCloseBurnPage();
 }
 

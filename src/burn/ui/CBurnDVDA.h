@@ -2,14 +2,15 @@
 // The burn page: the page the frame shows while a disc is made. It starts the burn worker as
 // soon as it opens, shows the worker's steps as a timed event log and its progress in a bar,
 // and its Close button either closes the page once the worker has ended or asks whether to
-// abort the burn and, on Yes, stops the worker.
+// abort the burn and, on Yes, stops the worker. The page closes when the worker reports its end
+// (or, stopped, when it has not ended within kWorkerWait_ms).
 //
 // The worker never reaches the page directly: it talks to a bridge that outlives the page, so a
-// worker that is still finishing after the page has gone only finds a closed door. Its log rows
-// and bar positions travel as queued calls that never block; only its message boxes wait.
+// worker that is still finishing after the page has gone only finds a closed door. Its log rows,
+// bar positions and end travel as queued calls that never block; only its message boxes wait.
 
 #include <QIcon>
-
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ class CBurnDVDA : public pages::CPage {
 
   // A timed row of the event log (the local time as hh:mm:ss); nothing once m_finished is set.
   void AddLogEvent(const std::string& text);
-  // The Close button (command 1034), also posted by the worker when it ends on its own.
+  // The Close button (command 1034).
   void OnClose();
   void LayoutControls() override;
 
@@ -68,9 +69,12 @@ class CBurnDVDA : public pages::CPage {
   void OnInitDialog();
   void StartWorker();
   void AppendLogRow(const std::string& text);
-  // Waits (keeping the event loop running) for the worker; one that does not end in time is
-  // left to finish on its own.
-  void WaitForWorker();
+  // Closes the page once the worker has reported its end; one that does not end within the
+  // wait is left to finish on its own.
+  void CloseWhenWorkerEnds();
+  // The worker's end, on the page's thread.
+  void OnWorkerFinished();
+  void OnWaitExpired();
   void PostCloseBurnPage();
 
   pages::PageHost& m_host;
@@ -80,8 +84,8 @@ class CBurnDVDA : public pages::CPage {
   QIcon m_imageList;  // icon 133, 16 x 16
   std::shared_ptr<BurnSession> m_session;  // m_params, m_finished and the bridge to the worker
   std::unique_ptr<BurnWorker> m_thread;
+  QTimer m_wait;  // the wait for a stopped worker
   bool m_questionOpen = false;
-  bool m_inClose = false;
   bool m_closePosted = false;
 };
 
