@@ -236,13 +236,11 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   for (uint32_t g = 1; g <= job.GroupCount(); ++g)
     progress.trackCounts.push_back(job.TrackCount(g));
   job.SetNotify(&Progress::Notify, &progress);
-  int result = 1;
-  {
-    // Ctrl-C, SIGTERM and SIGHUP stop the job at its next check, so that the files are closed
-    // and removed.
-    Interruption interruption(&job.abortRequested);
-    result = job.CreateDVDAudio(staging);
-  }
+  // Ctrl-C, SIGTERM and SIGHUP stop the job at its next check, so that the files are closed
+  // and removed. In place until the command returns: a signal while the finished set is put in
+  // place finds the job done and changes nothing, instead of killing the process half-way.
+  Interruption interruption(&job.abortRequested);
+  const int result = job.CreateDVDAudio(staging);
   progress.bar.Finish();
 
   std::string failure;
