@@ -178,10 +178,15 @@ TEST(Signals, EndEveryWritingCommandAsCtrlCDoes) {
         for (const std::string& o : c.outputs) {
           if (o == "previous.iso") continue;
           // Only folders the run made may stay, and only empty.
-          if (fs::is_directory(d / o))
+          if (fs::is_directory(d / o)) {
             EXPECT_TRUE(fs::is_empty(d / o)) << o << "\n" << err;
-          else
+          } else if (c.name == "burn" && fs::exists(d / o)) {
+            // A stop that comes after the disc was closed finds it written: the image is then
+            // whole (the burn still reports the stop).
+            c.expectWhole(d);
+          } else {
             EXPECT_FALSE(fs::exists(d / o)) << o << "\n" << err;
+          }
           fs::remove_all(d / o);
         }
       }
