@@ -4,13 +4,15 @@
 
 namespace kit {
 
-Device::Device(DriveDescriptor descriptor, std::unique_ptr<DriveBackend> backend,
-               Callback callback, void* context)
+Device::Device(DriveDescriptor descriptor, std::unique_ptr<DriveBackend> backend, Callback callback,
+               void* context)
     : descriptor_(std::move(descriptor)),
       backend_(std::move(backend)),
       callback_(callback),
       context_(context) {}
 
-Device::~Device() = default;
+// The reading side goes first: the burning side may still have to unlock the medium, which
+// the kernel lets an ordinary user do only while nothing else holds the drive open.
+Device::~Device() { backend_.reset(); }
 
 }  // namespace kit

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <libburn/libburn.h>
 #include <linux/cdrom.h>
+#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,7 +151,10 @@ class LibburnDrive final : public BurnBackend {
  public:
   explicit LibburnDrive(DriveDescriptor drive) : drive_(std::move(drive)), image_(drive_.kind == DriveKind::DvdImage) {}
 
-  ~LibburnDrive() override { ReleaseDrive(false); }
+  ~LibburnDrive() override {
+    ReleaseDrive(false);
+    if (unlockAtEnd_ && cdromFd_) (void)::ioctl(cdromFd_.get(), CDROM_LOCKDOOR, 0);
+  }
 
   Status GetMediaTrayStatus(bool* mediaPresent, bool* trayOpen) override {
     if (image_) {
@@ -171,9 +175,19 @@ class LibburnDrive final : public BurnBackend {
     if (image_) return Status::Ok();
     Status s = OpenCdrom();
     if (!s) return s;
-    if (::ioctl(cdromFd_.get(), CDROM_LOCKDOOR, prevent ? 1 : 0) < 0)
-      return Status::Fail(kErrorCommand, prevent ? "cannot lock the medium" : "cannot unlock the medium", errno);
-    return Status::Ok();
+    if (::ioctl(cdromFd_.get(), CDROM_LOCKDOOR, prevent ? 1 : 0) == 0) {
+      unlockAtEnd_ = false;
+      return Status::Ok();
+    }
+    // The kernel lets a user who is not an administrator unlock only while nothing else has the
+    // drive open, and libburn and the drive object's reading side hold it open: the medium is
+    // let go through the drive now (as libburn does when it lets the drive go), and the kernel's
+    // lock when this object goes, after them.
+    if (!prevent && errno == EBUSY) {
+      unlockAtEnd_ = true;
+      return AllowRemoval() ? Status::Ok() : Status::Fail(kErrorCommand, "cannot unlock the medium", EBUSY);
+    }
+    return Status::Fail(kErrorCommand, prevent ? "cannot lock the medium" : "cannot unlock the medium", errno);
   }
 
   Status SetUnderrunProtection(bool on) override {
@@ -475,6 +489,22 @@ class LibburnDrive final : public BurnBackend {
     return Status::Ok();
   }
 
+  // PREVENT ALLOW MEDIUM REMOVAL (allow) sent to the drive itself.
+  bool AllowRemoval() {
+    unsigned char cdb[6] = {0x1E, 0, 0, 0, 0, 0};
+    unsigned char sense[32] = {};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.dxfer_direction = SG_DXFER_NONE;
+    io.cmd_len = sizeof cdb;
+    io.cmdp = cdb;
+    io.mx_sb_len = sizeof sense;
+    io.sbp = sense;
+    io.timeout = 30000;
+    return ::ioctl(cdromFd_.get(), SG_IO, &io) == 0 && io.status == 0 && io.host_status == 0 &&
+           io.driver_status == 0;
+  }
+
   Status Grab() {
     if (d_ != nullptr) return Status::Ok();
     if (!InitLibburn()) return Status::Fail(kErrorNoDevice, "libburn cannot start");
@@ -544,6 +574,7 @@ class LibburnDrive final : public BurnBackend {
   std::unique_ptr<base::OutputFile> output_;
   bool underrunProtection_ = true;
   bool opcPending_ = false;
+  bool unlockAtEnd_ = false;  // an unlock the kernel refused while others held the drive
   bool writeDone_ = false;
   bool wroteWell_ = false;
 };
