@@ -34,14 +34,16 @@ inline std::string BinDir() {
   return bin ? bin : ".";
 }
 
-// merivox-simdrive --drive D... --log DIR/log -- BIN_DIR/program args...
+// merivox-simdrive --drive D... --unprivileged --log DIR/log -- BIN_DIR/program args...
 inline Run Simulated(const std::filesystem::path& dir, const std::vector<std::string>& drives,
                      const std::string& program, const std::vector<std::string>& args) {
   const std::filesystem::path out = dir / "stdout", err = dir / "stderr", log = dir / "log";
   std::filesystem::remove(log);
   std::string command = Quote(BinDir() + "/merivox-simdrive");
   for (const auto& d : drives) command += " --drive " + Quote(d);
-  command += " --log " + Quote(log.string()) + " -- " + Quote(BinDir() + "/" + program);
+  // As a desktop user runs the programs: without the administrator's right over devices.
+  command +=
+      " --unprivileged --log " + Quote(log.string()) + " -- " + Quote(BinDir() + "/" + program);
   for (const auto& a : args) command += " " + Quote(a);
   command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
   Run r;
