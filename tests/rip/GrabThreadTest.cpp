@@ -145,7 +145,7 @@ class GrabThreadTest : public ::testing::Test {
     return records;
   }
 
-  // Runs the worker to its end, as the dialog does after the close request.
+  // Runs the worker to its end, as the dialog does once the end is reported.
   int Rip(std::vector<rip::TrackInfo>& records, rip::GrabSession& session) {
     session.devInfo = &entry;
     session.trackCount = static_cast<std::uint32_t>(records.size());

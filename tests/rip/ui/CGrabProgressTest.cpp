@@ -97,7 +97,7 @@ TEST_F(GrabProgressTest, CancelAnsweredNoLetsTheRipGoOn) {
   for (const auto& t : tracks_) EXPECT_TRUE(fs::exists(t.wavPath)) << t.trackNumber;
 }
 
-// The worker ends while the question is open: its close request ends the dialog with IDOK
+// The worker ends while the question is open: its end ends the dialog with IDOK
 // inside the question's loop, and the answer still decides.
 TEST_F(GrabProgressTest, WorkerFinishingDuringTheQuestionLeavesTheDecisionToTheAnswer) {
   // Slow reads keep the rip running until the click has asked the question.
