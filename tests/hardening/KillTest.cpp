@@ -89,10 +89,15 @@ TEST(Kill, DuringABurnNothingIsLeftInTheTemporaryDirectory) {
   Child burn({hardening::CliPath(), "--dvd-image", iso, "burn", "--drive", std::to_string(index),
               "--group", scratch / "a.wav"});
   const fs::path base = compilation::BaseDirectoryPath();
-  // Killed while it writes the disc: the audio is packed on its way to the image.
+  // Killed while it writes the disc: the audio is packed on its way to the image, which grows
+  // under its temporary name beside disc.iso until it is whole.
   ASSERT_TRUE(Eventually([&] {
     std::error_code ec;
-    return fs::file_size(iso, ec) > 0 && !ec;
+    for (const auto& e : fs::directory_iterator(scratch.path(), ec)) {
+      if (e.path().filename().string().find(".merivox-part") == std::string::npos) continue;
+      if (fs::file_size(e.path(), ec) > 0 && !ec) return true;
+    }
+    return false;
   }));
   burn.Kill();
   // The burn stored nothing of its own under the temporary directory.
