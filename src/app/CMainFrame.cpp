@@ -23,6 +23,7 @@
 #include "app/CAboutBox.h"
 #include "app/Commands.h"
 #include "app/HelpContents.h"
+#include "platform/ui/HtmlHelpQt.h"
 #include "app/Preferences.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
@@ -480,6 +481,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_kitStarted = false;
   }
   m_workingDirectory.ReleaseWorkingDirectory();
+  // The help viewer goes with the frame: left open, it would keep the program running after its
+  // main window closed, also on a SIGTERM.
+  platform::HtmlHelp(nullptr, std::string(), platform::kHelpCloseAll, 0);
   event->accept();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,18 @@ TEST_F(FrameAboutHelpTest, HelpButtonAndF1ShowTheContentsFromAnyCurrentDirectory
   QTest::keyClick(frame_.get(), Qt::Key_F1);
   EXPECT_TRUE(viewer->isVisible());  // the same viewer, shown again
   delete viewer;
+}
+
+TEST_F(FrameAboutHelpTest, ClosingTheFrameClosesItsHelpViewer) {
+  QTest::keyClick(frame_.get(), Qt::Key_F1);
+  QPointer<platform::HelpViewerQt> viewer;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* v = qobject_cast<platform::HelpViewerQt*>(w); v && v->isVisible()) viewer = v;
+  }
+  ASSERT_FALSE(viewer.isNull()) << (boxes_.Texts().empty() ? "" : boxes_.Texts()[0]);
+  ASSERT_TRUE(frame_->close());
+  // Left visible, the viewer would keep the application from quitting with its last window.
+  EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
 }
 
 }  // namespace

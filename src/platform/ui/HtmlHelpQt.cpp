@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/ui/ShellExecuteQt.h"
@@ -138,6 +139,14 @@ void HelpViewerQt::OnLinkClicked(const QUrl& url) {
 }
 
 QWidget* HtmlHelp(QWidget* owner, const std::string& file, unsigned command, uintptr_t) {
+  if (command == kHelpCloseAll) {
+    // Copied first: a viewer leaves the map as it goes.
+    std::vector<QPointer<HelpViewerQt>> open;
+    for (const auto& [name, viewer] : OpenViewers()) open.push_back(viewer);
+    for (const QPointer<HelpViewerQt>& viewer : open)
+      if (viewer) viewer->close();
+    return nullptr;
+  }
   if (command != kHelpDisplayToc) return nullptr;
   const QString key = QString::fromStdString(file);
   if (auto it = OpenViewers().find(key); it != OpenViewers().end() && it->second) {

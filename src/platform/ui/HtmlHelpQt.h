@@ -19,11 +19,13 @@ class QTreeWidgetItem;
 namespace platform {
 
 inline constexpr unsigned kHelpDisplayToc = 0x0001;  // HH_DISPLAY_TOC
+inline constexpr unsigned kHelpCloseAll = 0x0012;    // HH_CLOSE_ALL
 
 // Carries out a help command on `file`; kHelpDisplayToc shows the viewer with its table of
-// contents. The viewer of a file is reused while it is open. Returns the viewer window, or
-// null when the command is unknown or the file cannot be opened (the viewer then tells the
-// user, as the system's viewer did). `owner` null means the desktop: a window of its own.
+// contents, kHelpCloseAll closes every viewer (`file` unused). The viewer of a file is reused
+// while it is open. Returns the viewer window, or null when the command is unknown, closes
+// windows, or the file cannot be opened (the viewer then tells the user, as the system's viewer
+// did). `owner` null means the desktop: a window of its own.
 QWidget* HtmlHelp(QWidget* owner, const std::string& file, unsigned command, uintptr_t data);
 
 // Where the viewer opens: its preferred size (800 x 560) cut to what the screen's available
