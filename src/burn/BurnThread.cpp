@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "burn/BurnChecks.h"
 #include "compilation/WorkingDirectory.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSetPlan.h"
@@ -15,9 +16,11 @@
 #include "kit/DriveHandle.h"
 #include "kit/FileSetImage.h"
 #include "kit/ImageHandle.h"
+#include "kit/Kit.h"
 #include "kit/MediumLock.h"
 #include "kit/StarBurn.h"
 #include "kit/StarBurnBurn.h"
+#include "kit/UserAdvice.h"
 
 namespace burn {
 namespace {
@@ -34,6 +37,11 @@ std::string Format(const char* format, const std::string& value) {
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, value);
   return text;
+}
+
+bool IsImageDrive(const devices::DeviceEntry& drive) {
+  const auto found = kit::FindDrive({drive.port, drive.bus, drive.target, drive.lun});
+  return found && found->kind == kit::DriveKind::DvdImage;
 }
 
 bool IsAcceptedDiscType(std::uint32_t type) {
@@ -78,12 +86,17 @@ class BurnRun {
   void Log(const std::string& text) {
     if (!Finished()) p_.view->Log(text);
   }
-  // Shows the failure (unless the user has stopped the burn; `always` shows it even then) and
-  // sets the finished flag; exit code 1.
-  int Fail(const std::string& text, bool always = false);
+  // Shows the failure, its text with the plain advice under it (unless the user has stopped the
+  // burn; `always` shows it even then), and sets the finished flag; exit code 1.
+  int Fail(const std::string& text, const std::string& advice, bool always = false);
+  // A failed kit step: the advice comes from what the kit reports, else `fallback`.
+  int FailStep(const std::string& text, const kit::Status& failure, const std::string& fallback,
+               bool always = false) {
+    return Fail(text, kit::AdviceForFailure(failure, drivePath(), fallback), always);
+  }
+  const std::string& drivePath() const { return p_.drive.drive; }
   kit::Device* device() const { return device_.get(); }
   bool WaitForMedia(int* exitCode);
-  bool AddTracks(int* exitCode);
   int VerifyWrittenDisc();
 
   BurnThreadParams& p_;
@@ -96,9 +109,9 @@ class BurnRun {
   std::optional<kit::ImageHandle> image_;
 };
 
-int BurnRun::Fail(const std::string& text, bool always) {
+int BurnRun::Fail(const std::string& text, const std::string& advice, bool always) {
   if (!Finished() || always) {
-    p_.view->Ask(text);
+    p_.view->Ask(kit::WithAdvice(text, advice));
     p_.MarkFinished();
   }
   return kBurnFailed;
@@ -108,8 +121,9 @@ bool BurnRun::WaitForMedia(int* exitCode) {
   Log(kLogWaitMedia);
   for (;;) {
     std::uint8_t present = 0, open = 0;
-    if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open)) {
-      *exitCode = Fail(kErrorMediaTray);
+    if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
+        !s) {
+      *exitCode = FailStep(kErrorMediaTray, s, {});
       return false;
     }
     if (Finished()) {
@@ -146,28 +160,12 @@ int BurnRun::VerifyWrittenDisc() {
       return kBurnWritten;  // written; stopped before anything was found
     case WrittenDiscCheck::Result::kDiffers:
       p_.verification = check.result;
-      return Fail(std::string(kErrorVerifyDiffers) + "\n" + check.detail);
+      return Fail(kErrorVerifyDiffers, check.detail);
     case WrittenDiscCheck::Result::kUnreadable:
       p_.verification = check.result;
-      return Fail(std::string(kErrorVerifyUnreadable) + "\n" + check.detail);
+      return Fail(kErrorVerifyUnreadable, check.detail);
   }
   return kBurnFailed;
-}
-
-bool BurnRun::AddTracks(int* exitCode) {
-  const compilation::Compilation& c = *p_.compilation;
-  for (std::uint32_t g = 0; g < c.groupCount(); ++g) {
-    for (const compilation::TrackFile& track : c.tracks(g)) {
-      if (job_->AddTrack(g + 1, track.path) != 0) {
-        // A refused track would silently drop it and, since a group can only follow the last
-        // one, every later group: the disc would lack them.
-        *exitCode = Fail(std::string(kErrorAddTrack) + "::" + track.path + "::" +
-                         dvda::DescribeRefusal(job_->LastRefusal(), job_->SampleRate(), job_->BitsPerSample()));
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 int BurnRun::Run() {
@@ -176,11 +174,20 @@ int BurnRun::Run() {
   p_.PublishJob(nullptr);
   Log(kLogStart);
 
+  // What can be known before any drive is touched: the tracks, their number, the output, and
+  // the file set's plan (every file's size, so the image's).
+  dvda::FileSetPlan plan;
+  std::uint64_t imageSectors = 0;
+  if (const auto failed = CheckCompilation(*p_.compilation, *job_, p_.drive, &plan, &imageSectors))
+    return Fail(failed->text, failed->advice);
+  if (Finished()) return kBurnFailed;
+
   // 2, 3. The drive object, published for the page's stop.
   const devices::DeviceEntry& drive = p_.drive;
-  if (!kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device_, &OnBurnProgress,
-                      &p_))
-    return Fail(kErrorCreate);
+  if (const kit::Status s =
+          kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device_, &OnBurnProgress, &p_);
+      !s)
+    return FailStep(kErrorCreate, s, {});
   if (Finished()) return kBurnFailed;
   published_.emplace(p_, device());
 
@@ -192,32 +199,52 @@ int BurnRun::Run() {
   Log(kLogLock);
   lock_ = kit::MediumLock(device());
   Log(kLogTestUnitReady);
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, device()))
-    return Fail(kErrorTestUnitReady);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, device()); !s)
+    return FailStep(kErrorTestUnitReady, s,
+                    "The drive " + drivePath() + " is not ready: check that a disc is in it, then try again.");
   if (Finished()) return kBurnFailed;
   Log(kLogUnderrun);
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_SetBUP, device(), true);
   Log(kLogSpeed);
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, device(), kit::kSpeedMaximum,
-                 kit::kSpeedMaximum))
-    return Fail(kErrorSetSpeeds, true);
+  if (const kit::Status s =
+          kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, device(), kit::kSpeedMaximum, kit::kSpeedMaximum);
+      !s)
+    return FailStep(kErrorSetSpeeds, s,
+                    "The drive " + drivePath() + " did not accept its writing speed: try again, or restart the drive.",
+                    true);
 
   // 9-12. The disc: a writable DVD, erased when it holds data.
   Log(kLogDiscInformation);
   kit::DiscInformation disc;
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetDiscInformation, device(), &disc))
-    return Fail(kErrorDiscInformation, true);
-  if (!IsAcceptedDiscType(
-          StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device(), nullptr, 0, nullptr, nullptr)))
-    return Fail(kErrorDiscType, true);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_GetDiscInformation, device(), &disc); !s)
+    return FailStep(kErrorDiscInformation, s,
+                    "The drive " + drivePath() + " could not tell what disc is in it: insert a blank or erasable "
+                    "DVD and try again.",
+                    true);
+  const std::uint32_t discType =
+      StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device(), nullptr, 0, nullptr, nullptr);
+  if (!IsAcceptedDiscType(discType))
+    return Fail(kErrorDiscType, kit::AdviceForWrongMedium(drivePath(), discType), true);
   kit::TrackInformation track;
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track))
-    return Fail(kErrorTrackInformation);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track); !s)
+    return FailStep(kErrorTrackInformation, s,
+                    "The drive " + drivePath() + " could not tell where the disc can be written: try another disc.");
   if (Finished()) return kBurnFailed;
-  if (track.nextWritableAddress > 0) {
-    if (!disc.erasable) return Fail(kErrorNotErasable);
+  const bool holdsData = track.nextWritableAddress > 0;
+  if (holdsData && !disc.erasable)
+    return Fail(kErrorNotErasable, kit::AdviceForWrittenWriteOnce(drivePath(), discType));
+  // The last check before the disc is changed: the planned image must fit on it.
+  MediumSpace medium;
+  medium.discType = discType;
+  medium.willBeErased = holdsData;
+  medium.freeSectors = track.freeSectors;
+  medium.capacitySectors = disc.capacitySectors;
+  medium.imageFile = IsImageDrive(p_.drive);
+  if (const auto failed = CheckImageFits(imageSectors, medium, p_.drive)) return Fail(failed->text, failed->advice);
+  if (holdsData) {
     Log(kLogErase);
-    if (!kit::Call(StarBurn_CdvdBurnerGrabber_Blank, device(), true)) return Fail(kErrorBlank);
+    if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_Blank, device(), true); !s)
+      return FailStep(kErrorBlank, s, "The disc in " + drivePath() + " could not be erased: try another disc.");
     if (Finished()) return kBurnFailed;
   }
 
@@ -228,12 +255,8 @@ int BurnRun::Run() {
   authoring_.params = &p_;
   job_->SetNotify(&OnAuthoringNotify, &authoring_);
   p_.view->Progress({});
-  if (!AddTracks(&exitCode)) return exitCode;
 
-  // 15. The file set's plan: every file's size and the information files, from the headers.
-  dvda::FileSetPlan plan;
-  if (job_->PlanDVDAudio(&plan) != 0) return Fail(kErrorAuthoring);
-  if (Finished()) return kBurnFailed;
+  // 15. The file set's plan, made with the checks at the start (the tracks were added there).
 
   // 16, 17. The image of the file set, its audio packed as the writer reads it.
   Log(kLogCreateTree);
@@ -242,30 +265,37 @@ int BurnRun::Run() {
   if (const kit::Status built =
           kit::BuildFileSetImage(stream_->Files(), p_.recordingTime, &*image_);
       !built)
-    return Fail(std::string(kErrorImage) + "::" + built.text);
+    return Fail(std::string(kErrorImage) + "::" + built.text,
+                "The disc image of the DVD-Audio files could not be made (" + built.text + "): burn again.");
   if (Finished()) return kBurnFailed;
 
   // 18-20. Calibrate, write, close.
   Log(kLogOpc);
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device())) return Fail(kErrorOpc);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device()); !s)
+    return FailStep(kErrorOpc, s,
+                    "The drive " + drivePath() + " could not calibrate its laser for this disc: try another disc.");
   if (Finished()) return kBurnFailed;
   Log(kLogBurning);
   p_.ResetProgress();
   p_.PublishJob(job_.get());
-  const bool written = kit::Call(StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile, device(),
-                                 image_->image(), 1, false, false, 1, 5)
-                           .ok();
+  const kit::Status written = kit::Call(StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile, device(),
+                                        image_->image(), 1, false, false, 1, 5);
   p_.PublishJob(nullptr);
   if (!written) {
     // A WAV file that changed under the burn is named: the disc's tables describe the old one.
     const std::string why = stream_->Failure();
     if (!why.empty() && !job_->abortRequested.load())
-      return Fail(std::string(kErrorWrite) + "::" + why);
-    return Fail(kErrorWrite);
+      return Fail(std::string(kErrorWrite) + "::" + why,
+                  "A track's WAV file could not be read as planned while the disc was written (" + why +
+                      "): leave the files alone during a burn and burn again on a blank or erased disc.");
+    return FailStep(kErrorWrite, written,
+                    "Writing the disc in " + drivePath() + " failed: the disc may be unusable now; try another one.");
   }
   if (Finished()) return kBurnFailed;
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device()))
-    return Fail(kErrorCloseSession);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device()); !s)
+    return FailStep(kErrorCloseSession, s,
+                    "The disc in " + drivePath() + " was written but could not be closed: it may not play; burn "
+                    "again on another disc.");
   if (Finished()) return kBurnFailed;
   if (p_.verifyAfterBurning) {
     if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished()) return verified;

@@ -23,6 +23,9 @@ struct DiscInformation {
   bool erasable = false;        // the medium can be blanked
   std::uint32_t sessions = 0;   // sessions recorded
   std::uint32_t usedSectors = 0;  // sectors the recorded sessions occupy
+  // Sectors the whole medium holds once blank (the drive's format capacity for rewritable
+  // media, the free space of a blank write-once one); 0 when the drive cannot tell.
+  std::uint32_t capacitySectors = 0;
 };
 
 // What READ TRACK INFORMATION tells of one track (255: the incomplete track to come).
@@ -31,7 +34,7 @@ struct TrackInformation {
   std::uint32_t startSector = 0;
   bool nextWritableAddressValid = false;
   std::uint32_t nextWritableAddress = 0;  // 0 on a blank disc
-  std::uint32_t freeSectors = 0;
+  std::uint32_t freeSectors = 0;  // what can still be written; an image drive: its file system's room
 };
 
 // The bytes of one track, read front to back while it is written.

@@ -183,7 +183,12 @@ class ParanoiaReader final : public AudioReader {
   }
 
   Status Unreadable() const {
-    return Status::Fail(kErrorRead, "sector " + std::to_string(next_) + " is unreadable");
+    Status s = Status::Fail(kErrorRead, "sector " + std::to_string(next_) + " is unreadable");
+    s.cdb.senseKey = 0x03;  // MEDIUM ERROR
+    s.cdb.asc = 0x11;       // unrecovered read error
+    s.cdb.sectorValid = true;
+    s.cdb.sector = static_cast<std::uint32_t>(next_);
+    return s;
   }
 
   cdrom_drive_t* drive_;

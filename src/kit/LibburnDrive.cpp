@@ -14,6 +14,7 @@
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,6 +212,7 @@ class LibburnDrive final : public BurnBackend {
     if (IsStdio()) {
       info->status = DiscStatus::Blank;  // an image file is always written from its start
       info->erasable = true;
+      info->capacitySectors = ImageRoomSectors();
       return Status::Ok();
     }
     switch (WaitDiscStatus()) {
@@ -228,6 +230,15 @@ class LibburnDrive final : public BurnBackend {
       info->usedSectors =
           static_cast<std::uint32_t>(std::max(0, burn_disc_get_sectors(disc.get())));
     }
+    // A rewritable medium's format capacity is what it holds once erased; a blank write-once
+    // one holds what is free on it.
+    int formatStatus = 0, formats = 0;
+    off_t formatBytes = 0;
+    unsigned blockSize = 0;
+    if (burn_disc_get_formats(drive(), &formatStatus, &formatBytes, &blockSize, &formats) > 0 && formatBytes > 0)
+      info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(formatBytes));
+    if (info->capacitySectors == 0 && info->status == DiscStatus::Blank)
+      info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
 
@@ -239,7 +250,7 @@ class LibburnDrive final : public BurnBackend {
     if (IsStdio()) {
       info->nextWritableAddressValid = true;
       info->nextWritableAddress = 0;
-      info->freeSectors = static_cast<std::uint32_t>(burn_disc_available_space(drive(), nullptr) / 2048);
+      info->freeSectors = ImageRoomSectors();
       return Status::Ok();
     }
     DiscInformation disc;
@@ -255,7 +266,8 @@ class LibburnDrive final : public BurnBackend {
       // A closed disc has no track to come; what it holds is where one would begin.
       info->nextWritableAddress = std::max<std::uint32_t>(disc.usedSectors, 1);
     }
-    info->freeSectors = static_cast<std::uint32_t>(burn_disc_available_space(drive(), nullptr) / 2048);
+    info->freeSectors =
+        SectorsOf(static_cast<std::uint64_t>(std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
 
@@ -481,6 +493,23 @@ class LibburnDrive final : public BurnBackend {
 
   burn_drive* drive() const { return d_; }
   bool IsStdio() const { return image_; }
+
+  static std::uint32_t SectorsOf(std::uint64_t bytes) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes / 2048, UINT32_MAX));
+  }
+
+  // What an image file may grow to: the free space of its file system, plus what the file
+  // holds already (it is written over from its start).
+  std::uint32_t ImageRoomSectors() const {
+    const std::string::size_type slash = drive_.path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : drive_.path.substr(0, slash);
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) != 0) return 0;
+    std::uint64_t bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    struct stat st {};
+    if (::stat(drive_.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += static_cast<std::uint64_t>(st.st_size);
+    return SectorsOf(bytes);
+  }
 
   Status OpenCdrom() {
     if (cdromFd_) return Status::Ok();

@@ -82,6 +82,10 @@ struct CdbFailure {
   std::uint8_t senseKey = 0;
   std::uint8_t asc = 0;   // additional sense code
   std::uint8_t ascq = 0;  // additional sense code qualifier
+  // The sense data's information field: the logical block the command failed at, when the
+  // drive names one.
+  bool sectorValid = false;
+  std::uint32_t sector = 0;
 };
 
 // What start-up needs: the image drives to add after the optical drives.

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "burn/BurnChecks.h"
 #include "burn/BurnThread.h"
 #include "burn/ScriptedKit.h"
 #include "compilation/Compilation.h"
@@ -85,6 +88,7 @@ class BurnFixture {
     params.compilation = &compilation;
     params.workingDirectory = scratch.path();
     params.drive.port = kit.drive.address.port;
+    params.drive.drive = kit.drive.path;
     params.mediaPollInterval = std::chrono::milliseconds(20);
     kit.script.imageCopy = scratch / "written.iso";
     page.onLog = [this](const std::string& line) {
@@ -177,6 +181,7 @@ struct FailureCase {
   std::function<void(BurnFixture&)> arrange;
   std::string message;
   bool locked;  // whether the medium was locked before the failure
+  const char* advice;  // what the plain second line says
 };
 
 class BurnFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -186,24 +191,34 @@ TEST_P(BurnFailure, ShowsItsTextUndoesWhatExistsAndCloses) {
   GetParam().arrange(f);
   EXPECT_EQ(f.Run(), burn::kBurnFailed);
   std::string message = GetParam().message;
+  ASSERT_EQ(f.page.messages.size(), 1u);
+  // The failure's own text stays the first line; the second says in plain words what to do.
+  const std::string& shown = f.page.messages[0];
+  const std::size_t newline = shown.find('\n');
+  ASSERT_NE(newline, std::string::npos) << shown;
+  const std::string first = shown.substr(0, newline), second = shown.substr(newline + 1);
   if (message == "addtrack") {
     message = std::string(burn::kErrorAddTrack) + "::" + f.compilation.tracks(0)[1].path + "::";
-    ASSERT_EQ(f.page.messages.size(), 1u);
-    EXPECT_EQ(f.page.messages[0].rfind(message, 0), 0u) << f.page.messages[0];
+    EXPECT_EQ(first.rfind(message, 0), 0u) << first;
   } else if (message == "changed") {
     message = std::string(burn::kErrorWrite) + "::" + f.compilation.tracks(0)[1].path +
               " changed while it was burnt";
-    EXPECT_EQ(f.page.messages, std::vector<std::string>{message});
+    EXPECT_EQ(first, message);
   } else {
-    EXPECT_EQ(f.page.messages, std::vector<std::string>{message});
+    EXPECT_EQ(first, message);
   }
+  EXPECT_NE(second.find(GetParam().advice), std::string::npos) << second;
+  EXPECT_EQ(second.find('
+'), std::string::npos) << "one line";
   EXPECT_EQ(f.page.ends, 1);
   EXPECT_TRUE(f.params.Finished());
   EXPECT_FALSE(f.kit.script.locked) << "left locked";
   EXPECT_EQ(f.kit.script.everLocked, GetParam().locked);
   EXPECT_FALSE(f.kit.script.ejected) << "a failed burn never ejects";
   EXPECT_FALSE(f.kit.script.wrote && message != burn::kErrorCloseSession);
-  EXPECT_EQ(f.kit.script.burnSidesReleased, message == burn::kErrorCreate ? 0 : 1);
+  // A refused track is found before the drive is opened.
+  const bool driveOpened = message != burn::kErrorCreate && message.rfind(burn::kErrorAddTrack, 0) != 0;
+  EXPECT_EQ(f.kit.script.burnSidesReleased, driveOpened ? 1 : 0);
   EXPECT_EQ(f.params.device(), nullptr);
   EXPECT_EQ(f.params.runningJob(), nullptr);
 }
@@ -213,67 +228,52 @@ void Failing(BurnFixture& f, const char* op) { f.kit.script.failing.insert(op); 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BurnFailure,
     ::testing::Values(
-        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate,
-                    false},
-        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray,
-                    false},
-        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); },
-                    burn::kErrorTestUnitReady, true},
-        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); },
-                    burn::kErrorSetSpeeds, true},
-        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); },
-                    burn::kErrorDiscInformation, true},
-        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; },
-                    burn::kErrorDiscType, true},
-        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; },
-                    burn::kErrorDiscType, true},
-        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); },
-                    burn::kErrorTrackInformation, true},
+        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate, false, "refused a command"},
+        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray, false,
+                    "refused a command"},
+        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); }, burn::kErrorTestUnitReady, true,
+                    "is not ready: check that a disc is in it"},
+        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); }, burn::kErrorSetSpeeds, true,
+                    "did not accept its writing speed"},
+        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); }, burn::kErrorDiscInformation,
+                    true, "could not tell what disc is in it"},
+        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; }, burn::kErrorDiscType, true,
+                    "is a CD-R: insert a blank or erasable DVD (DVD-R, DVD+R, DVD-RW or DVD+RW)."},
+        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; }, burn::kErrorDiscType,
+                    true, "is a DVD-ROM: insert a blank or erasable DVD"},
+        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); }, burn::kErrorTrackInformation,
+                    true, "could not tell where the disc can be written"},
         FailureCase{"FinalizedDvdRNotErasable",
                     [](BurnFixture& f) {
                       f.kit.script.profile = 0x0011;
                       f.kit.script.erasable = false;
                       f.kit.script.nextWritableAddress = 2000;
                     },
-                    burn::kErrorNotErasable, true},
+                    burn::kErrorNotErasable, true, "The DVD-R in ", },
         FailureCase{"Blank",
                     [](BurnFixture& f) {
                       f.kit.script.profile = 0x0014;
                       f.kit.script.nextWritableAddress = 2000;
                       Failing(f, "blank");
                     },
-                    burn::kErrorBlank, true},
+                    burn::kErrorBlank, true, "could not be erased: try another disc."},
+        // Refused before the drive is even opened: nothing locked.
         FailureCase{"MissingWavRefusedByTheJob",
-                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack",
-                    true},
-        FailureCase{"Authoring",
-                    [](BurnFixture& f) {
-                      // 316 tracks: more than the play pointer file lists.
-                      const std::string tiny = f.scratch / "tiny.wav";
-                      dvda::test::WriteWav(tiny, dvda::test::PatternAudio(4));
-                      std::vector<compilation::TrackFile> tracks;
-                      for (std::uint32_t i = 1; i <= 79; ++i) tracks.push_back({i, {}, 4});
-                      for (int g = 0; g < 4; ++g) {
-                        for (auto& t : tracks) {
-                          t.path = f.scratch /
-                                   ("g" + std::to_string(g) + "t" + std::to_string(t.number));
-                          fs::copy_file(tiny, t.path);
-                        }
-                        f.compilation.AppendGroup(tracks);
-                      }
-                    },
-                    burn::kErrorAuthoring, true},
+                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack", false,
+                    "cannot go on the disc (cannot be opened)"},
         FailureCase{"WavChangedWhileBurnt",
                     [](BurnFixture& f) {
                       f.atLine[burn::kLogBurning] = [&f] {
                         fs::resize_file(f.compilation.tracks(0)[1].path, 1000);
                       };
                     },
-                    "changed", true},
-        FailureCase{"Opc", [](BurnFixture& f) { Failing(f, "opc"); }, burn::kErrorOpc, true},
-        FailureCase{"Write", [](BurnFixture& f) { Failing(f, "write"); }, burn::kErrorWrite, true},
-        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); },
-                    burn::kErrorCloseSession, true}),
+                    "changed", true, "A track's WAV file could not be read as planned"},
+        FailureCase{"Opc", [](BurnFixture& f) { Failing(f, "opc"); }, burn::kErrorOpc, true,
+                    "could not calibrate its laser"},
+        FailureCase{"Write", [](BurnFixture& f) { Failing(f, "write"); }, burn::kErrorWrite, true,
+                    "failed: the disc may be unusable now"},
+        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); }, burn::kErrorCloseSession, true,
+                    "was written but could not be closed"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct StopCase {
@@ -308,6 +308,85 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"TestUnitReady", burn::kLogTestUnitReady, "tur", false},
                       StopCase{"Opc", burn::kLogOpc, "opc", false}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// What can be known before the disc is touched is checked first (the scripted drive is a DVD
+// image drive, so its room is a file system's): a failing check leaves the
+// disc as it was (not erased, not calibrated, not written) and the drive unlocked, or never
+// even opened when the compilation alone tells.
+struct CheckCase {
+  const char* title;
+  std::vector<std::vector<std::uint32_t>> groups;
+  std::function<void(BurnFixture&)> arrange;
+  const char* message;
+  bool driveOpened;
+  const char* advice;
+};
+
+class BurnCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(BurnCheck, FailsBeforeTheDiscIsTouched) {
+  BurnFixture f(GetParam().groups);
+  const std::string firstTrack = f.compilation.tracks(0)[0].path;
+  const auto before = dvda::test::ReadBytes(firstTrack);
+  GetParam().arrange(f);
+  EXPECT_EQ(f.Run(), burn::kBurnFailed);
+  ASSERT_EQ(f.page.messages.size(), 1u);
+  const std::string& shown = f.page.messages[0];
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), GetParam().message);
+  EXPECT_NE(shown.find(std::string("\n") + GetParam().advice), std::string::npos) << shown;
+  EXPECT_EQ(f.page.closes, 1);
+  EXPECT_EQ(f.kit.script.burnSidesCreated, GetParam().driveOpened ? 1 : 0);
+  for (const std::string& call : f.kit.script.calls)
+    EXPECT_TRUE(call != "blank" && call != "opc" && call != "write") << call;
+  EXPECT_FALSE(f.kit.script.wrote);
+  EXPECT_FALSE(f.kit.script.locked);
+  EXPECT_FALSE(fs::exists(f.Output())) << "nothing authored";
+  EXPECT_EQ(dvda::test::ReadBytes(firstTrack), before) << "the tracks are untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, BurnCheck,
+    ::testing::Values(
+        CheckCase{"ThreeHundredFifteenTracks",
+                  {std::vector<std::uint32_t>(99, 4), std::vector<std::uint32_t>(99, 4),
+                   std::vector<std::uint32_t>(99, 4), std::vector<std::uint32_t>(18, 4)},
+                  [](BurnFixture&) {},
+                  burn::kErrorTooManyTracks,
+                  false,
+                  "The compilation has 315 tracks but a DVD-Audio disc lists at most 314"},
+        CheckCase{"TheImageFileIsATrack",
+                  {{4000, 2000}},
+                  [](BurnFixture& f) { f.params.drive.drive = f.compilation.tracks(0)[0].path; },
+                  burn::kErrorOutputIsInput,
+                  false,
+                  "The disc image "},
+        CheckCase{"TooBigForTheBlankDisc",
+                  {{400'000, 200'000}},
+                  [](BurnFixture& f) {
+                    f.kit.script.profile = 0x001B;  // DVD+R
+                    f.kit.script.capacitySectors = 500;
+                  },
+                  burn::kErrorTooBig,
+                  true,
+                  "The compilation needs 1.4 MB but the file system of "},
+        CheckCase{"TooBigForTheDiscOnceErased",
+                  {{400'000, 200'000}},
+                  [](BurnFixture& f) {
+                    f.kit.script.profile = 0x0014;  // DVD-RW holding data
+                    f.kit.script.nextWritableAddress = 2000;
+                    f.kit.script.capacitySectors = 500;
+                  },
+                  burn::kErrorTooBig,
+                  true,
+                  "The compilation needs 1.4 MB but the file system of "}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(BurnThread, AnImageThatFitsIsWritten) {
+  BurnFixture f({{400'000, 200'000}});
+  f.kit.script.capacitySectors = 700;  // the image takes 281 + 294 + 5 file entries + anchor
+  EXPECT_EQ(f.Run(), burn::kBurnWritten);
+  EXPECT_TRUE(f.page.messages.empty());
+}
 
 TEST(BurnThread, WaitsForADiscOnceAPollUntilOneIsInsertedAndTheTrayClosed) {
   BurnFixture f;

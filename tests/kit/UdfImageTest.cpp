@@ -120,6 +120,10 @@ TEST_P(UdfRoundTrip, EveryReaderSeesEveryFileAtItsSector) {
   const std::vector<FileSpec> specs = GetParam().files();
   DiscTree tree(scratch.path() / "DVD-A", specs);
   ASSERT_TRUE(tree.Build()) << tree.error;
+  // The size a burn plans from the file sizes alone is the size the build gives.
+  std::vector<uint64_t> sizes;
+  for (const FileSpec& spec : specs) sizes.push_back(spec.bytes);
+  EXPECT_EQ(kit::udf::ImageSectorsFor(sizes), tree.image->SectorCount());
   const fs::path iso = scratch.path() / "disc.iso";
   ASSERT_TRUE(kit::test::WriteImage(*tree.image, iso));
   ASSERT_EQ(fs::file_size(iso), tree.image->SizeBytes());

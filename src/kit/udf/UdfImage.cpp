@@ -152,6 +152,12 @@ bool ImageComposer::CollectTree(const UdfTreeItem& root, std::string* error) {
   return true;
 }
 
+uint64_t ImageSectorsFor(const std::vector<uint64_t>& fileBytes) {
+  uint64_t sector = kFirstFileSector;
+  for (uint64_t bytes : fileBytes) sector += SectorsFor(bytes);
+  return sector + fileBytes.size() + 1;  // the files' entries, then the last anchor
+}
+
 bool ImageComposer::LayOutUdf(std::string* error) {
   // Partition blocks 0 and 1: the file set descriptor and its terminator; then every directory's
   // entry followed by its identifiers.

@@ -32,6 +32,11 @@ struct ImageOptions {
   std::time_t recordingTime = 0;  // 0: now
 };
 
+// The sector count Build gives an image of the DVD directories whose AUDIO_TS holds files of
+// these sizes (their data from sector 281 on, then one entry each, then the last anchor): what a
+// burn can know of its image before any file exists.
+uint64_t ImageSectorsFor(const std::vector<uint64_t>& fileBytes);
+
 class UdfImage {
  public:
   struct FileExtent {
