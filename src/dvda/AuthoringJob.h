@@ -106,8 +106,6 @@ class AuthoringJob {
   std::unique_ptr<AobPacker> NewPacker(uint32_t g, bool unchanged);
   AuthoringFailure Failure() const { return failure_; }
   std::string FailureText() const;
-  // The system error of a failed file operation, 0 otherwise.
-  int FailureErrno() const { return failureErrno_; }
 
   // Set by another thread to stop CreateDVDAudio at its next check.
   std::atomic<bool> abortRequested{false};

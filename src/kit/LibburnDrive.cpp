@@ -498,17 +498,14 @@ class LibburnDrive final : public BurnBackend {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes / 2048, UINT32_MAX));
   }
 
-  // What an image file may grow to: the free space of its file system, plus what the file
-  // holds already (it is written over from its start).
+  // What an image may take: the free space of its file system (the new image is written beside
+  // the old file, which stays until the new one is complete).
   std::uint32_t ImageRoomSectors() const {
     const std::string::size_type slash = drive_.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : drive_.path.substr(0, slash);
     struct statvfs fs {};
     if (::statvfs(dir.c_str(), &fs) != 0) return 0;
-    std::uint64_t bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-    struct stat st {};
-    if (::stat(drive_.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += static_cast<std::uint64_t>(st.st_size);
-    return SectorsOf(bytes);
+    return SectorsOf(static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize);
   }
 
   Status OpenCdrom() {

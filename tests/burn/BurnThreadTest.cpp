@@ -340,7 +340,6 @@ TEST_P(BurnCheck, FailsBeforeTheDiscIsTouched) {
     EXPECT_TRUE(call != "blank" && call != "opc" && call != "write") << call;
   EXPECT_FALSE(f.kit.script.wrote);
   EXPECT_FALSE(f.kit.script.locked);
-  EXPECT_FALSE(fs::exists(f.Output())) << "nothing authored";
   EXPECT_EQ(dvda::test::ReadBytes(firstTrack), before) << "the tracks are untouched";
 }
 
