@@ -208,8 +208,7 @@ TEST_P(BurnFailure, ShowsItsTextUndoesWhatExistsAndCloses) {
     EXPECT_EQ(first, message);
   }
   EXPECT_NE(second.find(GetParam().advice), std::string::npos) << second;
-  EXPECT_EQ(second.find('
-'), std::string::npos) << "one line";
+  EXPECT_EQ(second.find('\n'), std::string::npos) << "one line";
   EXPECT_EQ(f.page.ends, 1);
   EXPECT_TRUE(f.params.Finished());
   EXPECT_FALSE(f.kit.script.locked) << "left locked";
@@ -334,7 +333,7 @@ TEST_P(BurnCheck, FailsBeforeTheDiscIsTouched) {
   const std::string& shown = f.page.messages[0];
   EXPECT_EQ(shown.substr(0, shown.find('\n')), GetParam().message);
   EXPECT_NE(shown.find(std::string("\n") + GetParam().advice), std::string::npos) << shown;
-  EXPECT_EQ(f.page.closes, 1);
+  EXPECT_EQ(f.page.ends, 1);
   EXPECT_EQ(f.kit.script.burnSidesCreated, GetParam().driveOpened ? 1 : 0);
   for (const std::string& call : f.kit.script.calls)
     EXPECT_TRUE(call != "blank" && call != "opc" && call != "write") << call;
