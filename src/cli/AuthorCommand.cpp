@@ -221,6 +221,9 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
                  ec.message().c_str());
     return 1;
   }
+  // Ctrl-C, SIGTERM and SIGHUP stop the job at its next check, so that the files are closed
+  // and removed; in place before the staging folder exists and until the command returns.
+  Interruption interruption(&job.abortRequested);
   // Authored beside its place and put there when whole: a failed or cancelled run leaves an
   // earlier set in DIR as it was.
   std::string staging = arguments.output + "/.merivox-part-XXXXXX";
@@ -236,10 +239,6 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   for (uint32_t g = 1; g <= job.GroupCount(); ++g)
     progress.trackCounts.push_back(job.TrackCount(g));
   job.SetNotify(&Progress::Notify, &progress);
-  // Ctrl-C, SIGTERM and SIGHUP stop the job at its next check, so that the files are closed
-  // and removed. In place until the command returns: a signal while the finished set is put in
-  // place finds the job done and changes nothing, instead of killing the process half-way.
-  Interruption interruption(&job.abortRequested);
   const int result = job.CreateDVDAudio(staging);
   progress.bar.Finish();
 

@@ -84,13 +84,14 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
       return 1;
     }
   }
+  // Before the temporary file exists: a signal from here on removes it.
+  Interruption interruption;
   auto output = base::OutputFile::Open(out, &error);
   if (!output) {
     std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
     return 1;
   }
   const int fd = output->Descriptor();
-  Interruption interruption;
   ProgressBar bar;
   std::vector<std::uint8_t> buffer(4 << 20);
   const std::uint64_t size = tree.image()->SizeBytes();

@@ -1,7 +1,9 @@
 #pragma once
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP all ask a command to stop the same way: the command sees
 // the request at its next check, cancels what runs, removes what it made and exits with 1. The
-// handlers are in place for the life of one object and the previous ones come back after it.
+// handlers are put in place by the first object and stay until the process ends: once a command's
+// work is done or given up, a signal that comes while it reports and exits finds nothing left to
+// stop, where the default action would kill it with its outputs whole and its status lost.
 
 #include <atomic>
 #include <csignal>
@@ -17,12 +19,9 @@ class Interruption {
     struct sigaction action {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, nullptr);
   }
-  ~Interruption() {
-    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-    alsoSet_ = nullptr;
-  }
+  ~Interruption() { alsoSet_ = nullptr; }
   Interruption(const Interruption&) = delete;
   Interruption& operator=(const Interruption&) = delete;
 
@@ -45,7 +44,6 @@ class Interruption {
 
   static inline volatile std::sig_atomic_t requested_ = 0;
   static inline std::atomic<bool>* alsoSet_ = nullptr;
-  struct sigaction previous_[kCount] {};
 };
 
 }  // namespace cli
