@@ -96,7 +96,8 @@ int CMainFrame::OnCreate() {
 
   m_statusBar = new QStatusBar(this);
   // The idle text sits under the temporary messages: the menu prompts cover it while shown.
-  m_statusBar->addWidget(new QLabel(tr("Ready")), 1);
+  m_statusText = new QLabel(tr("Ready"));
+  m_statusBar->addWidget(m_statusText, 1);
   setStatusBar(m_statusBar);
 
   CreateMenuAndCommands();
@@ -266,9 +267,17 @@ void CMainFrame::OnUpdateCommands() {
   }
 }
 
+void CMainFrame::ShowStatusText(const std::string& text) {
+  if (m_statusText) m_statusText->setText(QString::fromStdString(text));
+}
+
+QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
+
 void CMainFrame::OnCommand(int id) {
   // A disabled command is not carried out, however it arrives.
   if (!IsCommandEnabled(id)) return;
+  // What the last burn wrote stays in the status bar until the next command.
+  if (m_statusText) m_statusText->setText(tr("Ready"));
   switch (id) {
     case ID_NEW_COMPILATION: OnNewCompilation(); break;
     case ID_GRAB: OnGrab(); break;
@@ -336,6 +345,7 @@ void CMainFrame::EnableSystemClose(bool enabled) {
 
 void CMainFrame::OnShowGrabPage() {
   if (m_burnPage) return;  // one page at a time
+  if (m_statusText) m_statusText->setText(tr("Ready"));
   EnableSystemClose(false);
   m_compilationPage->hide();
   if (!m_grabPage) m_grabPage = CreateGrabPage();
@@ -366,6 +376,7 @@ void CMainFrame::OnCloseGrabPage() {
 
 void CMainFrame::OnShowBurnPage() {
   if (m_grabPage) return;
+  if (m_statusText) m_statusText->setText(tr("Ready"));
   EnableSystemClose(false);
   m_compilationPage->hide();
   if (!m_burnPage) m_burnPage = CreateBurnPage();

@@ -59,6 +59,9 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
 
   // A copy of the selected drive's entry. Any thread may ask (the burn thread does).
   devices::DeviceEntry GetSelectedDrive() const override;
+  void ShowStatusText(const std::string& text) override;
+  // The status bar's own text: "Ready", or what the last burn wrote.
+  QString StatusText() const;
   bool VerifyAfterBurning() const override;
   const devices::DeviceList& deviceList() const { return m_devices; }
 
@@ -122,6 +125,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
 
   kit::StartOptions m_kitOptions;
   QStatusBar* m_statusBar = nullptr;
+  QLabel* m_statusText = nullptr;  // "Ready" under the menu prompts
   QToolBar* m_reBar = nullptr;
   QWidget* m_dialogBar = nullptr;
   std::unique_ptr<Ui::Dialog128> m_dialogBarUi;

@@ -180,6 +180,14 @@ int BurnRun::Run() {
   std::uint64_t imageSectors = 0;
   if (const auto failed = CheckCompilation(*p_.compilation, *job_, p_.drive, &plan, &imageSectors))
     return Fail(failed->text, failed->advice);
+  std::uint32_t tracks = 0;
+  std::uint64_t duration90kHz = 0;
+  for (const dvda::TitleSetPlan& set : plan.titleSets) {
+    tracks += static_cast<std::uint32_t>(set.tracks.size());
+    for (const dvda::TrackPlacement& t : set.tracks) duration90kHz += t.duration;
+  }
+  const std::string summary = BurnSummary(static_cast<std::uint32_t>(plan.titleSets.size()), tracks,
+                                          (duration90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
   if (Finished()) return kBurnFailed;
 
   // 2, 3. The drive object, published for the page's stop.
@@ -308,11 +316,23 @@ int BurnRun::Run() {
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_Eject, device());
   published_.reset();
   device_.reset();
+  p_.summary = summary;
   p_.MarkFinished();
   return kBurnWritten;
 }
 
 }  // namespace
+
+std::string BurnSummary(std::uint32_t groups, std::uint32_t tracks, std::uint64_t seconds, const std::string& where,
+                        bool imageFile) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+                static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+  const std::string what = std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") + std::to_string(tracks) +
+                           (tracks == 1 ? " track, " : " tracks, ") + time;
+  return imageFile ? "DVD-Audio disc image of " + what + " written to " + where
+                   : "DVD-Audio disc written: " + what + " on " + where;
+}
 
 void BurnThreadParams::RequestStop() {
   finished_.store(true);

@@ -119,6 +119,9 @@ struct BurnThreadParams {
   // What the comparison found, for the caller once the worker has ended; empty when none ran
   // to an end.
   std::optional<WrittenDiscCheck::Result> verification;
+  // What a burn that succeeded wrote, in one line ("DVD-Audio disc written: 3 groups, 41 tracks,
+  // 2:31:07 on /dev/sr0"); set by the worker before it reports its end, empty otherwise.
+  std::string summary;
 
   // The page's stop: sets the finished flag, cancels the running kit operation and stops the
   // packing of the audio. Safe from any thread at any time.
@@ -152,6 +155,10 @@ struct BurnThreadParams {
   std::mutex progressMutex_;
   int progressShown_ = 0;
 };
+
+// The line that tells what a burn wrote: groups, tracks, playing time (H:MM:SS) and where.
+std::string BurnSummary(std::uint32_t groups, std::uint32_t tracks, std::uint64_t seconds,
+                        const std::string& where, bool imageFile);
 
 // The worker body; reports its end to the view once everything it held is given back, and
 // returns its exit code (a BurnExitCode).

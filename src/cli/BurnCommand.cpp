@@ -220,9 +220,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
                      "merivox-cli burn: the disc is written, but its verification was stopped\n");
         exitCode = 1;
       } else if (exitCode == 0) {
-        std::printf(arguments.verify ? "DVD-Audio disc written and verified on %s\n"
-                                     : "DVD-Audio disc written on %s\n",
-                    drive->drive.c_str());
+        std::printf("%s\n", params->summary.c_str());
+        if (arguments.verify) std::printf("DVD-Audio disc written and verified on %s\n", drive->drive.c_str());
       }
     }
   }

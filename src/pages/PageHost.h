@@ -49,6 +49,8 @@ class PageHost {
   // Whether a burn reads the written disc back and compares it with the compilation (the
   // DVD-Audio menu's "Verify after burning").
   virtual bool VerifyAfterBurning() const { return false; }
+  // Shows a line in the frame's status bar until the next command (what a burn wrote).
+  virtual void ShowStatusText(const std::string& /*text*/) {}
 };
 
 }  // namespace pages

@@ -285,6 +285,23 @@ TEST_F(MainFrame, SmallestFrameKeepsEveryControlOfThePageUsable) {
                    .intersects(controls::FindControl(page, 1013)->geometry()));
 }
 
+// What a burn wrote stays in the status bar until the next command, whichever way it comes.
+TEST_F(MainFrame, BurnSummaryStaysInTheStatusBarUntilTheNextCommand) {
+  auto frame = Start();
+  AddGroup(*frame, 1, 2);
+  frame->ShowStatusText("DVD-Audio disc written: 1 group, 2 tracks, 0:00:01 on /dev/sr0");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->StatusText(), "DVD-Audio disc written: 1 group, 2 tracks, 0:00:01 on /dev/sr0");
+  boxes.Answer(Answer::No);
+  frame->OnCommand(app::ID_NEW_COMPILATION);
+  EXPECT_EQ(frame->StatusText(), "Ready");
+
+  frame->ShowStatusText("DVD-Audio disc written: 1 group, 2 tracks, 0:00:01 on /dev/sr0");
+  controls::FindControl<QPushButton>(frame->compilationPage(), 1014)->click();  // "Grab CD-Audio "
+  QCoreApplication::sendPostedEvents(frame.get());
+  EXPECT_EQ(frame->StatusText(), "Ready");
+}
+
 // Qt tells only top-level windows of a theme change: the frame passes it on, so the grab page
 // stops its playback.
 TEST_F(MainFrame, ThemeChangeReachesTheGrabPageAndStopsPlayback) {

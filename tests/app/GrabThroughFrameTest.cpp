@@ -186,6 +186,10 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
         },
         5000));
     ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr; }, 60000));
+    // The status bar says what was written until the next command.
+    // 325 sectors of 1/75 s: 4.3 s.
+    EXPECT_EQ(frame.StatusText().toStdString(),
+              "DVD-Audio disc image of 1 group, 3 tracks, 0:00:04 written to " + options.dvdImages[0]);
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
     frame.close();
   }

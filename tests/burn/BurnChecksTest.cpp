@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "burn/BurnThread.h"
 #include "kit/StarBurnBurn.h"
 
 namespace {
@@ -55,6 +56,23 @@ TEST(BurnChecks, TheImageMustFitTheRoomTheMediumWillHave) {
     EXPECT_EQ(failed->text, burn::kErrorTooBig) << c.name;
     EXPECT_NE(failed->advice.find(c.advice), std::string::npos) << c.name << ": " << failed->advice;
   }
+}
+
+TEST(BurnSummary, SaysWhatWasWrittenAndWhere) {
+  struct Case {
+    std::uint32_t groups, tracks;
+    std::uint64_t seconds;
+    const char* where;
+    bool image;
+    const char* line;
+  } cases[] = {
+      {3, 41, 2 * 3600 + 31 * 60 + 7, "/dev/sr0", false,
+       "DVD-Audio disc written: 3 groups, 41 tracks, 2:31:07 on /dev/sr0"},
+      {1, 1, 59, "/dev/sr1", false, "DVD-Audio disc written: 1 group, 1 track, 0:00:59 on /dev/sr1"},
+      {2, 12, 3600, "/path/out.iso", true,
+       "DVD-Audio disc image of 2 groups, 12 tracks, 1:00:00 written to /path/out.iso"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(burn::BurnSummary(c.groups, c.tracks, c.seconds, c.where, c.image), c.line);
 }
 
 }  // namespace

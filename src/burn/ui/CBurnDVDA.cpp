@@ -218,6 +218,8 @@ void CBurnDVDA::OnWorkerFinished() {
   m_wait.stop();
   // The worker ended while the abort question was open: it closes as though No was chosen.
   if (m_questionOpen) platform::CloseOpenQuestions();
+  // A written disc is announced in the frame's status bar, which outlives the page.
+  if (!m_session->params.summary.empty()) m_host.ShowStatusText(m_session->params.summary);
   PostCloseBurnPage();
 }
 
