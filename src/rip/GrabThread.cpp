@@ -10,6 +10,7 @@
 
 #include "base/WavHeader.h"
 #include "compilation/WorkingDirectory.h"
+#include "kit/UserAdvice.h"
 
 namespace rip {
 
@@ -105,13 +106,15 @@ int GrabThread(GrabSession* session) {
     return finish(kGrabFailedToStart);
   }
   kit::Device* grabber = session->grabber.get();
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, grabber)) {
-    view->Ask(kNotReadyError);
+  const std::string& drive = session->devInfo->drive;
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, grabber); !s) {
+    view->Ask(kit::WithAdvice(kNotReadyError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
   }
-  if (!kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber, kit::kSpeedMaximum,
-                 kit::kSpeedMaximum)) {
-    view->Ask(kSpeedError);
+  if (const kit::Status s =
+          kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber, kit::kSpeedMaximum, kit::kSpeedMaximum);
+      !s) {
+    view->Ask(kit::WithAdvice(kSpeedError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
   }
 
@@ -137,7 +140,10 @@ int GrabThread(GrabSession* session) {
     record.wavPath = ReserveWavPath(*session, i, record.trackNumber);
     if (record.wavPath.empty()) {
       record.grabSystemError = static_cast<std::uint32_t>(errno);
-      view->Ask(kGrabError);
+      const kit::Status reserved =
+          kit::Status::Fail(kit::kErrorFile, "cannot create a WAV file", record.grabSystemError);
+      view->Ask(kit::WithAdvice(kGrabError, kit::AdviceForRipFailure(record.trackNumber, session->workingDirectory,
+                                                                      reserved, drive)));
       continue;
     }
 
@@ -149,7 +155,8 @@ int GrabThread(GrabSession* session) {
     if (session->Cancelled()) return finish(kGrabCancelled);
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {
-      view->Ask(kGrabError);
+      // Which track, its file and why: the rip goes on with the next one.
+      view->Ask(kit::WithAdvice(kGrabError, kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
       continue;
     }
     session->Report({label, static_cast<int>((i + 1) * 1000ull / session->trackCount), kBarRange});

@@ -303,7 +303,11 @@ TEST_F(GrabThreadTest, AFailedTrackIsReportedAndTheRipGoesOn) {
   auto records = Records({1, 2, 3});  // 2 is a data track: its grab fails
   rip::GrabSession session(&view);
   EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
-  EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack"});
+  // The box names the track, its file and why, under its own first line.
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0], "ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack\nTrack 2 (" + records[1].wavPath +
+                                  ") could not be ripped: the disc in " + entry.drive + " holds no audio: insert an "
+                                  "audio CD.");
   ExpectRipped(records[0]);
   ExpectRipped(records[2]);
   EXPECT_FALSE(records[1].wavPath.empty());      // the record keeps its path ...
@@ -320,9 +324,11 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
       {"no drive record", true, false, false, false, "ERROR::GrabThread::devInfo::NULL"},
       {"no tracks", false, true, false, false, "ERROR::GrabThread::trackInfo::NULL"},
       {"no disc", false, false, true, false,
-       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_TestUnitReady"},
+       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_TestUnitReady\nThere is no disc in {drive}, or its tray is "
+       "open: insert the disc and close the tray."},
       {"speed refused", false, false, false, true,
-       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_SetSpeeds"},
+       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_SetSpeeds\nThe drive {drive} refused a command: try another "
+       "disc, or restart the drive."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,7 +344,9 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
     session.workingDirectory = work.string();
     ASSERT_TRUE(session.Start());
     EXPECT_EQ(session.WaitForWorker(), rip::kGrabFailedToStart);
-    EXPECT_EQ(v.messages, std::vector<std::string>{c.message});
+    std::string message = c.message;
+    if (const auto at = message.find("{drive}"); at != std::string::npos) message.replace(at, 7, entry.drive);
+    EXPECT_EQ(v.messages, std::vector<std::string>{message});
     EXPECT_EQ(v.ends, 1);
     EXPECT_EQ(v.lastExitCode, rip::kGrabFailedToStart);
     EXPECT_TRUE(fs::is_empty(work));
