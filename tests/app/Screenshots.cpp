@@ -182,6 +182,40 @@ void BurnAfter(app::CMainFrame& frame) {
   frame.removeEventFilter(&hold);
 }
 
+// The status bar after a burn onto the DVD image drive: what was written, once the page has
+// closed itself.
+void StatusAfterBurn(app::CMainFrame& frame) {
+  AddBurnCompilation(frame, 2'000'000);
+  if (!StartBurn(frame)) return;
+  frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr; }, 30000);
+}
+
+// A burn refused before the disc is touched: a track that is no WAV file. The box shows its
+// own first line and the plain second one; it is pictured and closed as soon as it is up.
+bool FailureBox(app::CMainFrame& frame, const QString& dir) {
+  AddBurnCompilation(frame, 200'000);
+  const std::string refused = frame.GetCompilation().tracks(1)[1].path;
+  std::FILE* f = std::fopen(refused.c_str(), "wb");
+  if (f) {
+    std::fputs("not a WAV file", f);
+    std::fclose(f);
+  }
+  bool ok = false;
+  QTimer poll;
+  poll.setInterval(100);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    poll.stop();
+    Settle();
+    ok = SaveWindow(box, dir, "failure-box-second-line");
+    box->close();
+  });
+  poll.start();
+  if (StartBurn(frame)) frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr; }, 30000);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -205,6 +239,7 @@ int main(int argc, char* argv[]) {
       {"compilation-three-groups", ThreeGroups},
       {"burn-page-during", BurnDuring},
       {"burn-page-after", BurnAfter},
+      {"status-bar-after-burn", StatusAfterBurn},
   };
   std::vector<Shot> all = shots;
   if (demo) {
@@ -251,6 +286,15 @@ int main(int argc, char* argv[]) {
     frame.show();
     Settle();
     if (!AboutBox(frame, out)) ++failures;
+    frame.close();
+  }
+  {
+    app::CMainFrame frame(options);
+    if (!frame.LoadFrame()) return 1;
+    frame.resize(800, 600);
+    frame.show();
+    Settle();
+    if (!FailureBox(frame, out)) ++failures;
     frame.close();
   }
   if (!HelpViewer(out)) ++failures;
