@@ -71,7 +71,7 @@ Discovery DiscoverDrives(const kit::StartOptions& options, DeviceList* list) {
   }
   StarBurn_FindDevice(kit::kDeviceTypeCdDvd, false, OnDeviceFound, list);
   if (list->empty()) {
-    ShowError(kNoDevicesError);
+    ShowError(std::string(kNoDevicesError) + "\n" + kNoDevicesAdvice);
     return Discovery::NoDevices;
   }
   return Discovery::Ok;

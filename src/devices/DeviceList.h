@@ -14,6 +14,10 @@ namespace devices {
 
 inline constexpr const char* kKitStartError = "StarBurn initialization error";
 inline constexpr const char* kNoDevicesError = "Not find devices";
+// The plain second line under kNoDevicesError.
+inline constexpr const char* kNoDevicesAdvice =
+    "No CD or DVD drive was found: connect a drive (and check that you may use it), or start Merivox "
+    "with --cd-image FILE.cue or --dvd-image FILE.iso.";
 inline constexpr const char* kErrorCaption = "Error";
 
 using DeviceList = std::vector<DeviceEntry>;

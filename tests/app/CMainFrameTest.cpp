@@ -154,7 +154,7 @@ TEST_F(MainFrame, WithoutAnyDriveTheFrameSaysSoAndCloses) {
   frame.show();
   EXPECT_TRUE(frame_fixture::WaitFor([&] { return !frame.isVisible(); }, 5000));
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Not find devices");
+  EXPECT_EQ(boxes.Shown()[0].text, std::string("Not find devices\n") + devices::kNoDevicesAdvice);
   EXPECT_EQ(boxes.Shown()[0].caption, "Error");
   EXPECT_EQ(boxes.Shown()[0].icon, platform::Icon::Error);
   EXPECT_TRUE(frame.WorkingDirectoryPath().empty()) << "no working directory is made";

@@ -107,7 +107,7 @@ TEST_F(DeviceListTest, FailuresShowTheirBoxWithCaptionError) {
 
   const auto shown = boxes.Shown();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, "Not find devices");
+  EXPECT_EQ(shown[0].text, std::string("Not find devices\n") + devices::kNoDevicesAdvice);
   EXPECT_EQ(shown[1].text.rfind("StarBurn initialization error\n", 0), 0u) << shown[1].text;
   EXPECT_NE(shown[1].text.find("missing.cue"), std::string::npos);
   for (const auto& box : shown) {
