@@ -19,25 +19,16 @@
 // DIR defaults to the temporary directory; a tmpfs such as /dev/shm keeps the disk's write-back
 // out of the figures.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "ToneWav.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,57 +37,6 @@ namespace fs = std::filesystem;
 constexpr double kReadRatioTarget = 1.0;
 constexpr double kPeakTarget_MiB = 12.0;
 constexpr double kGrowthTarget_MiB = 1.0;
-constexpr size_t kCopyBlockBytes = 2097152;
-
-int CopyFile(const std::string& from, const std::string& to) {
-  std::unique_ptr<char[]> buffer(new char[kCopyBlockBytes]);
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (in < 0 || out < 0) return 1;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.get(), kCopyBlockBytes);
-    if (n < 0) return 1;
-    if (n == 0) break;
-    if (::write(out, buffer.get(), static_cast<size_t>(n)) != n) return 1;
-  }
-  ::close(in);
-  return ::close(out) == 0 ? 0 : 1;
-}
-
-struct RunResult {
-  double seconds = 0;
-  double peak_MiB = 0;
-  int status = -1;
-};
-
-RunResult Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  RunResult result;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return result;
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.peak_MiB = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Disc {
   std::string iso;
   std::vector<std::vector<std::string>> groups;
@@ -122,8 +62,8 @@ bool MakeDisc(const std::string& cli, const fs::path& dir, uint64_t megabytes, D
     }
   }
   disc->iso = (dir / "disc.iso").string();
-  if (Run(author).status != 0) return false;
-  if (Run({cli, "image", (dir / "set").string(), disc->iso}).status != 0) return false;
+  if (bench::Run(author).status != 0) return false;
+  if (bench::Run({cli, "image", (dir / "set").string(), disc->iso}).status != 0) return false;
   fs::remove_all(dir / "set");
   return true;
 }
@@ -140,7 +80,8 @@ std::vector<std::string> VerifyCommand(const std::string& cli, const Disc& disc)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--copy") == 0) return CopyFile(argv[2], argv[3]);
+  if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
+    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 
   uint64_t megabytes = 420;
   int pairs = 5;
@@ -178,24 +119,25 @@ int main(int argc, char** argv) {
   const std::vector<std::string> extract = {cli, "extract", disc.iso, "--output",
                                             (work / "out").string()};
   const std::vector<std::string> verify = VerifyCommand(cli, disc);
-  const std::vector<std::string> copy = {self.string(), "--copy", disc.iso,
-                                         (work / "copy.iso").string()};
+  const std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string(),
+                                         disc.iso};
   std::vector<double> inspectRatios, extractRatios, verifyRatios;
   double peak_MiB = 0;
   bool failed = false;
   std::printf("disc image of %.1f MB, %d pairs\n", isoBytes / 1e6, pairs);
   for (int i = 0; i < pairs && !failed; ++i) {
-    RunResult r, e, v, c;
+    bench::RunResult r, e, v, c;
     // Alternate the order, so that neither side always runs on a warmer machine.
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == (i % 2 == 0)) {
-        r = Run(inspect);
-        v = Run(verify);
-        e = Run(extract);
+        r = bench::Run(inspect);
+        v = bench::Run(verify);
+        e = bench::Run(extract);
         fs::remove_all(work / "out");
       } else {
-        c = Run(copy);
-        fs::remove(work / "copy.iso");
+        fs::create_directories(work / "copy");
+        c = bench::Run(copy);
+        fs::remove_all(work / "copy");
       }
     }
     if (r.status != 0 || e.status != 0 || v.status != 0 || c.status != 0) {
@@ -218,22 +160,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   // The same commands on a quarter of the audio: the peaks must not follow the size.
-  const RunResult smallInspect = Run({cli, "inspect", quarter.iso});
-  const RunResult smallExtract =
-      Run({cli, "extract", quarter.iso, "--output", (work / "out4").string()});
-  const RunResult smallVerify = Run(VerifyCommand(cli, quarter));
+  const bench::RunResult smallInspect = bench::Run({cli, "inspect", quarter.iso});
+  const bench::RunResult smallExtract =
+      bench::Run({cli, "extract", quarter.iso, "--output", (work / "out4").string()});
+  const bench::RunResult smallVerify = bench::Run(VerifyCommand(cli, quarter));
   fs::remove_all(work);
   if (failed || smallInspect.status != 0 || smallExtract.status != 0 || smallVerify.status != 0)
     return 2;
 
-  const double inspectRatio = Median(inspectRatios), verifyRatio = Median(verifyRatios);
+  const double inspectRatio = bench::Median(inspectRatios), verifyRatio = bench::Median(verifyRatios);
   const double smallPeak_MiB =
       std::max({smallInspect.peak_MiB, smallExtract.peak_MiB, smallVerify.peak_MiB});
   const double growth_MiB = peak_MiB - smallPeak_MiB;
   std::printf(
       "inspect/copy ratio (median of %d): %.3f, verify/copy: %.3f (targets <= %.2f); extract/copy: "
       "%.3f\n",
-      pairs, inspectRatio, verifyRatio, kReadRatioTarget, Median(extractRatios));
+      pairs, inspectRatio, verifyRatio, kReadRatioTarget, bench::Median(extractRatios));
   std::printf(
       "peak resident memory: %.1f MiB (target <= %.0f MiB); on a quarter of the disc %.1f MiB "
       "(growth "

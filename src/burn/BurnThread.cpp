@@ -353,7 +353,9 @@ void BurnThreadParams::AdvanceProgress(int position) {
   std::lock_guard lock(progressMutex_);
   if (position <= progressShown_) return;
   progressShown_ = position;
-  view->Progress({.overall = position});
+  base::WorkerProgress progress;
+  progress.overall = position;
+  view->Progress(progress);
 }
 
 void BurnThreadParams::PublishDevice(kit::Device* device) {
@@ -414,7 +416,7 @@ void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data
   params->AdvanceProgress(position);
 }
 
-void OnAuthoringNotify(std::int32_t code, void* context, const void* data) {
+void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
   auto* ctx = static_cast<AuthoringProgressContext*>(context);
   if (ctx == nullptr || ctx->params == nullptr) return;
   BurnThreadParams& p = *ctx->params;

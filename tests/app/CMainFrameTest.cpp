@@ -217,7 +217,8 @@ TEST_F(MainFrame, DialogBarCannotBeHidden) {
   auto frame = Start();
   std::unique_ptr<QMenu> menu(frame->createPopupMenu());
   EXPECT_TRUE(!menu || !menu->actions().contains(frame->reBar()->toggleViewAction()));
-  QContextMenuEvent click(QContextMenuEvent::Mouse, frame->reBar()->geometry().center());
+  const QPoint at = frame->reBar()->geometry().center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, frame->mapToGlobal(at));
   QApplication::sendEvent(frame.get(), &click);
   QCoreApplication::processEvents();
   EXPECT_TRUE(frame->reBar()->isVisible());

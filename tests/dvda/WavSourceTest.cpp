@@ -65,7 +65,7 @@ TEST(WavSource, OpenFailsWithoutAFile) {
   // Neither a FIFO (never waited on) nor a folder is a WAV.
   ScratchDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
-  for (const std::string path : {dir / "fifo.wav", dir.path()}) {
+  for (const std::string& path : {std::string(dir / "fifo.wav"), dir.path()}) {
     EXPECT_EQ(source.Open(path.c_str()), 1);
     EXPECT_EQ(source.openError, WavOpenError::kNotRegularFile) << path;
   }
