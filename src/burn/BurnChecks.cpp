@@ -39,8 +39,12 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c, 
         // one, every later group: the disc would lack them.
         const std::string reason =
             dvda::DescribeRefusal(job.LastRefusal(), job.SampleRate(), job.BitsPerSample());
-        return CheckFailure{std::string(kErrorAddTrack) + "::" + track.path + "::" + reason,
-                            kit::AdviceForRefusedTrack(track.path, reason)};
+        return CheckFailure{
+            std::string(kErrorAddTrack) + "::" + track.path + "::" + reason,
+            kit::AdviceForRefusedTrack(track.path, reason,
+                                       c.ownership() == compilation::FileOwnership::Owned
+                                           ? kit::Wording::Desktop
+                                           : kit::Wording::CommandLine)};
       }
     }
   }

@@ -175,7 +175,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     for (const auto& group : arguments.groups) {
       const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(group.size());
       if (refusal != compilation::AppendRefusal::None) {
-        std::fprintf(stderr, "merivox-cli burn: %s\n", compilation::RefusalMessage(refusal));
+        std::fprintf(
+            stderr, "merivox-cli burn: %s\n",
+            compilation::RefusalText(refusal, group.size(), compilation.ownership()).c_str());
         error = "refused";
         break;
       }

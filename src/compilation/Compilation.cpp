@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "kit/UserAdvice.h"
 #include "platform/MessageBox.h"
 
 namespace compilation {
@@ -26,6 +27,21 @@ const char* RefusalMessage(AppendRefusal refusal) {
       break;
   }
   return nullptr;
+}
+
+std::string RefusalText(AppendRefusal refusal, std::size_t tracks, FileOwnership ownership) {
+  const kit::Wording wording =
+      ownership == FileOwnership::Owned ? kit::Wording::Desktop : kit::Wording::CommandLine;
+  switch (refusal) {
+    case AppendRefusal::GroupLimit:
+      return kit::WithAdvice(kGroupLimitMessage, kit::AdviceForGroupLimit(kMaxGroups, wording));
+    case AppendRefusal::TrackCount:
+      return kit::WithAdvice(kTrackCountMessage,
+                             kit::AdviceForTrackCount(tracks, kMaxTracksPerGroup, wording));
+    case AppendRefusal::None:
+      break;
+  }
+  return {};
 }
 
 Compilation::~Compilation() { Clear(); }
@@ -60,8 +76,10 @@ bool Compilation::AppendGroup(std::span<const TrackFile> records) {
 }
 
 bool Compilation::OfferGroup(std::span<const TrackFile> records, void* owner) {
-  if (const char* message = RefusalMessage(CheckAppendGroup(records.size()))) {
-    platform::ShowError(message, owner);
+  if (const std::string text =
+          RefusalText(CheckAppendGroup(records.size()), records.size(), ownership_);
+      !text.empty()) {
+    platform::ShowError(text, owner);
     return false;
   }
   return AppendGroup(records);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "compilation/TrackFile.h"
@@ -44,9 +45,15 @@ const char* RefusalMessage(AppendRefusal refusal);
 // deletes.
 enum class FileOwnership { Owned, Borrowed };
 
+// The whole text of a refusal of a group of `tracks` tracks: its message, then the plain line
+// under it, worded for who chose the tracks (rips of the desktop program for Owned files, the
+// command line's WAV files for Borrowed ones). Empty for AppendRefusal::None.
+std::string RefusalText(AppendRefusal refusal, std::size_t tracks, FileOwnership ownership);
+
 class Compilation {
  public:
   explicit Compilation(FileOwnership ownership = FileOwnership::Owned) : ownership_(ownership) {}
+  FileOwnership ownership() const { return ownership_; }
   // Frees every group as ClearCompilation does, without asking: owned WAV files are deleted.
   ~Compilation();
   Compilation(const Compilation&) = delete;

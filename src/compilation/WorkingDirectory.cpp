@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/UniqueFd.h"
+#include "kit/UserAdvice.h"
 #include "platform/MessageBox.h"
 
 namespace compilation {
@@ -238,16 +239,17 @@ bool WorkingDirectory::CreateWorkingDirectory() {
   // The boxes come after the base lock is dropped: a box waits for the user, and other
   // instances must not wait with it. Without a run directory there can be no lock file
   // either: the user sees both messages, one after the other, and the program closes.
-  const auto show = [this](const char* text) {
-    platform::ShowMessageBox({.text = text,
+  const auto show = [this](const char* text, const std::string& advice) {
+    platform::ShowMessageBox({.text = kit::WithAdvice(text, advice),
                               .caption = platform::kAppTitle,
                               .buttons = platform::Buttons::Ok,
                               .icon = platform::Icon::None,
                               .owner = owner_});
   };
   dirPath_.clear();
-  if (run.failed == RunDirectory::Failed::Directory) show(kCreateDirectoryError);
-  show(kCreateFlagError);
+  if (run.failed == RunDirectory::Failed::Directory)
+    show(kCreateDirectoryError, kit::AdviceForNoWorkingDirectory(basePath));
+  show(kCreateFlagError, kit::AdviceForNoLockFile(basePath));
   if (requestClose_) requestClose_();
   return false;
 }

@@ -5,6 +5,7 @@
 // the lines for what the program finds itself (a wrong disc, a full one, a refused track) are
 // beside it, so that the desktop program and merivox-cli say the same thing.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,8 +32,22 @@ std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes, 
                             const std::string& whatToDo);
 // More tracks than one disc lists.
 std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit);
+// Whose words a line is in: the desktop program's user rips CDs into groups and deletes them;
+// merivox-cli's user names WAV files and groups on the command line.
+enum class Wording { Desktop, CommandLine };
+
 // A track the authoring refuses, with the engine's reason ("not 44.1 kHz").
-std::string AdviceForRefusedTrack(const std::string& path, const std::string& reason);
+std::string AdviceForRefusedTrack(const std::string& path, const std::string& reason,
+                                  Wording wording = Wording::Desktop);
+// The compilation holds `limit` groups already.
+std::string AdviceForGroupLimit(std::uint32_t limit, Wording wording);
+// A group of `tracks` tracks, outside 1 to `limit`.
+std::string AdviceForTrackCount(std::size_t tracks, std::uint32_t limit, Wording wording);
+// The system refused to start the worker thread.
+std::string AdviceForNoThread();
+// The run's working directory, or its lock file, could not be created in `base`.
+std::string AdviceForNoWorkingDirectory(const std::string& base);
+std::string AdviceForNoLockFile(const std::string& base);
 // The output of the burn is one of its tracks.
 std::string AdviceForOutputIsInput(const std::string& output, const std::string& track);
 // A track that could not be ripped: its number, its file and why.

@@ -178,22 +178,25 @@ void GrabSession::Report(const base::WorkerProgress& snapshot) {
 }
 
 bool GrabSession::Start() {
-  auto fail = [&](const char* text) {
-    view->Ask(text);
+  auto fail = [&](const char* text, const std::string& advice) {
+    view->Ask(kit::WithAdvice(text, advice));
     view->Finished(kGrabFailedToStart);
     return false;
   };
   // Without a drive record there is nothing to open; the worker then reports the missing record.
-  if (devInfo && !kit::OpenDrive({devInfo->port, devInfo->bus, devInfo->target, devInfo->lun},
-                                 &grabber, OnGrabProgress, this))
-    return fail(kCreateError);
+  if (devInfo) {
+    const kit::Status opened =
+        kit::OpenDrive({devInfo->port, devInfo->bus, devInfo->target, devInfo->lun}, &grabber,
+                       OnGrabProgress, this);
+    if (!opened) return fail(kCreateError, kit::AdviceForFailure(opened, devInfo->drive));
+  }
   try {
     worker_ = std::thread([this] {
       exitCode_ = GrabThread(this);
       finished_.store(true);
     });
   } catch (const std::system_error&) {
-    return fail(kCreateThreadError);
+    return fail(kCreateThreadError, kit::AdviceForNoThread());
   }
   return true;
 }

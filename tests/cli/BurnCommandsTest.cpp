@@ -3,6 +3,7 @@
 // file set 'author' writes for the same WAV files.
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,9 +137,19 @@ TEST_F(BurnCommands, FailuresExitNonZero) {
     int exitCode;
     std::string says;
   };
+  const fs::path notWav = scratch / "notes.wav";
+  { std::ofstream(notWav) << "not a WAV file"; }
+  std::string tenGroups;
+  for (int g = 0; g < 10; ++g) tenGroups += " --group " + Quote(wavs[0]);
   for (const Case& c : std::vector<Case>{
            {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " + Quote(scratch / "missing.wav"), 1,
             "missing.wav"},
+           // The plain lines are worded for the command line's user, who names the files.
+           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " + Quote(notWav), 1,
+            "the tracks must be 44.1 kHz 16-bit stereo WAV files; convert it to that format or leave it out."},
+           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + tenGroups, 1,
+            "The maximal amount of groups is already created.\nA DVD-Audio disc holds at most 9 groups: burn the "
+            "other groups on a second disc."},
            {" --dvd-image " + Quote(iso) + " burn --drive 99" + groups, 1, "no drive 99"},
            {" burn" + groups, 2, "--drive N is missing"},
            {" image " + Quote(scratch.path()) + " " + Quote(scratch / "out.iso"), 1, "no DVD-Audio file set"},

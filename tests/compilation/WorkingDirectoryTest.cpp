@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compilation/WorkingDirectory.h"
+#include "kit/UserAdvice.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"
@@ -274,8 +275,12 @@ TEST(WorkingDirectory, UnsafeBaseIsRefusedWithBothMessagesAndLeftAlone) {
     WorkingDirectory wd([&] { ++closeRequests; });
     compilation::SweepStaleDirectories();
     EXPECT_FALSE(wd.CreateWorkingDirectory());
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"ERROR::CreateDirectory::TEMP",
-                                                       "ERROR::CreateFile::FLAG"}));
+    // Each box keeps its own first line and says under it what to do.
+    const std::string base = compilation::BaseDirectoryPath();
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{
+                  "ERROR::CreateDirectory::TEMP\n" + kit::AdviceForNoWorkingDirectory(base),
+                  "ERROR::CreateFile::FLAG\n" + kit::AdviceForNoLockFile(base)}));
     for (const auto& box : boxes.Shown()) {
       EXPECT_EQ(box.caption, "Merivox");
       EXPECT_EQ(box.buttons, platform::Buttons::Ok);

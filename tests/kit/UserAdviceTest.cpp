@@ -103,6 +103,36 @@ TEST(UserAdvice, WhatTheProgramFindsItselfIsSaidInTheUsersWords) {
       {"rip: no disc", kit::AdviceForRipFailure(1, "/tmp/w/11.wav", kit::Status::Fail(kit::kErrorNotReady, "x"), "/dev/sr0"),
        "Track 1 (/tmp/w/11.wav) could not be ripped: there is no disc in /dev/sr0, or its tray is open: insert "
        "the disc and close the tray."},
+      {"refused rip (desktop)", kit::AdviceForRefusedTrack("/w/1.wav", "not 44.1 kHz"),
+       "/w/1.wav cannot go on the disc (not 44.1 kHz): the tracks must be 44.1 kHz 16-bit stereo WAV files as "
+       "Merivox rips them; delete its group and rip the CD again."},
+      {"refused file (merivox-cli)", kit::AdviceForRefusedTrack("a.wav", "not 44.1 kHz", kit::Wording::CommandLine),
+       "a.wav cannot go on the disc (not 44.1 kHz): the tracks must be 44.1 kHz 16-bit stereo WAV files; convert "
+       "it to that format or leave it out."},
+      {"tenth group (desktop)", kit::AdviceForGroupLimit(9, kit::Wording::Desktop),
+       "A DVD-Audio disc holds at most 9 groups and the compilation has them all: delete a group, or burn this "
+       "compilation and start a new one."},
+      {"tenth group (merivox-cli)", kit::AdviceForGroupLimit(9, kit::Wording::CommandLine),
+       "A DVD-Audio disc holds at most 9 groups: burn the other groups on a second disc."},
+      {"no tracks ripped", kit::AdviceForTrackCount(0, 99, kit::Wording::Desktop),
+       "A group holds 1 to 99 tracks but this one has 0: select at least one track of the CD."},
+      {"100 tracks ripped", kit::AdviceForTrackCount(100, 99, kit::Wording::Desktop),
+       "A group holds 1 to 99 tracks but this one has 100: select at most 99 tracks of the CD."},
+      {"empty group (merivox-cli)", kit::AdviceForTrackCount(0, 99, kit::Wording::CommandLine),
+       "A group holds 1 to 99 tracks but this one has 0: give it at least one WAV file."},
+      {"100 files (merivox-cli)", kit::AdviceForTrackCount(100, 99, kit::Wording::CommandLine),
+       "A group holds 1 to 99 tracks but this one has 100: split it into smaller groups."},
+      {"no thread", kit::AdviceForNoThread(),
+       "The system could not start another task for Merivox (too little memory or too many programs running): "
+       "close some programs and try again."},
+      {"no working folder", kit::AdviceForNoWorkingDirectory("/var/tmp/Merivox-1000"),
+       "Merivox could not create its working folder in /var/tmp/Merivox-1000: check that you may write there and "
+       "that the disk is not full, or set TMPDIR to another folder."},
+      {"no lock file", kit::AdviceForNoLockFile("/var/tmp/Merivox-1000"),
+       "Without its working folder and its lock file in /var/tmp/Merivox-1000 Merivox cannot rip or burn, and "
+       "it closes now: free some space or set TMPDIR, then start it again."},
+      {"drive object not made", kit::AdviceForFailure(kit::Status::Fail(kit::kErrorNoDevice, "x"), "/dev/sr1"),
+       "The drive /dev/sr1 cannot be opened: check that it is connected and that no other program uses it."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
 

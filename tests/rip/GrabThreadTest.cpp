@@ -400,7 +400,10 @@ TEST_F(GrabThreadTest, ADriveThatCannotBeOpenedFailsTheStart) {
   session.trackInfo = records.data();
   session.workingDirectory = work.string();
   EXPECT_FALSE(session.Start());
-  EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_Create"});
+  EXPECT_EQ(view.messages,
+            std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_Create\nThe drive " + gone.drive +
+                                     " cannot be opened: check that it is connected and that no other "
+                                     "program uses it."});
   EXPECT_EQ(view.ends, 1);
   EXPECT_EQ(view.lastExitCode, rip::kGrabFailedToStart);
   EXPECT_EQ(session.WaitForWorker(), -1);  // no worker: the dialog ends with IDCANCEL

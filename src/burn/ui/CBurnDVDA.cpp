@@ -18,6 +18,7 @@
 #include "burn/BurnThread.h"
 #include "controls/ControlLookup.h"
 #include "controls/ImageResources.h"
+#include "kit/UserAdvice.h"
 #include "pages/EtchedLine.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/QtMessageBox.h"
@@ -168,7 +169,8 @@ void CBurnDVDA::StartWorker() {
     m_thread->Start();
   } catch (const std::exception&) {
     m_thread.reset();
-    platform::ShowMessageBox({.text = kCreateThreadError, .owner = m_host.FrameWindow()});
+    platform::ShowMessageBox({.text = kit::WithAdvice(kCreateThreadError, kit::AdviceForNoThread()),
+                              .owner = m_host.FrameWindow()});
     p.MarkFinished();
     QMetaObject::invokeMethod(this, &CBurnDVDA::OnClose, Qt::QueuedConnection);
   }

@@ -94,7 +94,11 @@ TEST_F(GrabPageTest, GoWithNineGroupsRipsThenRefusesAndKeepsThePageAndTheFiles) 
     ASSERT_TRUE(host_->compilation.AppendGroup(std::vector<compilation::TrackFile>{
         {1, (dir_ / ("old" + std::to_string(g))).string(), 1}}));
   QTest::mouseClick(Control<QPushButton>(1023), Qt::LeftButton);
-  EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{compilation::kGroupLimitMessage});
+  ASSERT_EQ(boxes_.Texts().size(), 1u);
+  EXPECT_EQ(boxes_.Texts()[0].rfind(std::string(compilation::kGroupLimitMessage) +
+                                        "\nA DVD-Audio disc holds at most 9 groups and the compilation",
+                                    0),
+            0u);
   EXPECT_EQ(host_->compilation.groupCount(), 9u);
   int wavs = 0;
   for (const auto& entry : fs::directory_iterator(host_->workDir))

@@ -129,7 +129,8 @@ TEST_F(GrabProgressTest, DriveObjectThatCannotBeMadeEndsWithCancel) {
   Fill(dialog, 1);
   dialog.devInfo = &nowhere;
   EXPECT_EQ(dialog.DoModal(), rip::CGrabProgress::kIdCancel);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_Create"});
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0].rfind("ERROR::StarBurn_CdvdBurnerGrabber_Create\nThe drive ", 0), 0u);
 }
 
 }  // namespace
