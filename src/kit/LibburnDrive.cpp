@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -71,14 +72,35 @@ bool InitLibburn() {
   return ok;
 }
 
-// The last of libburn's queued messages, or `fallback` when it said nothing.
-std::string LastMessage(const std::string& fallback) {
+// The sense data of a failed command as libburn words it ("SCSI error on write(96,16): [3 0C 00]
+// Medium error. Write error."), or false for any other message.
+bool SenseOfMessage(const char* message, CdbFailure* sense) {
+  if (std::strncmp(message, "SCSI error on ", 14) != 0) return false;
+  const char* bracket = std::strstr(message, ": [");
+  unsigned key = 0, asc = 0, ascq = 0;
+  if (!bracket || std::sscanf(bracket, ": [%x %x %x]", &key, &asc, &ascq) != 3 || key > 0xF ||
+      asc > 0xFF || ascq > 0xFF)
+    return false;
+  sense->senseKey = static_cast<std::uint8_t>(key);
+  sense->asc = static_cast<std::uint8_t>(asc);
+  sense->ascq = static_cast<std::uint8_t>(ascq);
+  return true;
+}
+
+// The last of libburn's queued messages, or `fallback` when it said nothing. With `sense`, the
+// first failed command's sense data among them is kept there, so that the failure can say what
+// the drive reported.
+std::string LastMessage(const std::string& fallback, CdbFailure* sense = nullptr) {
   std::string text;
   char minimum[] = "SORRY";
   char message[BURN_MSGS_MESSAGE_LEN] = {};
   char severity[80] = {};
   int code = 0, osErrno = 0;
-  while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) text = message;
+  bool senseFound = false;
+  while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) {
+    text = message;
+    if (sense && !senseFound) senseFound = SenseOfMessage(message, sense);
+  }
   return text.empty() ? fallback : fallback + ": " + text;
 }
 
@@ -378,7 +400,9 @@ class LibburnDrive final : public BurnBackend {
       } else if (!sourceError.empty()) {
         s = Status::Fail(kErrorFile, sourceError);
       } else if (!wroteWell_) {
-        s = Status::Fail(kErrorCommand, LastMessage("the drive failed to write"));
+        CdbFailure sense;
+        s = Status::Fail(kErrorCommand, LastMessage("the drive failed to write", &sense));
+        s.cdb = sense;
       } else {
         // A short track may be done between two polls: its milestones still come in order.
         if (!started) control.report(kReasonBurnWriteStarted, total, 0);
