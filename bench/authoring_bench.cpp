@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   uint64_t megabytes = 420;
   int pairs = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--megabytes") == 0)
+      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
   }
 
@@ -63,14 +64,17 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::string>> groups(kGroups);
   std::vector<std::string> allFiles;
   uint64_t totalBytes = 0;
-  std::printf("writing %d groups of %d tracks, %.1f MB each ...\n", kGroups, kTracks, trackBytes / 1e6);
+  std::printf("writing %d groups of %d tracks, %.1f MB each ...\n", kGroups, kTracks,
+              trackBytes / 1e6);
   std::fflush(stdout);
   for (int g = 0; g < kGroups; ++g) {
     fs::create_directories(work / ("disc" + std::to_string(g + 1)));
     for (int t = 0; t < kTracks; ++t) {
       const std::string path =
-          (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav")).string();
-      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t)) {
+          (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
+              .string();
+      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t),
+                               110.0 * (1 + g) + 20 * t)) {
         std::fprintf(stderr, "authoring_bench: cannot write %s\n", path.c_str());
         return 2;
       }
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
       }
     }
     if (a.status != 0 || c.status != 0) {
-      std::fprintf(stderr, "authoring_bench: a run failed (author %d, copy %d)\n", a.status, c.status);
+      std::fprintf(stderr, "authoring_bench: a run failed (author %d, copy %d)\n", a.status,
+                   c.status);
       failed = true;
       break;
     }
@@ -115,10 +120,11 @@ int main(int argc, char** argv) {
     cpuRatios.push_back(a.cpuSeconds / c.cpuSeconds);
     peak_MiB = std::max(peak_MiB, a.peak_MiB);
     copyPeak_MiB = std::max(copyPeak_MiB, c.peak_MiB);
-    std::printf("pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
-                "author peak %.1f MiB\n",
-                i + 1, a.seconds, a.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(),
-                cpuRatios.back(), a.peak_MiB);
+    std::printf(
+        "pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
+        "author peak %.1f MiB\n",
+        i + 1, a.seconds, a.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(), cpuRatios.back(),
+        a.peak_MiB);
     std::fflush(stdout);
   }
   fs::remove_all(work);

@@ -132,10 +132,12 @@ double Median(std::vector<double> v) {
 // shared, so single pairs can stray far from the median.
 std::string Spread(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  const auto at = [&](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)]; };
+  const auto at = [&](double q) {
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+  };
   char text[96];
-  std::snprintf(text, sizeof text, "lowest %.3f, quartiles %.3f-%.3f, highest %.3f", v.front(), at(0.25), at(0.75),
-                v.back());
+  std::snprintf(text, sizeof text, "lowest %.3f, quartiles %.3f-%.3f, highest %.3f", v.front(),
+                at(0.25), at(0.75), v.back());
   return text;
 }
 
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
   int pairs = 15;
   fs::path base = fs::temp_directory_path();
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--megabytes") == 0)
+      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
   }
@@ -154,9 +157,9 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "AUDIO_TS");
   const uint64_t aob = megabytes * 1000000 / 2 / 2048 * 2048;
   std::vector<std::pair<std::string, uint64_t>> set = {
-      {"AUDIO_PP.IFO", 131072}, {"AUDIO_TS.IFO", 6144}, {"AUDIO_TS.BUP", 6144}, {"ATS_01_0.IFO", 6144},
-      {"ATS_01_1.AOB", aob},    {"ATS_01_0.BUP", 6144}, {"ATS_02_0.IFO", 6144}, {"ATS_02_1.AOB", aob},
-      {"ATS_02_0.BUP", 6144}};
+      {"AUDIO_PP.IFO", 131072}, {"AUDIO_TS.IFO", 6144}, {"AUDIO_TS.BUP", 6144},
+      {"ATS_01_0.IFO", 6144},   {"ATS_01_1.AOB", aob},  {"ATS_01_0.BUP", 6144},
+      {"ATS_02_0.IFO", 6144},   {"ATS_02_1.AOB", aob},  {"ATS_02_0.BUP", 6144}};
   std::vector<fs::path> files;
   uint32_t seed = 1;
   for (const auto& [name, bytes] : set) {
@@ -174,8 +177,8 @@ int main(int argc, char** argv) {
     fs::remove(dir / "stream.iso");
     const double burn = Seconds([&] { return BurnImage(files, dir / "burn.iso"); });
     fs::remove(dir / "burn.iso");
-    std::printf("pair %d: copy %.3f s, image stream %.3f s, image through the kit %.3f s\n", p + 1, copy, stream,
-                burn);
+    std::printf("pair %d: copy %.3f s, image stream %.3f s, image through the kit %.3f s\n", p + 1,
+                copy, stream, burn);
     streamRatios.push_back(stream / copy);
     burnRatios.push_back(burn / copy);
   }
@@ -183,8 +186,10 @@ int main(int argc, char** argv) {
   const double stream = Median(streamRatios), burn = Median(burnRatios);
   std::printf("image stream / copy: %s\n", Spread(streamRatios).c_str());
   std::printf("image through the kit / copy: %s\n", Spread(burnRatios).c_str());
-  std::printf("%llu MB, median of %d pairs: image stream / copy = %.3f, image through the kit / copy = %.3f "
-              "(target <= %.2f)\n",
-              static_cast<unsigned long long>(megabytes), pairs, stream, burn, kRatioTarget);
+  std::printf(
+      "%llu MB, median of %d pairs: image stream / copy = %.3f, image through the kit / copy = "
+      "%.3f "
+      "(target <= %.2f)\n",
+      static_cast<unsigned long long>(megabytes), pairs, stream, burn, kRatioTarget);
   return stream <= kRatioTarget && burn <= kRatioTarget ? 0 : 1;
 }

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     double seconds;
     double rootHz;
   };
-  const Track tracks[] = {{1, 12, 220.0}, {1, 7.5, 246.94}, {1, 20, 261.63},
-                          {2, 9, 293.66}, {2, 15, 329.63}};
+  const Track tracks[] = {
+      {1, 12, 220.0}, {1, 7.5, 246.94}, {1, 20, 261.63}, {2, 9, 293.66}, {2, 15, 329.63}};
   int number[3] = {0, 0, 0};
   for (const Track& t : tracks) {
     const std::string disc = std::string(argv[1]) + "/disc" + std::to_string(t.disc);

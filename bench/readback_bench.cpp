@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
   if (failed || smallInspect.status != 0 || smallExtract.status != 0 || smallVerify.status != 0)
     return 2;
 
-  const double inspectRatio = bench::Median(inspectRatios), verifyRatio = bench::Median(verifyRatios);
+  const double inspectRatio = bench::Median(inspectRatios),
+               verifyRatio = bench::Median(verifyRatios);
   const double smallPeak_MiB =
       std::max({smallInspect.peak_MiB, smallExtract.peak_MiB, smallVerify.peak_MiB});
   const double growth_MiB = peak_MiB - smallPeak_MiB;

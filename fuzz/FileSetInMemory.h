@@ -64,9 +64,10 @@ class MemorySource : public dvda::FileSetSource {
 
 // The names a flat file set's records can carry.
 inline const std::vector<std::string>& RecordNames() {
-  static const std::vector<std::string> names{
-      "AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "ATS_01_0.IFO", "ATS_01_1.AOB", "ATS_01_0.BUP",
-      "ATS_02_0.IFO", "ATS_02_1.AOB", "ATS_02_0.BUP", "ATS_01_2.AOB", "ATS_03_0.IFO"};
+  static const std::vector<std::string> names{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP",
+                                              "ATS_01_0.IFO", "ATS_01_1.AOB", "ATS_01_0.BUP",
+                                              "ATS_02_0.IFO", "ATS_02_1.AOB", "ATS_02_0.BUP",
+                                              "ATS_01_2.AOB", "ATS_03_0.IFO"};
   return names;
 }
 
@@ -111,8 +112,9 @@ inline Files AuthoredFileSet() {
       const auto header = base::MakeWavHeader(sizes[g][t]);
       std::vector<uint8_t> wav(header.begin(), header.end());
       for (uint32_t i = 0; i < sizes[g][t]; ++i) wav.push_back(static_cast<uint8_t>(i * 7 + g + t));
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()),
-                                                  static_cast<std::streamsize>(wav.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(wav.data()),
+                 static_cast<std::streamsize>(wav.size()));
       job.AddTrack(g + 1, path);
     }
   }

@@ -14,8 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
-  auto set = dvda::FileSetReader::Open(std::make_unique<fuzzing::MemorySource>(fuzzing::ParseRecords(data, size)),
-                                       &error);
+  auto set = dvda::FileSetReader::Open(
+      std::make_unique<fuzzing::MemorySource>(fuzzing::ParseRecords(data, size)), &error);
   if (!set) {
     if (error.empty()) __builtin_trap();
     return 0;
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dvda::TitleSetAudio audio(*set, g);
     do {
       uint64_t got = 0;
-      for (int64_t n; (n = audio.Read(buffer.data(), buffer.size())) > 0;) got += static_cast<uint64_t>(n);
+      for (int64_t n; (n = audio.Read(buffer.data(), buffer.size())) > 0;)
+        got += static_cast<uint64_t>(n);
       if (got != audio.Track().bytes) __builtin_trap();
     } while (audio.NextTrack());
   }

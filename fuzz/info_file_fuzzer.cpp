@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::Files files = authored;
   files[kNames[data[0] % std::size(kNames)]].assign(data + 1, data + size);
   std::string error;
-  auto set = dvda::FileSetReader::Open(std::make_unique<fuzzing::MemorySource>(std::move(files)), &error);
+  auto set =
+      dvda::FileSetReader::Open(std::make_unique<fuzzing::MemorySource>(std::move(files)), &error);
   if (!set) {
     if (error.empty()) __builtin_trap();
     return 0;

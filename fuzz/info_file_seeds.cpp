@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     if (at == files.end()) return 1;
     std::ofstream out(std::string(argv[1]) + "/" + names[i], std::ios::binary);
     out.put(static_cast<char>(i));
-    out.write(reinterpret_cast<const char*>(at->second.data()), static_cast<std::streamsize>(at->second.size()));
+    out.write(reinterpret_cast<const char*>(at->second.data()),
+              static_cast<std::streamsize>(at->second.size()));
   }
   return 0;
 }

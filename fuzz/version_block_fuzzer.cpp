@@ -11,8 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);
   (void)platform::FindVersionSection(input);
-  for (const char* path : {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904B0\\Comments",
-                           "\\StringFileInfo\\00000000\\ProductName"}) {
+  for (const char* path :
+       {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904B0\\Comments",
+        "\\StringFileInfo\\00000000\\ProductName"}) {
     if (auto value = platform::QueryVersionValue(input, path)) {
       (void)platform::ReadFixedVersionInfo(value->bytes);
       (void)platform::VersionTextToUtf8(*value);

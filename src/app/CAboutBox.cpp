@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-
 #include <cstdio>
 
 #include "controls/CVersionInfo.h"

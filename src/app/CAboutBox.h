@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QFont>
 #include <QPixmap>
-
 #include <memory>
 #include <string>
 

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <memory>
 
 #include "kit/StarBurn.h"

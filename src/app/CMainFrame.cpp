@@ -16,14 +16,12 @@
 #include <QToolBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
-
 #include <algorithm>
 #include <stdexcept>
 
 #include "app/CAboutBox.h"
 #include "app/Commands.h"
 #include "app/HelpContents.h"
-#include "platform/ui/HtmlHelpQt.h"
 #include "app/Preferences.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
@@ -31,6 +29,7 @@
 #include "controls/ImageResources.h"
 #include "pages/CompilationPage.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/HtmlHelpQt.h"
 #include "rip/ui/CGrabAudio.h"
 #include "ui_128.h"
 
@@ -56,15 +55,14 @@ constexpr CommandText kCommands[] = {
 
 // The dialog-bar buttons with their icons, in the order they are set up.
 constexpr std::pair<int, unsigned> kBarButtons[] = {
-    {ID_NEW_COMPILATION, 148}, {ID_GRAB, 150}, {ID_DELETE_GROUP, 151},
-    {ID_BURN, 152},            {ID_HELP_CONTENTS, 153}, {ID_ABOUT, 154},
+    {ID_NEW_COMPILATION, 148}, {ID_GRAB, 150},  {ID_DELETE_GROUP, 151}, {ID_BURN, 152},
+    {ID_HELP_CONTENTS, 153},   {ID_ABOUT, 154},
 };
 
 }  // namespace
 
 CMainFrame::CMainFrame(kit::StartOptions kitOptions)
-    : m_kitOptions(std::move(kitOptions)),
-      m_workingDirectory([this] { PostClose(); }, this) {
+    : m_kitOptions(std::move(kitOptions)), m_workingDirectory([this] { PostClose(); }, this) {
   setObjectName(QStringLiteral("CMainFrame"));
   controls::InstallDialogFontSubstitutes();
 }
@@ -132,7 +130,10 @@ bool CMainFrame::CreateDialogBar() {
     button->setText(QString());
     themed.SetFlat(true);
     connect(button, &QPushButton::clicked, this, [this, id = id] {
-      if (id == ID_ABOUT) OnAbout(); else OnCommand(id);
+      if (id == ID_ABOUT)
+        OnAbout();
+      else
+        OnCommand(id);
     });
   }
   m_driveSelector = controls::FindControl<QComboBox>(m_dialogBar, IDC_DRIVE_SELECTOR);
@@ -161,7 +162,10 @@ void CMainFrame::CreateMenuAndCommands() {
     addAction(action);  // the accelerators work wherever the focus is in the frame
     const int id = c.id;
     connect(action, &QAction::triggered, this, [this, id] {
-      if (id == ID_APP_ABOUT) OnAbout(); else OnCommand(id);
+      if (id == ID_APP_ABOUT)
+        OnAbout();
+      else
+        OnCommand(id);
     });
   }
   m_actions[ID_APP_EXIT]->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
@@ -279,15 +283,30 @@ void CMainFrame::OnCommand(int id) {
   // What the last burn wrote stays in the status bar until the next command.
   if (m_statusText) m_statusText->setText(tr("Ready"));
   switch (id) {
-    case ID_NEW_COMPILATION: OnNewCompilation(); break;
-    case ID_GRAB: OnGrab(); break;
-    case ID_DELETE_GROUP: OnDeleteGroup(); break;
-    case ID_BURN: OnBurn(); break;
-    case ID_HELP_CONTENTS: OnHelpContents(); break;
+    case ID_NEW_COMPILATION:
+      OnNewCompilation();
+      break;
+    case ID_GRAB:
+      OnGrab();
+      break;
+    case ID_DELETE_GROUP:
+      OnDeleteGroup();
+      break;
+    case ID_BURN:
+      OnBurn();
+      break;
+    case ID_HELP_CONTENTS:
+      OnHelpContents();
+      break;
     case ID_ABOUT:
-    case ID_APP_ABOUT: OnAbout(); break;
-    case ID_APP_EXIT: close(); break;
-    default: break;
+    case ID_APP_ABOUT:
+      OnAbout();
+      break;
+    case ID_APP_EXIT:
+      close();
+      break;
+    default:
+      break;
   }
 }
 
@@ -324,11 +343,20 @@ void CMainFrame::OnAbout() {
 
 bool CMainFrame::event(QEvent* event) {
   switch (static_cast<int>(event->type())) {
-    case pages::WM_SHOW_GRAB_PAGE: OnShowGrabPage(); return true;
-    case pages::WM_CLOSE_GRAB_PAGE: OnCloseGrabPage(); return true;
-    case pages::WM_SHOW_BURN_PAGE: OnShowBurnPage(); return true;
-    case pages::WM_CLOSE_BURN_PAGE: OnCloseBurnPage(); return true;
-    default: return QMainWindow::event(event);
+    case pages::WM_SHOW_GRAB_PAGE:
+      OnShowGrabPage();
+      return true;
+    case pages::WM_CLOSE_GRAB_PAGE:
+      OnCloseGrabPage();
+      return true;
+    case pages::WM_SHOW_BURN_PAGE:
+      OnShowBurnPage();
+      return true;
+    case pages::WM_CLOSE_BURN_PAGE:
+      OnCloseBurnPage();
+      return true;
+    default:
+      return QMainWindow::event(event);
   }
 }
 
@@ -405,7 +433,8 @@ void CMainFrame::OnCloseBurnPage() {
 }
 
 pages::CPage* CMainFrame::CreateGrabPage() {
-  return new rip::CGrabAudio(*this, [this] { return GetSelectedDrive(); }, this);
+  return new rip::CGrabAudio(
+      *this, [this] { return GetSelectedDrive(); }, this);
 }
 
 void CMainFrame::RefreshGrabPage() {
@@ -478,7 +507,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   // page its modal dialog and handler still use the page, so the frame refuses as well.
   // A burn worker that its page stopped waiting for still reads the compilation and writes
   // into the working directory until it has finished.
-  if (m_burnPage || (m_grabPage && GrabPageBusy()) || burn::CBurnDVDA::WorkersStillFinishing() > 0) {
+  if (m_burnPage || (m_grabPage && GrabPageBusy()) ||
+      burn::CBurnDVDA::WorkersStillFinishing() > 0) {
     event->ignore();
     return;
   }

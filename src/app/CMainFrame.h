@@ -8,7 +8,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <array>
 #include <atomic>
 #include <map>
@@ -89,7 +88,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
 
  protected:
   bool event(QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;   // OnClose
+  void closeEvent(QCloseEvent* event) override;    // OnClose
   void resizeEvent(QResizeEvent* event) override;  // OnSize
   void changeEvent(QEvent* event) override;
 

@@ -1,7 +1,6 @@
 // merivox: the desktop program.
 
 #include <QApplication>
-
 #include <cstdio>
 
 #include "app/CDvdAudioApp.h"
@@ -15,8 +14,10 @@ int main(int argc, char* argv[]) {
   kit::StartOptions options;
   QString error;
   if (!app::CDvdAudioApp::ParseArguments(arguments, &options, &error)) {
-    std::fprintf(stderr, "merivox: %s\nusage: merivox [--cd-image FILE.cue ...] [--dvd-image FILE.iso ...]\n",
-                 qPrintable(error));
+    std::fprintf(
+        stderr,
+        "merivox: %s\nusage: merivox [--cd-image FILE.cue ...] [--dvd-image FILE.iso ...]\n",
+        qPrintable(error));
     return 2;
   }
   // The CD player's preview sound goes to the default audio output (silent without one).

@@ -15,25 +15,28 @@ namespace burn {
 namespace {
 
 constexpr std::uint64_t kSectorBytes = 2048;
-constexpr std::uint64_t kBlockSectors = 16;  // a DVD's 32 KiB ECC block
+constexpr std::uint64_t kBlockSectors = 16;        // a DVD's 32 KiB ECC block
 constexpr std::uint64_t kDvd5Sectors = 2'295'104;  // single-layer DVD±R capacity
 constexpr std::uint64_t kDvd9Sectors = 4'173'824;  // dual-layer DVD+R
 
 }  // namespace
 
-std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c, dvda::AuthoringJob& job,
-                                             const devices::DeviceEntry& drive, dvda::FileSetPlan* plan,
-                                             std::uint64_t* imageSectors) {
+std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
+                                             dvda::AuthoringJob& job,
+                                             const devices::DeviceEntry& drive,
+                                             dvda::FileSetPlan* plan, std::uint64_t* imageSectors) {
   std::uint32_t tracks = 0;
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) tracks += c.trackCount(g);
   if (tracks > dvda::sapp::kMaxTracks)
-    return CheckFailure{kErrorTooManyTracks, kit::AdviceForTooManyTracks(tracks, dvda::sapp::kMaxTracks)};
+    return CheckFailure{kErrorTooManyTracks,
+                        kit::AdviceForTooManyTracks(tracks, dvda::sapp::kMaxTracks)};
 
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) {
     for (const compilation::TrackFile& track : c.tracks(g)) {
       // Writing the output over a track would destroy the track before it is read.
       if (base::SameFile(track.path, drive.drive))
-        return CheckFailure{kErrorOutputIsInput, kit::AdviceForOutputIsInput(drive.drive, track.path)};
+        return CheckFailure{kErrorOutputIsInput,
+                            kit::AdviceForOutputIsInput(drive.drive, track.path)};
       if (job.AddTrack(g + 1, track.path) != 0) {
         // A refused track would silently drop it and, since a group can only follow the last
         // one, every later group: the disc would lack them.
@@ -51,7 +54,8 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c, 
 
   if (job.PlanDVDAudio(plan) != 0)
     return CheckFailure{std::string(kErrorPlan) + "::" + job.FailureText(),
-                        "The compilation cannot be made into a DVD-Audio disc (" + job.FailureText() +
+                        "The compilation cannot be made into a DVD-Audio disc (" +
+                            job.FailureText() +
                             "): delete the group that causes it and rip that CD again."};
   std::vector<std::uint64_t> sizes;
   for (const dvda::FileSetFile& file : plan->files) sizes.push_back(file.sizeBytes);
@@ -63,8 +67,9 @@ std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const Med
                                            const devices::DeviceEntry& drive) {
   const std::uint64_t needed = (imageSectors + kBlockSectors - 1) / kBlockSectors * kBlockSectors;
   const std::uint64_t room =
-      medium.willBeErased && !medium.imageFile ? medium.capacitySectors
-                                               : (medium.freeSectors != 0 ? medium.freeSectors : medium.capacitySectors);
+      medium.willBeErased && !medium.imageFile
+          ? medium.capacitySectors
+          : (medium.freeSectors != 0 ? medium.freeSectors : medium.capacitySectors);
   if (room == 0 || needed <= room) return std::nullopt;
 
   std::string where;
@@ -79,8 +84,8 @@ std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const Med
                : needed > kDvd5Sectors ? "remove a group or use a DVD9 (dual-layer) disc"
                                        : "remove a group or insert a blank disc";
   }
-  return CheckFailure{kErrorTooBig,
-                      kit::AdviceForTooBig(needed * kSectorBytes, room * kSectorBytes, where, whatToDo)};
+  return CheckFailure{kErrorTooBig, kit::AdviceForTooBig(needed * kSectorBytes, room * kSectorBytes,
+                                                         where, whatToDo)};
 }
 
 }  // namespace burn

@@ -16,12 +16,14 @@
 namespace dvda {
 class AuthoringJob;
 struct FileSetPlan;
-}
+}  // namespace dvda
 
 namespace burn {
 
-inline constexpr const char* kErrorTooManyTracks = "ERROR::BurnThread::CheckTracks::Too many tracks";
-inline constexpr const char* kErrorOutputIsInput = "ERROR::BurnThread::CheckOutput::Output is an input";
+inline constexpr const char* kErrorTooManyTracks =
+    "ERROR::BurnThread::CheckTracks::Too many tracks";
+inline constexpr const char* kErrorOutputIsInput =
+    "ERROR::BurnThread::CheckOutput::Output is an input";
 inline constexpr const char* kErrorPlan = "ERROR::BurnThread::PlanDVDAudio";
 inline constexpr const char* kErrorTooBig = "ERROR::BurnThread::CheckCapacity::Media too small";
 
@@ -35,16 +37,17 @@ struct CheckFailure {
 // the output drive writes. On success *plan is the job's file set plan and *imageSectors the
 // size of the image the burn will write of it.
 std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& compilation,
-                                             dvda::AuthoringJob& job, const devices::DeviceEntry& drive,
+                                             dvda::AuthoringJob& job,
+                                             const devices::DeviceEntry& drive,
                                              dvda::FileSetPlan* plan, std::uint64_t* imageSectors);
 
 // What the drive told of the disc in it, for the fit check.
 struct MediumSpace {
-  std::uint32_t discType = 0;       // the kit's disc type code
-  bool willBeErased = false;        // the disc holds data and is erased before writing
-  std::uint32_t freeSectors = 0;    // what can still be written as it is (0: unknown)
+  std::uint32_t discType = 0;         // the kit's disc type code
+  bool willBeErased = false;          // the disc holds data and is erased before writing
+  std::uint32_t freeSectors = 0;      // what can still be written as it is (0: unknown)
   std::uint32_t capacitySectors = 0;  // what it holds once blank (0: unknown)
-  bool imageFile = false;           // a DVD image drive: the room is its file system's
+  bool imageFile = false;             // a DVD image drive: the room is its file system's
 };
 
 // Whether an image of imageSectors (padded to whole 32 KiB blocks) fits the medium. A medium

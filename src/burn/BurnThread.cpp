@@ -121,7 +121,8 @@ bool BurnRun::WaitForMedia(int* exitCode) {
   Log(kLogWaitMedia);
   for (;;) {
     std::uint8_t present = 0, open = 0;
-    if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
+    if (const kit::Status s =
+            kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
         !s) {
       *exitCode = FailStep(kErrorMediaTray, s, {});
       return false;
@@ -186,14 +187,15 @@ int BurnRun::Run() {
     tracks += static_cast<std::uint32_t>(set.tracks.size());
     for (const dvda::TrackPlacement& t : set.tracks) duration90kHz += t.duration;
   }
-  const std::string summary = BurnSummary(static_cast<std::uint32_t>(plan.titleSets.size()), tracks,
-                                          (duration90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
+  const std::string summary =
+      BurnSummary(static_cast<std::uint32_t>(plan.titleSets.size()), tracks,
+                  (duration90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
   if (Finished()) return kBurnFailed;
 
   // 2, 3. The drive object, published for the page's stop.
   const devices::DeviceEntry& drive = p_.drive;
-  if (const kit::Status s =
-          kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device_, &OnBurnProgress, &p_);
+  if (const kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun},
+                                           &device_, &OnBurnProgress, &p_);
       !s)
     return FailStep(kErrorCreate, s, {});
   if (Finished()) return kBurnFailed;
@@ -208,35 +210,43 @@ int BurnRun::Run() {
   lock_ = kit::MediumLock(device());
   Log(kLogTestUnitReady);
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, device()); !s)
-    return FailStep(kErrorTestUnitReady, s,
-                    "The drive " + drivePath() + " is not ready: check that a disc is in it, then try again.");
+    return FailStep(
+        kErrorTestUnitReady, s,
+        "The drive " + drivePath() + " is not ready: check that a disc is in it, then try again.");
   if (Finished()) return kBurnFailed;
   Log(kLogUnderrun);
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_SetBUP, device(), true);
   Log(kLogSpeed);
-  if (const kit::Status s =
-          kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, device(), kit::kSpeedMaximum, kit::kSpeedMaximum);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, device(),
+                                      kit::kSpeedMaximum, kit::kSpeedMaximum);
       !s)
     return FailStep(kErrorSetSpeeds, s,
-                    "The drive " + drivePath() + " did not accept its writing speed: try again, or restart the drive.",
+                    "The drive " + drivePath() +
+                        " did not accept its writing speed: try again, or restart the drive.",
                     true);
 
   // 9-12. The disc: a writable DVD, erased when it holds data.
   Log(kLogDiscInformation);
   kit::DiscInformation disc;
-  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_GetDiscInformation, device(), &disc); !s)
+  if (const kit::Status s =
+          kit::Call(StarBurn_CdvdBurnerGrabber_GetDiscInformation, device(), &disc);
+      !s)
     return FailStep(kErrorDiscInformation, s,
-                    "The drive " + drivePath() + " could not tell what disc is in it: insert a blank or erasable "
-                    "DVD and try again.",
+                    "The drive " + drivePath() +
+                        " could not tell what disc is in it: insert a blank or erasable "
+                        "DVD and try again.",
                     true);
   const std::uint32_t discType =
       StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device(), nullptr, 0, nullptr, nullptr);
   if (!IsAcceptedDiscType(discType))
     return Fail(kErrorDiscType, kit::AdviceForWrongMedium(drivePath(), discType), true);
   kit::TrackInformation track;
-  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track); !s)
+  if (const kit::Status s =
+          kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track);
+      !s)
     return FailStep(kErrorTrackInformation, s,
-                    "The drive " + drivePath() + " could not tell where the disc can be written: try another disc.");
+                    "The drive " + drivePath() +
+                        " could not tell where the disc can be written: try another disc.");
   if (Finished()) return kBurnFailed;
   const bool holdsData = track.nextWritableAddress > 0;
   if (holdsData && !disc.erasable)
@@ -248,11 +258,13 @@ int BurnRun::Run() {
   medium.freeSectors = track.freeSectors;
   medium.capacitySectors = disc.capacitySectors;
   medium.imageFile = IsImageDrive(p_.drive);
-  if (const auto failed = CheckImageFits(imageSectors, medium, p_.drive)) return Fail(failed->text, failed->advice);
+  if (const auto failed = CheckImageFits(imageSectors, medium, p_.drive))
+    return Fail(failed->text, failed->advice);
   if (holdsData) {
     Log(kLogErase);
     if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_Blank, device(), true); !s)
-      return FailStep(kErrorBlank, s, "The disc in " + drivePath() + " could not be erased: try another disc.");
+      return FailStep(kErrorBlank, s,
+                      "The disc in " + drivePath() + " could not be erased: try another disc.");
     if (Finished()) return kBurnFailed;
   }
 
@@ -274,14 +286,16 @@ int BurnRun::Run() {
           kit::BuildFileSetImage(stream_->Files(), p_.recordingTime, &*image_);
       !built)
     return Fail(std::string(kErrorImage) + "::" + built.text,
-                "The disc image of the DVD-Audio files could not be made (" + built.text + "): burn again.");
+                "The disc image of the DVD-Audio files could not be made (" + built.text +
+                    "): burn again.");
   if (Finished()) return kBurnFailed;
 
   // 18-20. Calibrate, write, close.
   Log(kLogOpc);
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device()); !s)
     return FailStep(kErrorOpc, s,
-                    "The drive " + drivePath() + " could not calibrate its laser for this disc: try another disc.");
+                    "The drive " + drivePath() +
+                        " could not calibrate its laser for this disc: try another disc.");
   if (Finished()) return kBurnFailed;
   Log(kLogBurning);
   p_.ResetProgress();
@@ -293,20 +307,24 @@ int BurnRun::Run() {
     // A WAV file that changed under the burn is named: the disc's tables describe the old one.
     const std::string why = stream_->Failure();
     if (!why.empty() && !job_->abortRequested.load())
-      return Fail(std::string(kErrorWrite) + "::" + why,
-                  "A track's WAV file could not be read as planned while the disc was written (" + why +
-                      "): leave the files alone during a burn and burn again on a blank or erased disc.");
+      return Fail(
+          std::string(kErrorWrite) + "::" + why,
+          "A track's WAV file could not be read as planned while the disc was written (" + why +
+              "): leave the files alone during a burn and burn again on a blank or erased disc.");
     return FailStep(kErrorWrite, written,
-                    "Writing the disc in " + drivePath() + " failed: the disc may be unusable now; try another one.");
+                    "Writing the disc in " + drivePath() +
+                        " failed: the disc may be unusable now; try another one.");
   }
   if (Finished()) return kBurnFailed;
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_CloseSession, device()); !s)
     return FailStep(kErrorCloseSession, s,
-                    "The disc in " + drivePath() + " was written but could not be closed: it may not play; burn "
-                    "again on another disc.");
+                    "The disc in " + drivePath() +
+                        " was written but could not be closed: it may not play; burn "
+                        "again on another disc.");
   if (Finished()) return kBurnFailed;
   if (p_.verifyAfterBurning) {
-    if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished()) return verified;
+    if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished())
+      return verified;
   }
 
   // 21. Done: the disc comes out; the end is reported once the drive object is gone.
@@ -323,13 +341,14 @@ int BurnRun::Run() {
 
 }  // namespace
 
-std::string BurnSummary(std::uint32_t groups, std::uint32_t tracks, std::uint64_t seconds, const std::string& where,
-                        bool imageFile) {
+std::string BurnSummary(std::uint32_t groups, std::uint32_t tracks, std::uint64_t seconds,
+                        const std::string& where, bool imageFile) {
   char time[32];
-  std::snprintf(time, sizeof time, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+  std::snprintf(time, sizeof time, "%llu:%02u:%02u",
+                static_cast<unsigned long long>(seconds / 3600),
                 static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-  const std::string what = std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") + std::to_string(tracks) +
-                           (tracks == 1 ? " track, " : " tracks, ") + time;
+  const std::string what = std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") +
+                           std::to_string(tracks) + (tracks == 1 ? " track, " : " tracks, ") + time;
   return imageFile ? "DVD-Audio disc image of " + what + " written to " + where
                    : "DVD-Audio disc written: " + what + " on " + where;
 }
@@ -395,23 +414,41 @@ void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data
   if (params == nullptr || params->view == nullptr) return;
   int position = -1;
   switch (reason) {
-    case kit::kReasonBurnImageSizeKnown: position = 14; break;
-    case kit::kReasonBurnPaddingAnnounced: position = 28; break;
-    case kit::kReasonBurnCacheFilling: position = 42; break;
-    case kit::kReasonBurnWriteStarted: position = 57; break;
-    case kit::kReasonBurnPaddingStarted: position = 957; break;
-    case kit::kReasonBurnPaddingDone: position = 971; break;
-    case kit::kReasonBurnTrackClosing: position = 985; break;
-    case kit::kReasonBurnTrackClosed: position = 1000; break;
+    case kit::kReasonBurnImageSizeKnown:
+      position = 14;
+      break;
+    case kit::kReasonBurnPaddingAnnounced:
+      position = 28;
+      break;
+    case kit::kReasonBurnCacheFilling:
+      position = 42;
+      break;
+    case kit::kReasonBurnWriteStarted:
+      position = 57;
+      break;
+    case kit::kReasonBurnPaddingStarted:
+      position = 957;
+      break;
+    case kit::kReasonBurnPaddingDone:
+      position = 971;
+      break;
+    case kit::kReasonBurnTrackClosing:
+      position = 985;
+      break;
+    case kit::kReasonBurnTrackClosed:
+      position = 1000;
+      break;
     case kit::kReasonBurnWriteProgress: {
       if (data1 == nullptr || data2 == nullptr) return;
       const std::int64_t total = *static_cast<const std::int64_t*>(data1);
       const std::int64_t written = *static_cast<const std::int64_t*>(data2);
       const std::int64_t percent = total > 0 ? written * 100 / total : 0;
-      position = static_cast<int>((static_cast<double>(percent) * 62 * 0.01 + 4) * 14.285714285714286);
+      position =
+          static_cast<int>((static_cast<double>(percent) * 62 * 0.01 + 4) * 14.285714285714286);
       break;
     }
-    default: return;
+    default:
+      return;
   }
   params->AdvanceProgress(position);
 }
@@ -437,7 +474,8 @@ void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
         log(Format(kLogProcessing, tracks[ctx->trackInGroup - 1].path));
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -51,7 +51,8 @@ inline constexpr const char* kLogStart = "Start...";
 inline constexpr const char* kLogWaitMedia = "Wait media present and door/tray closed... ";
 inline constexpr const char* kLogLock = "Locking the media inside the DVD device";
 inline constexpr const char* kLogTestUnitReady = "Try to test unit ready";
-inline constexpr const char* kLogUnderrun = "Setting BUP (Buffer Underrun Protection) on DVD burner device";
+inline constexpr const char* kLogUnderrun =
+    "Setting BUP (Buffer Underrun Protection) on DVD burner device";
 inline constexpr const char* kLogSpeed = "Setting maximum speed on DVD burner device";
 inline constexpr const char* kLogDiscInformation =
     "Getting disc information of the currently inserted disc on DVD burner device";
@@ -69,9 +70,12 @@ inline constexpr const char* kLogVerified = "Disc verified: %d tracks identical 
 
 // Failure texts.
 inline constexpr const char* kErrorCreate = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_Create";
-inline constexpr const char* kErrorMediaTray = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus";
-inline constexpr const char* kErrorTestUnitReady = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TestUnitReady";
-inline constexpr const char* kErrorSetSpeeds = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_SetSpeeds";
+inline constexpr const char* kErrorMediaTray =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus";
+inline constexpr const char* kErrorTestUnitReady =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TestUnitReady";
+inline constexpr const char* kErrorSetSpeeds =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_SetSpeeds";
 inline constexpr const char* kErrorDiscInformation =
     "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_GetDiscInformation";
 inline constexpr const char* kErrorDiscType =
@@ -82,8 +86,10 @@ inline constexpr const char* kErrorNotErasable = "ERROR::BurnThread::Media is no
 inline constexpr const char* kErrorBlank = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_Blank";
 inline constexpr const char* kErrorAuthoring = "ERROR::BurnThread::CreateDVDAudio";
 inline constexpr const char* kErrorOpc = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_SendOPC";
-inline constexpr const char* kErrorWrite = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile";
-inline constexpr const char* kErrorCloseSession = "::BurnThread::StarBurn_CdvdBurnerGrabber_CloseSession";
+inline constexpr const char* kErrorWrite =
+    "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile";
+inline constexpr const char* kErrorCloseSession =
+    "::BurnThread::StarBurn_CdvdBurnerGrabber_CloseSession";
 // The verification after the write: the first line, then on a second one the first track that
 // differs, or why the disc cannot be read back.
 inline constexpr const char* kErrorVerifyDiffers = "The written disc differs from the compilation";

@@ -223,7 +223,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
         exitCode = 1;
       } else if (exitCode == 0) {
         std::printf("%s\n", params->summary.c_str());
-        if (arguments.verify) std::printf("DVD-Audio disc written and verified on %s\n", drive->drive.c_str());
+        if (arguments.verify)
+          std::printf("DVD-Audio disc written and verified on %s\n", drive->drive.c_str());
       }
     }
   }

@@ -21,21 +21,21 @@ constexpr std::uint32_t kSamplesPerSector = 588;
 // One piece: a melody over a repeating chord, each with its own key, tempo, scale and timbre.
 struct Piece {
   double seconds;
-  double rootHz;          // the key's root
+  double rootHz;  // the key's root
   double beatsPerMinute;
-  std::vector<int> scale; // semitone steps above the root
-  double brightness;      // weight of the upper harmonics, 0..1
-  double pan;             // -1 left .. 1 right for the melody
+  std::vector<int> scale;  // semitone steps above the root
+  double brightness;       // weight of the upper harmonics, 0..1
+  double pan;              // -1 left .. 1 right for the melody
   std::uint32_t seed;
 };
 
 const std::vector<Piece>& Pieces() {
   static const std::vector<Piece> pieces = {
-      {8.0, 220.00, 120, {0, 2, 4, 7, 9, 12}, 0.30, -0.4, 11},       // A major pentatonic
-      {6.0, 261.63, 96, {0, 3, 5, 7, 10, 12}, 0.55, 0.5, 23},        // C minor pentatonic
-      {7.0, 196.00, 140, {0, 2, 4, 5, 7, 9, 11, 12}, 0.15, 0.0, 37}, // G major
-      {5.0, 293.66, 80, {0, 2, 3, 5, 7, 8, 10, 12}, 0.70, -0.7, 41}, // D minor
-      {9.0, 174.61, 108, {0, 4, 7, 11, 12, 14}, 0.40, 0.3, 53},      // F major seventh
+      {8.0, 220.00, 120, {0, 2, 4, 7, 9, 12}, 0.30, -0.4, 11},        // A major pentatonic
+      {6.0, 261.63, 96, {0, 3, 5, 7, 10, 12}, 0.55, 0.5, 23},         // C minor pentatonic
+      {7.0, 196.00, 140, {0, 2, 4, 5, 7, 9, 11, 12}, 0.15, 0.0, 37},  // G major
+      {5.0, 293.66, 80, {0, 2, 3, 5, 7, 8, 10, 12}, 0.70, -0.7, 41},  // D minor
+      {9.0, 174.61, 108, {0, 4, 7, 11, 12, 14}, 0.40, 0.3, 53},       // F major seventh
   };
   return pieces;
 }
@@ -87,10 +87,11 @@ void FillSector(const Piece& p, std::uint32_t sectorIndex, std::uint8_t* out) {
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("usage: merivox-cli demo-cd DIR\n\n"
-                "Writes DIR/demo.cue and DIR/demo.bin: an audio-CD image of %zu short pieces\n"
-                "of synthesised music. Use it as a CD image drive: --cd-image DIR/demo.cue\n",
-                Pieces().size());
+    std::printf(
+        "usage: merivox-cli demo-cd DIR\n\n"
+        "Writes DIR/demo.cue and DIR/demo.bin: an audio-CD image of %zu short pieces\n"
+        "of synthesised music. Use it as a CD image drive: --cd-image DIR/demo.cue\n",
+        Pieces().size());
     return 0;
   }
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {

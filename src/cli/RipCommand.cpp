@@ -26,16 +26,17 @@ namespace {
 constexpr const char* kUsage = "rip --drive N [--tracks 1,3-5] --output DIR";
 
 void PrintHelp() {
-  std::printf("usage: merivox-cli %s\n\n"
-              "Rips audio tracks of the CD in drive N (see 'drives') into WAV files in DIR\n"
-              "(created when missing), one file per track named by tick and track number.\n"
-              "Prints one line per ripped track: its number, a tab, the WAV file's path.\n\n"
-              "  --drive N       the drive's index in the device list\n"
-              "  --tracks LIST   track numbers as the table of contents numbers them, e.g.\n"
-              "                  1,3-5 (default: every audio track)\n"
-              "  --output DIR    where the WAV files go\n\n"
-              "Ctrl-C cancels: the files of the rip are removed.\n",
-              kUsage);
+  std::printf(
+      "usage: merivox-cli %s\n\n"
+      "Rips audio tracks of the CD in drive N (see 'drives') into WAV files in DIR\n"
+      "(created when missing), one file per track named by tick and track number.\n"
+      "Prints one line per ripped track: its number, a tab, the WAV file's path.\n\n"
+      "  --drive N       the drive's index in the device list\n"
+      "  --tracks LIST   track numbers as the table of contents numbers them, e.g.\n"
+      "                  1,3-5 (default: every audio track)\n"
+      "  --output DIR    where the WAV files go\n\n"
+      "Ctrl-C cancels: the files of the rip are removed.\n",
+      kUsage);
 }
 
 struct RipArguments {
@@ -76,9 +77,12 @@ bool Parse(const std::vector<std::string>& args, RipArguments* out, std::string*
       return false;
     }
   }
-  if (out->drive < 0) *error = "--drive N is missing";
-  else if (out->output.empty()) *error = "--output DIR is missing";
-  else return true;
+  if (out->drive < 0)
+    *error = "--drive N is missing";
+  else if (out->output.empty())
+    *error = "--output DIR is missing";
+  else
+    return true;
   return false;
 }
 
@@ -166,7 +170,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   RipArguments a;
   std::string error;
   std::vector<std::uint32_t> wanted;
-  if (!Parse(args, &a, &error) || (!a.tracks.empty() && !ParseTrackList(a.tracks, &wanted, &error))) {
+  if (!Parse(args, &a, &error) ||
+      (!a.tracks.empty() && !ParseTrackList(a.tracks, &wanted, &error))) {
     std::fprintf(stderr, "merivox-cli rip: %s\nusage: merivox-cli %s\n", error.c_str(), kUsage);
     return 2;
   }
@@ -243,9 +248,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       std::printf("%u\t%s\n", r.trackNumber, r.wavPath.c_str());
     } else {
       ++failed;
-      std::fprintf(stderr, "merivox-cli: track %u could not be ripped to %s%s%s\n", r.trackNumber,
-                   r.wavPath.c_str(), r.grabSystemError != 0 ? ": " : "",
-                   r.grabSystemError != 0 ? std::strerror(static_cast<int>(r.grabSystemError)) : "");
+      std::fprintf(
+          stderr, "merivox-cli: track %u could not be ripped to %s%s%s\n", r.trackNumber,
+          r.wavPath.c_str(), r.grabSystemError != 0 ? ": " : "",
+          r.grabSystemError != 0 ? std::strerror(static_cast<int>(r.grabSystemError)) : "");
     }
   }
   if (failed) std::fprintf(stderr, "merivox-cli: %d track(s) could not be ripped\n", failed);

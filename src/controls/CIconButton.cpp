@@ -1,5 +1,7 @@
 #include "controls/CIconButton.h"
 
+#include <qdrawutil.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -8,8 +10,6 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionToolButton>
-#include <qdrawutil.h>
-
 #include <atomic>
 
 #include "controls/GreyImage.h"
@@ -244,11 +244,20 @@ void CIconButton::DrawThemed(QPainter& painter, const QRect& item, const ThemedS
     QStyle::State flags = QStyle::State_None;
     if (state != 4) flags |= QStyle::State_Enabled;
     switch (state) {
-      case 1: flags |= QStyle::State_Raised; break;
-      case 2: flags |= QStyle::State_Raised | QStyle::State_MouseOver; break;
-      case 3: flags |= QStyle::State_Sunken; break;
-      case 5: flags |= QStyle::State_Raised | QStyle::State_HasFocus; break;
-      default: break;
+      case 1:
+        flags |= QStyle::State_Raised;
+        break;
+      case 2:
+        flags |= QStyle::State_Raised | QStyle::State_MouseOver;
+        break;
+      case 3:
+        flags |= QStyle::State_Sunken;
+        break;
+      case 5:
+        flags |= QStyle::State_Raised | QStyle::State_HasFocus;
+        break;
+      default:
+        break;
     }
     return flags;
   };

@@ -6,13 +6,12 @@
 // visual styles are in use. It tracks the hot state and shows a grey copy of its image while
 // disabled. Painting goes through an off-screen image copied in one block.
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
-
-#include <QAbstractButton>
 class QPainter;
 
 namespace controls {
@@ -91,8 +90,8 @@ class CIconButton : public QObject {
   void FreeImages();
   void OpenTheme(ThemeClass themeClass);
   void CloseTheme();
-  void DrawThemed(QPainter& painter, const QRect& item, const ThemedStates& states,
-                  bool disabled, const QString& text, const QRect& textRect);
+  void DrawThemed(QPainter& painter, const QRect& item, const ThemedStates& states, bool disabled,
+                  const QString& text, const QRect& textRect);
   void DrawClassic(QPainter& painter, const QRect& item, bool pressed, bool disabled);
 
   QPointer<QAbstractButton> m_button;

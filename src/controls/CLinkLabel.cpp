@@ -190,7 +190,8 @@ void CLinkLabel::OnPaint() {
   const int textHeight = metrics.height();
   // (e_x, e_y) to (tw + 2 e_x, th + 2 e_y), grown by half an edge all round.
   const int left = kEdgeX - kEdgeX / 2, top = kEdgeY - kEdgeY / 2;
-  const int right = textWidth + 2 * kEdgeX + kEdgeX / 2, bottom = textHeight + 2 * kEdgeY + kEdgeY / 2;
+  const int right = textWidth + 2 * kEdgeX + kEdgeX / 2,
+            bottom = textHeight + 2 * kEdgeY + kEdgeY / 2;
   m_textRect = QRect(left, top, right - left, bottom - top);
 
   // Opaque over the whole client area, the text at the top left whatever the alignment.
@@ -252,8 +253,8 @@ void CLinkLabel::StartDrag() {
   Qt::DropActions allowed;
   if (!right) {
     const QByteArray link = (m_url.isEmpty() ? m_text : m_url).toUtf8();
-    const size_t length = platform::Utf8PrefixLength(std::string_view(link.constData(), link.size()),
-                                                     kMaxDragBytes);
+    const size_t length =
+        platform::Utf8PrefixLength(std::string_view(link.constData(), link.size()), kMaxDragBytes);
     QByteArray bytes = link.left(static_cast<qsizetype>(length));
     data->setData("text/uri-list", bytes + "\r\n");
     bytes.append('\0');
@@ -267,7 +268,8 @@ void CLinkLabel::StartDrag() {
   const Qt::DropAction effect = runner ? runner(*drag, allowed) : drag->exec(allowed);
   drag->deleteLater();
   if (!window) return;
-  NotifyParent(right ? link_code::kEndRightDrag : link_code::kEndDrag, static_cast<int32_t>(effect));
+  NotifyParent(right ? link_code::kEndRightDrag : link_code::kEndDrag,
+               static_cast<int32_t>(effect));
   m_pressed = false;
   m_dragArmed = false;
   m_tracking = false;

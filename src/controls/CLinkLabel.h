@@ -14,7 +14,6 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
-
 #include <functional>
 #include <optional>
 

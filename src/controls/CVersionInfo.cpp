@@ -52,7 +52,8 @@ bool CVersionInfo::QueryString(const char* name, char* buffer, int size) const {
     codePage = static_cast<uint16_t>(entry[2] | (entry[3] << 8));
   }
   char path[kQueryPathChars];
-  const int n = std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\%s", language, codePage, name);
+  const int n =
+      std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\%s", language, codePage, name);
   if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
 
   const auto value = platform::QueryVersionValue(m_data, path);

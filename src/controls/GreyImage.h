@@ -4,7 +4,6 @@
 // black and every other colour becomes a light grey between 82 and 241.
 
 #include <QImage>
-
 #include <array>
 #include <cstdint>
 

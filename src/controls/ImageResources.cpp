@@ -5,7 +5,8 @@
 namespace controls {
 
 QImage LoadImageResource(unsigned id, unsigned type) {
-  const QString folder = type == kImageIcon ? QStringLiteral(":/icons/") : QStringLiteral(":/bitmaps/");
+  const QString folder =
+      type == kImageIcon ? QStringLiteral(":/icons/") : QStringLiteral(":/bitmaps/");
   for (const char* extension : {".xpm", ".png"}) {
     const QString path = folder + QString::number(id) + QLatin1String(extension);
     if (QFile::exists(path)) return QImage(path);

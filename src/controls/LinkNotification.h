@@ -4,13 +4,12 @@
 
 #include <QEvent>
 #include <QPoint>
-
 #include <cstdint>
 
 class QWidget;
 
 namespace link_code {
-inline constexpr int32_t kOpen = -90;            // about to open; result 0 cancels
+inline constexpr int32_t kOpen = -90;  // about to open; result 0 cancels
 inline constexpr int32_t kMouseEnter = -89;
 inline constexpr int32_t kMouseHover = -88;
 inline constexpr int32_t kMouseLeave = -87;

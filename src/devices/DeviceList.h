@@ -16,16 +16,17 @@ inline constexpr const char* kKitStartError = "StarBurn initialization error";
 inline constexpr const char* kNoDevicesError = "Not find devices";
 // The plain second line under kNoDevicesError.
 inline constexpr const char* kNoDevicesAdvice =
-    "No CD or DVD drive was found: connect a drive (and check that you may use it), or start Merivox "
+    "No CD or DVD drive was found: connect a drive (and check that you may use it), or start "
+    "Merivox "
     "with --cd-image FILE.cue or --dvd-image FILE.iso.";
 inline constexpr const char* kErrorCaption = "Error";
 
 using DeviceList = std::vector<DeviceEntry>;
 
 enum class Discovery {
-  Ok,            // the kit runs and the list holds at least one drive
-  KitStartFailed,// "StarBurn initialization error" was shown
-  NoDevices,     // "Not find devices" was shown
+  Ok,              // the kit runs and the list holds at least one drive
+  KitStartFailed,  // "StarBurn initialization error" was shown
+  NoDevices,       // "Not find devices" was shown
 };
 
 // Starts the kit with the image drives of options and fills list (cleared first). On failure

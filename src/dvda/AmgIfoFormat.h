@@ -37,7 +37,7 @@ inline constexpr size_t kTableTitleSetCount = 0x800;  // m
 inline constexpr size_t kLastByteOfTable = 0x802;     // 14 × m + 3, from 0x800
 inline constexpr size_t kEntries = 0x804;
 inline constexpr size_t kEntryBytes = 14;
-inline constexpr uint8_t kEntryTag = 0x80;            // + title set number
+inline constexpr uint8_t kEntryTag = 0x80;  // + title set number
 
 // The first title set begins after this file and its backup.
 inline constexpr uint32_t kFirstTitleSetSector = 6;

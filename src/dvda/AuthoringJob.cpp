@@ -20,8 +20,15 @@ namespace {
 
 uint32_t SupportedRate(uint32_t rate) {
   switch (rate) {
-    case 44100: case 48000: case 88200: case 96000: case 176400: case 192000: return rate;
-    default: return 44100;
+    case 44100:
+    case 48000:
+    case 88200:
+    case 96000:
+    case 176400:
+    case 192000:
+      return rate;
+    default:
+      return 44100;
   }
 }
 
@@ -36,7 +43,7 @@ uint32_t FrameMultiplier(uint32_t rate) {
 int MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return 0;
   const int error = errno;
-  struct stat st{};
+  struct stat st {};
   if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
   return error == EEXIST ? ENOTDIR : error;
 }
@@ -48,14 +55,22 @@ std::string AudioTsPath(const std::string& d, const char* name) { return d + "/A
 std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t jobBits) {
   char text[64];
   switch (refusal) {
-    case TrackRefusal::kNone: return "accepted";
-    case TrackRefusal::kBadGroup: return "no such group (groups are 1 to 9)";
-    case TrackRefusal::kGroupNotNext: return "groups must be filled in order";
-    case TrackRefusal::kGroupFull: return "group full (99 tracks)";
-    case TrackRefusal::kCannotOpen: return "cannot be opened";
-    case TrackRefusal::kNotRegularFile: return "not a regular file (a FIFO, a device or a folder)";
-    case TrackRefusal::kNotWav: return "not a WAV file";
-    case TrackRefusal::kBadFormat: return "not a usable WAV format";
+    case TrackRefusal::kNone:
+      return "accepted";
+    case TrackRefusal::kBadGroup:
+      return "no such group (groups are 1 to 9)";
+    case TrackRefusal::kGroupNotNext:
+      return "groups must be filled in order";
+    case TrackRefusal::kGroupFull:
+      return "group full (99 tracks)";
+    case TrackRefusal::kCannotOpen:
+      return "cannot be opened";
+    case TrackRefusal::kNotRegularFile:
+      return "not a regular file (a FIFO, a device or a folder)";
+    case TrackRefusal::kNotWav:
+      return "not a WAV file";
+    case TrackRefusal::kBadFormat:
+      return "not a usable WAV format";
     case TrackRefusal::kWrongSampleRate:
       if (jobSampleRate % 1000 == 0)
         std::snprintf(text, sizeof text, "not %u kHz", jobSampleRate / 1000);
@@ -65,7 +80,8 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
     case TrackRefusal::kWrongBitsPerSample:
       std::snprintf(text, sizeof text, "not %u-bit", jobBits);
       return text;
-    case TrackRefusal::kNotStereo: return "not stereo";
+    case TrackRefusal::kNotStereo:
+      return "not stereo";
   }
   return "refused";
 }
@@ -96,10 +112,14 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
   auto source = std::make_unique<WavSource>();
   if (source->Open(path.c_str()) != 0) {
     switch (source->openError) {
-      case WavOpenError::kCannotOpen: return refuse(TrackRefusal::kCannotOpen);
-      case WavOpenError::kNotRegularFile: return refuse(TrackRefusal::kNotRegularFile);
-      case WavOpenError::kBadFormat: return refuse(TrackRefusal::kBadFormat);
-      default: return refuse(TrackRefusal::kNotWav);
+      case WavOpenError::kCannotOpen:
+        return refuse(TrackRefusal::kCannotOpen);
+      case WavOpenError::kNotRegularFile:
+        return refuse(TrackRefusal::kNotRegularFile);
+      case WavOpenError::kBadFormat:
+        return refuse(TrackRefusal::kBadFormat);
+      default:
+        return refuse(TrackRefusal::kNotWav);
     }
   }
   if (source->sampleRate != sampleRate) return refuse(TrackRefusal::kWrongSampleRate);
@@ -142,8 +162,10 @@ std::string AuthoringJob::FailureText() const {
     return text;
   };
   switch (failure_) {
-    case AuthoringFailure::kNone: return {};
-    case AuthoringFailure::kNoTracks: return "there are no tracks to author";
+    case AuthoringFailure::kNone:
+      return {};
+    case AuthoringFailure::kNoTracks:
+      return "there are no tracks to author";
     case AuthoringFailure::kBadOutputDirectory:
       return "the output directory must be named without a trailing '/'";
     case AuthoringFailure::kTooManyTracks: {
@@ -152,11 +174,16 @@ std::string AuthoringJob::FailureText() const {
       return std::to_string(total) + " tracks in all, but a disc can list at most " +
              std::to_string(sapp::kMaxTracks) + " tracks";
     }
-    case AuthoringFailure::kCreateDirectory: return withCause("cannot create the directory");
-    case AuthoringFailure::kCreateFile: return withCause("cannot create");
-    case AuthoringFailure::kWriteFile: return withCause("cannot write");
-    case AuthoringFailure::kAborted: return "authoring was stopped";
-    case AuthoringFailure::kInternal: return "the job's groups are inconsistent";
+    case AuthoringFailure::kCreateDirectory:
+      return withCause("cannot create the directory");
+    case AuthoringFailure::kCreateFile:
+      return withCause("cannot create");
+    case AuthoringFailure::kWriteFile:
+      return withCause("cannot write");
+    case AuthoringFailure::kAborted:
+      return "authoring was stopped";
+    case AuthoringFailure::kInternal:
+      return "the job's groups are inconsistent";
   }
   return "authoring failed";
 }
@@ -208,7 +235,7 @@ int AuthoringJob::CreateDVDAudio(const std::string& d) {
   for (const std::string& name :
        FileSetNames(std::span<const uint32_t>(aobFiles_.data(), groupCount))) {
     const std::string path = AudioTsPath(d, name.c_str());
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return Fail(AuthoringFailure::kWriteFile, path, errno);
     files.push_back({name, static_cast<uint64_t>(st.st_size), path, {}});
   }
@@ -253,7 +280,8 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
     if (endOfGroup || needFile || packFill == pack::kPackBufferBytes) {
       errno = 0;
       const size_t written = aob.Write(packBuffer.get(), packFill);
-      if (written < packFill) return fail(AuthoringFailure::kWriteFile, errno != 0 ? errno : ENOSPC);
+      if (written < packFill)
+        return fail(AuthoringFailure::kWriteFile, errno != 0 ? errno : ENOSPC);
       if (abortRequested.load()) return fail(AuthoringFailure::kAborted);
       packFill = 0;
       if (endOfGroup) {
@@ -303,8 +331,7 @@ int AuthoringJob::WriteAmgIfo(const std::string& d) {
   for (uint32_t g = 1; g <= groupCount; ++g) titleSets.push_back(Placements(g));
   const std::vector<uint8_t> bytes = BuildAmgIfo(titleSets);
   if (bytes.empty()) return Fail(AuthoringFailure::kInternal);
-  if (WriteInfoFile(AudioTsPath(d, kManagerFileName), bytes.data(), bytes.size(), 1) != 0)
-    return 1;
+  if (WriteInfoFile(AudioTsPath(d, kManagerFileName), bytes.data(), bytes.size(), 1) != 0) return 1;
   return WriteInfoFile(AudioTsPath(d, kManagerBackupFileName), bytes.data(), bytes.size(), 1);
 }
 

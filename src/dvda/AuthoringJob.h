@@ -114,9 +114,13 @@ class AuthoringJob {
   uint32_t BitsPerSample() const { return bitsPerSample; }
   uint32_t FrameBytes() const { return frameBytes; }
   uint32_t BytesPerSecond() const { return bytesPerSecond; }
-  AudioFormat Format() const { return {sampleRate, bitsPerSample, frameBytes, bytesPerSecond, Codes()}; }
+  AudioFormat Format() const {
+    return {sampleRate, bitsPerSample, frameBytes, bytesPerSecond, Codes()};
+  }
   uint32_t GroupCount() const { return groupCount; }
-  uint32_t TrackCount(uint32_t g) const { return g >= 1 && g <= kMaxGroups ? trackCount[g - 1] : 0; }
+  uint32_t TrackCount(uint32_t g) const {
+    return g >= 1 && g <= kMaxGroups ? trackCount[g - 1] : 0;
+  }
   // Track `index` (from 0) of group g, or null.
   const WavSource* Source(uint32_t g, uint32_t index) const;
   // Audio bytes of all tracks as their headers give them (for progress over the whole job).
@@ -138,14 +142,14 @@ class AuthoringJob {
   void* notifyContext = nullptr;
   uint32_t sampleRate = 44100;
   uint32_t bitsPerSample = 16;
-  uint32_t frameBytes = 160;          // bytes of one two-channel LPCM audio frame
+  uint32_t frameBytes = 160;  // bytes of one two-channel LPCM audio frame
   uint32_t bytesPerSecond = 176400;
   uint32_t groupCount = 0;
   std::array<uint32_t, kMaxGroups> trackCount{};
   // The tracks of each group in order; the job owns them.
   std::array<std::vector<std::unique_ptr<WavSource>>, kMaxGroups> sources;
 
-  std::unique_ptr<uint8_t[]> packBuffer;  // finished packs, not yet written
+  std::unique_ptr<uint8_t[]> packBuffer;         // finished packs, not yet written
   std::array<uint32_t, kMaxGroups> aobFiles_{};  // written per group
   FileSet writtenFiles_;
 

@@ -58,12 +58,18 @@ inline constexpr uint8_t WordLengthCode(uint32_t bitsPerSample) {
 }
 inline constexpr uint8_t SamplingFrequencyCode(uint32_t sampleRate) {
   switch (sampleRate) {
-    case 48000: return 0x0F;
-    case 88200: return 0x9F;
-    case 96000: return 0x1F;
-    case 176400: return 0xAF;
-    case 192000: return 0x2F;
-    default: return 0x8F;  // 44100
+    case 48000:
+      return 0x0F;
+    case 88200:
+      return 0x9F;
+    case 96000:
+      return 0x1F;
+    case 176400:
+      return 0xAF;
+    case 192000:
+      return 0x2F;
+    default:
+      return 0x8F;  // 44100
   }
 }
 

@@ -29,7 +29,7 @@ void WritePackHeader(uint8_t* d, uint64_t scr) {
   d[7] = static_cast<uint8_t>((base >> 5) & 0xFF);
   d[8] = static_cast<uint8_t>(((base & 0x1F) << 3) | 0x04 | ((ext >> 7) & 3));
   d[9] = static_cast<uint8_t>(((ext & 0x7F) << 1) | 1);  // SCR extension, marker
-  std::memcpy(d + 10, kMuxRateAndStuffing, 4);             // mux rate, stuffing length 0
+  std::memcpy(d + 10, kMuxRateAndStuffing, 4);           // mux rate, stuffing length 0
 }
 
 void WriteSystemHeader(uint8_t* d) { std::memcpy(d, kSystemHeader, sizeof kSystemHeader); }
@@ -45,8 +45,7 @@ void WritePts(uint8_t* d, uint64_t p) {
 size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts) {
   const size_t headerBytes = firstPackForm ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes;
   // The header starts after the pack header, and the system header in the first pack.
-  const size_t startInPack =
-      kPackHeaderBytes + (firstPackForm ? kSystemHeaderBytes : 0);
+  const size_t startInPack = kPackHeaderBytes + (firstPackForm ? kSystemHeaderBytes : 0);
   d[0] = 0x00;
   d[1] = 0x00;
   d[2] = 0x01;

@@ -38,8 +38,7 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
       base::PutBE32(e + sapp::kEntryFirstSectorAgain, firstPackSector + track.firstPack);
       base::PutBE32(e + sapp::kEntryLastSector, firstPackSector + track.lastPack);
     }
-    if (!tracks.empty())
-      firstPackSector += tracks.back().lastPack + amg::kTitleSetOverheadSectors;
+    if (!tracks.empty()) firstPackSector += tracks.back().lastPack + amg::kTitleSetOverheadSectors;
   }
   return block;
 }

@@ -15,10 +15,10 @@ namespace dvda {
 enum class WavOpenError {
   kNone,
   kNoPath,
-  kCannotOpen,  // the file could not be opened for reading
+  kCannotOpen,      // the file could not be opened for reading
   kNotRegularFile,  // a FIFO, a device or a directory: never waited on
-  kNotWav,      // shorter than a header, or not "RIFF" ... "WAVEfmt"
-  kBadFormat,   // a sample frame of 0 bytes (bits per sample below 4) or a sample rate of 0
+  kNotWav,          // shorter than a header, or not "RIFF" ... "WAVEfmt"
+  kBadFormat,       // a sample frame of 0 bytes (bits per sample below 4) or a sample rate of 0
 };
 
 class WavSource {
@@ -51,12 +51,12 @@ class WavSource {
   uint32_t sampleRate = 0;
   uint16_t blockAlign = 0;  // kept, never used
   uint16_t bitsPerSample = 0;
-  uint32_t dataSize = 0;  // the header's data length: duration and progress only
+  uint32_t dataSize = 0;    // the header's data length: duration and progress only
   uint64_t fileBytes = 0;   // the file's size when Open read it
   uint64_t audioBytes = 0;  // the audio bytes ReadAudio delivers from a file of that size
 
-  uint64_t startPTS = 0;  // 90 kHz ticks, set while packing
-  uint64_t duration = 0;  // 90 kHz ticks, from the header
+  uint64_t startPTS = 0;   // 90 kHz ticks, set while packing
+  uint64_t duration = 0;   // 90 kHz ticks, from the header
   uint32_t firstPack = 0;  // pack holding the first audio byte, within the title set
   uint32_t lastPack = 0;   // pack holding the last audio byte
 
@@ -74,7 +74,8 @@ class WavSource {
   void EndAudioBeforeTrailingChunks();
   uint64_t audioRead_bytes_ = 0;
   bool readPlannedOnly_ = false;
-  std::array<uint8_t, base::wav::kCanonicalHeaderBytes> header_{};  // the file's first bytes as Open read them
+  std::array<uint8_t, base::wav::kCanonicalHeaderBytes>
+      header_{};  // the file's first bytes as Open read them
 };
 
 }  // namespace dvda

@@ -20,8 +20,8 @@ enum class DiscStatus : std::uint8_t { Empty, Blank, Appendable, Full, Unknown }
 
 struct DiscInformation {
   DiscStatus status = DiscStatus::Unknown;
-  bool erasable = false;        // the medium can be blanked
-  std::uint32_t sessions = 0;   // sessions recorded
+  bool erasable = false;          // the medium can be blanked
+  std::uint32_t sessions = 0;     // sessions recorded
   std::uint32_t usedSectors = 0;  // sectors the recorded sessions occupy
   // Sectors the whole medium holds once blank (the drive's format capacity for rewritable
   // media, the free space of a blank write-once one); 0 when the drive cannot tell.
@@ -34,7 +34,8 @@ struct TrackInformation {
   std::uint32_t startSector = 0;
   bool nextWritableAddressValid = false;
   std::uint32_t nextWritableAddress = 0;  // 0 on a blank disc
-  std::uint32_t freeSectors = 0;  // what can still be written; an image drive: its file system's room
+  std::uint32_t freeSectors =
+      0;  // what can still be written; an image drive: its file system's room
 };
 
 // The bytes of one track, read front to back while it is written.
@@ -43,14 +44,15 @@ class TrackSource {
   virtual ~TrackSource() = default;
   virtual std::uint64_t SizeBytes() const = 0;
   // Bytes from offset on into out; 0 at the end, -1 (with error set) on failure.
-  virtual std::int64_t Read(std::uint64_t offset, std::span<std::uint8_t> out, std::string* error) = 0;
+  virtual std::int64_t Read(std::uint64_t offset, std::span<std::uint8_t> out,
+                            std::string* error) = 0;
 };
 
 struct WriteParameters {
-  bool testWrite = false;           // simulate: the laser stays off
-  bool closeDisc = true;            // no further session
+  bool testWrite = false;  // simulate: the laser stays off
+  bool closeDisc = true;   // no further session
   bool underrunProtection = true;
-  bool performOpc = false;          // calibrate the laser before writing
+  bool performOpc = false;                  // calibrate the laser before writing
   std::uint32_t reportIntervalSeconds = 1;  // write progress at most this often
 };
 

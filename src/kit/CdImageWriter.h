@@ -12,8 +12,8 @@
 namespace kit {
 
 struct CdImageTrack {
-  bool audio = true;               // AUDIO, or a MODE1/2352 data track
-  std::uint32_t sectors = 0;       // length in 2352-byte sectors
+  bool audio = true;          // AUDIO, or a MODE1/2352 data track
+  std::uint32_t sectors = 0;  // length in 2352-byte sectors
   // Fills sector `index` (from 0) of the track; null: silence (zero bytes).
   std::function<void(std::uint32_t index, std::uint8_t* sector)> fill;
 };

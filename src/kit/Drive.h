@@ -14,8 +14,8 @@ enum class DriveKind {
 };
 
 struct DriveAddress {
-  std::uint8_t port = 0;    // host adapter
-  std::uint8_t bus = 0;     // channel
+  std::uint8_t port = 0;  // host adapter
+  std::uint8_t bus = 0;   // channel
   std::uint8_t target = 0;
   std::uint8_t lun = 0;
 
@@ -25,7 +25,7 @@ struct DriveAddress {
 struct DriveDescriptor {
   DriveKind kind = DriveKind::Optical;
   DriveAddress address;
-  std::string path;      // device node ("/dev/sr0") or image file
+  std::string path;  // device node ("/dev/sr0") or image file
   // INQUIRY identification as the drive reports it: blank-padded to 8, 16 and 4 characters.
   std::string vendor;
   std::string product;

@@ -14,7 +14,7 @@ namespace kit {
 inline constexpr std::uint32_t kCdSectorBytes = 2352;  // one CD-DA sector: 588 stereo samples
 
 struct AudioReadOptions {
-  std::uint32_t retries = 6;   // attempts per unreadable range
+  std::uint32_t retries = 6;  // attempts per unreadable range
   bool silenceUnreadable = true;
   bool singleSectorReads = false;
 };

@@ -113,7 +113,8 @@ Status BuildDriveList(const StartOptions& options, std::vector<DriveDescriptor>*
     // A DVD image drive writes a file: a device, a FIFO or a folder in its place is refused now,
     // before anything waits on it or writes to it.
     std::string why;
-    if (!base::OutputFile::CheckTarget(options.dvdImages[i], &why)) return Status::Fail(kErrorImage, why);
+    if (!base::OutputFile::CheckTarget(options.dvdImages[i], &why))
+      return Status::Fail(kErrorImage, why);
     list.push_back(ImageDrive(DriveKind::DvdImage, dvdPort, i, options.dvdImages[i], "DVD IMAGE"));
   }
   *drives = std::move(list);

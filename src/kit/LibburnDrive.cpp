@@ -172,7 +172,8 @@ void SourceFree(burn_source* s) {
 
 class LibburnDrive final : public BurnBackend {
  public:
-  explicit LibburnDrive(DriveDescriptor drive) : drive_(std::move(drive)), image_(drive_.kind == DriveKind::DvdImage) {}
+  explicit LibburnDrive(DriveDescriptor drive)
+      : drive_(std::move(drive)), image_(drive_.kind == DriveKind::DvdImage) {}
 
   ~LibburnDrive() override {
     ReleaseDrive(false);
@@ -188,7 +189,8 @@ class LibburnDrive final : public BurnBackend {
     Status s = OpenCdrom();
     if (!s) return s;
     const int state = ::ioctl(cdromFd_.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
-    if (state < 0) return Status::Fail(kErrorCommand, "cannot ask the drive for its tray state", errno);
+    if (state < 0)
+      return Status::Fail(kErrorCommand, "cannot ask the drive for its tray state", errno);
     *mediaPresent = state == CDS_DISC_OK;
     *trayOpen = state == CDS_TRAY_OPEN;
     return Status::Ok();
@@ -208,9 +210,11 @@ class LibburnDrive final : public BurnBackend {
     // lock when this object goes, after them.
     if (!prevent && errno == EBUSY) {
       unlockAtEnd_ = true;
-      return AllowRemoval() ? Status::Ok() : Status::Fail(kErrorCommand, "cannot unlock the medium", EBUSY);
+      return AllowRemoval() ? Status::Ok()
+                            : Status::Fail(kErrorCommand, "cannot unlock the medium", EBUSY);
     }
-    return Status::Fail(kErrorCommand, prevent ? "cannot lock the medium" : "cannot unlock the medium", errno);
+    return Status::Fail(kErrorCommand,
+                        prevent ? "cannot lock the medium" : "cannot unlock the medium", errno);
   }
 
   Status SetUnderrunProtection(bool on) override {
@@ -238,11 +242,21 @@ class LibburnDrive final : public BurnBackend {
       return Status::Ok();
     }
     switch (WaitDiscStatus()) {
-      case BURN_DISC_BLANK: info->status = DiscStatus::Blank; break;
-      case BURN_DISC_EMPTY: info->status = DiscStatus::Empty; break;
-      case BURN_DISC_APPENDABLE: info->status = DiscStatus::Appendable; break;
-      case BURN_DISC_FULL: info->status = DiscStatus::Full; break;
-      default: info->status = DiscStatus::Unknown; break;
+      case BURN_DISC_BLANK:
+        info->status = DiscStatus::Blank;
+        break;
+      case BURN_DISC_EMPTY:
+        info->status = DiscStatus::Empty;
+        break;
+      case BURN_DISC_APPENDABLE:
+        info->status = DiscStatus::Appendable;
+        break;
+      case BURN_DISC_FULL:
+        info->status = DiscStatus::Full;
+        break;
+      default:
+        info->status = DiscStatus::Unknown;
+        break;
     }
     info->erasable = burn_disc_erasable(drive()) == 1;
     if (const DiscOwner disc{burn_drive_get_disc(drive())}) {
@@ -257,15 +271,18 @@ class LibburnDrive final : public BurnBackend {
     int formatStatus = 0, formats = 0;
     off_t formatBytes = 0;
     unsigned blockSize = 0;
-    if (burn_disc_get_formats(drive(), &formatStatus, &formatBytes, &blockSize, &formats) > 0 && formatBytes > 0)
+    if (burn_disc_get_formats(drive(), &formatStatus, &formatBytes, &blockSize, &formats) > 0 &&
+        formatBytes > 0)
       info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(formatBytes));
     if (info->capacitySectors == 0 && info->status == DiscStatus::Blank)
-      info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
+      info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(
+          std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
 
   Status GetTrackInformation(std::uint32_t track, TrackInformation* info) override {
-    if (track != 255) return Status::Fail(kErrorNotSupported, "only the incomplete track (255) is asked for");
+    if (track != 255)
+      return Status::Fail(kErrorNotSupported, "only the incomplete track (255) is asked for");
     Status s = Grab();
     if (!s) return s;
     info->trackNumber = 255;
@@ -280,7 +297,8 @@ class LibburnDrive final : public BurnBackend {
     if (!s) return s;
     int lba = 0, nwa = 0;
     const int valid = burn_disc_track_lba_nwa(drive(), nullptr, 0, &lba, &nwa);
-    if (valid < 0) return Status::Fail(kErrorCommand, LastMessage("cannot read the track information"));
+    if (valid < 0)
+      return Status::Fail(kErrorCommand, LastMessage("cannot read the track information"));
     info->startSector = static_cast<std::uint32_t>(std::max(0, lba));
     info->nextWritableAddressValid = valid == 1;
     info->nextWritableAddress = valid == 1 ? static_cast<std::uint32_t>(std::max(0, nwa)) : 0;
@@ -288,8 +306,8 @@ class LibburnDrive final : public BurnBackend {
       // A closed disc has no track to come; what it holds is where one would begin.
       info->nextWritableAddress = std::max<std::uint32_t>(disc.usedSectors, 1);
     }
-    info->freeSectors =
-        SectorsOf(static_cast<std::uint64_t>(std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
+    info->freeSectors = SectorsOf(static_cast<std::uint64_t>(
+        std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
 
@@ -301,11 +319,13 @@ class LibburnDrive final : public BurnBackend {
         return Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
       return Status::Ok();
     }
-    if (burn_disc_erasable(drive()) != 1) return Status::Fail(kErrorNotSupported, "the disc cannot be erased");
+    if (burn_disc_erasable(drive()) != 1)
+      return Status::Fail(kErrorNotSupported, "the disc cannot be erased");
     burn_disc_erase(drive(), minimal ? 1 : 0);
     const bool cancelled = WaitIdle(control, nullptr);
     if (cancelled) return Status::Fail(kErrorCancelled, "cancelled");
-    if (WaitDiscStatus() != BURN_DISC_BLANK) return Status::Fail(kErrorCommand, LastMessage("the disc was not erased"));
+    if (WaitDiscStatus() != BURN_DISC_BLANK)
+      return Status::Fail(kErrorCommand, LastMessage("the disc was not erased"));
     return Status::Ok();
   }
 
@@ -315,7 +335,8 @@ class LibburnDrive final : public BurnBackend {
     return Status::Ok();
   }
 
-  Status WriteTrack(TrackSource& source, const WriteParameters& parameters, const BurnControl& control) override {
+  Status WriteTrack(TrackSource& source, const WriteParameters& parameters,
+                    const BurnControl& control) override {
     Status s = Grab();
     if (!s) return s;
     writeDone_ = false;
@@ -526,7 +547,9 @@ class LibburnDrive final : public BurnBackend {
   // the old file, which stays until the new one is complete).
   std::uint32_t ImageRoomSectors() const {
     const std::string::size_type slash = drive_.path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : drive_.path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : drive_.path.substr(0, slash);
     struct statvfs fs {};
     if (::statvfs(dir.c_str(), &fs) != 0) return 0;
     return SectorsOf(static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize);
@@ -567,7 +590,8 @@ class LibburnDrive final : public BurnBackend {
     if (burn_drive_scan_and_grab(&infos_, address.data(), 1) != 1 || infos_ == nullptr) {
       infos_ = nullptr;
       output_.reset();
-      return Status::Fail(kErrorNoDevice, LastMessage("cannot open " + drive_.path + " for writing"));
+      return Status::Fail(kErrorNoDevice,
+                          LastMessage("cannot open " + drive_.path + " for writing"));
     }
     d_ = infos_[0].drive;
     if (!image_) burn_drive_set_speed(d_, 0, 0);  // the highest speeds
@@ -652,12 +676,16 @@ class CdImageBurnSide final : public BurnBackend {
   Status GetTrackInformation(std::uint32_t, TrackInformation*) override { return Refuse(); }
   Status Blank(bool, const BurnControl&) override { return Refuse(); }
   Status SendOpc() override { return Refuse(); }
-  Status WriteTrack(TrackSource&, const WriteParameters&, const BurnControl&) override { return Refuse(); }
+  Status WriteTrack(TrackSource&, const WriteParameters&, const BurnControl&) override {
+    return Refuse();
+  }
   Status CloseSession() override { return Refuse(); }
   Status Eject() override { return Status::Ok(); }
 
  private:
-  static Status Refuse() { return Status::Fail(kErrorNotSupported, "a CD image drive cannot write"); }
+  static Status Refuse() {
+    return Status::Fail(kErrorNotSupported, "a CD image drive cannot write");
+  }
 };
 
 }  // namespace

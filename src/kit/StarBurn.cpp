@@ -13,20 +13,34 @@ namespace kit {
 
 const char* ErrorText(std::uint32_t error) {
   switch (error) {
-    case kOk: return "success";
-    case kErrorNotStarted: return "the drive kit is not started";
-    case kErrorInvalidArgument: return "invalid argument";
-    case kErrorNoDevice: return "no such drive";
-    case kErrorNotReady: return "drive not ready";
-    case kErrorNoToc: return "no table of contents";
-    case kErrorNotAudio: return "not an audio track";
-    case kErrorRead: return "read error";
-    case kErrorFile: return "file error";
-    case kErrorCancelled: return "cancelled";
-    case kErrorNotSupported: return "not supported by this drive";
-    case kErrorImage: return "unusable CD image";
-    case kErrorCommand: return "command rejected by the drive";
-    default: return "unknown error";
+    case kOk:
+      return "success";
+    case kErrorNotStarted:
+      return "the drive kit is not started";
+    case kErrorInvalidArgument:
+      return "invalid argument";
+    case kErrorNoDevice:
+      return "no such drive";
+    case kErrorNotReady:
+      return "drive not ready";
+    case kErrorNoToc:
+      return "no table of contents";
+    case kErrorNotAudio:
+      return "not an audio track";
+    case kErrorRead:
+      return "read error";
+    case kErrorFile:
+      return "file error";
+    case kErrorCancelled:
+      return "cancelled";
+    case kErrorNotSupported:
+      return "not supported by this drive";
+    case kErrorImage:
+      return "unusable CD image";
+    case kErrorCommand:
+      return "command rejected by the drive";
+    default:
+      return "unknown error";
   }
 }
 
@@ -100,9 +114,8 @@ void StarBurn_SetFastReadTOC(bool on) { kit::SetFastToc(on); }
 std::uint32_t StarBurn_CdvdBurnerGrabber_Create(kit::Device** device, char* exceptionText,
                                                 std::uint32_t exceptionTextLength,
                                                 std::uint32_t* systemError,
-                                                kit::CdbFailure* cdbFailure,
-                                                kit::Callback callback, void* context,
-                                                std::uint8_t port, std::uint8_t bus,
+                                                kit::CdbFailure* cdbFailure, kit::Callback callback,
+                                                void* context, std::uint8_t port, std::uint8_t bus,
                                                 std::uint8_t target, std::uint8_t lun,
                                                 std::uint32_t /*cacheSizeMegabytes*/) {
   auto fail = [&](Status s) {
@@ -131,8 +144,8 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GetDeviceInformation(
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, char* vendor, char* product,
     char* revision, std::uint32_t* deviceType) {
   if (!device || !vendor || !product || !revision)
-    return FillOutputs(Status::Fail(kit::kErrorInvalidArgument, "missing argument"),
-                       exceptionText, exceptionTextLength, systemError, cdbFailure);
+    return FillOutputs(Status::Fail(kit::kErrorInvalidArgument, "missing argument"), exceptionText,
+                       exceptionTextLength, systemError, cdbFailure);
   const kit::DriveDescriptor& d = device->descriptor();
   kit::CopyText(vendor, d.vendor);
   kit::CopyText(product, d.product);
@@ -161,8 +174,7 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_SetSpeeds(kit::Device* device, char* ex
   return FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
 }
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device,
-                                                           char* exceptionText,
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device, char* exceptionText,
                                                            std::uint32_t exceptionTextLength,
                                                            std::uint32_t* systemError,
                                                            kit::CdbFailure* cdbFailure,

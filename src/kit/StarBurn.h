@@ -99,15 +99,15 @@ struct StartOptions {
 
 // One track of a table of contents, in disc order.
 struct TocTrack {
-  std::uint8_t number = 0;       // the track number the disc gives it
-  bool audio = false;            // audio (true) or data track
-  std::uint32_t startSector = 0; // logical block address of its first sector
-  std::uint32_t endSector = 0;   // logical block address of its last sector (included)
+  std::uint8_t number = 0;        // the track number the disc gives it
+  bool audio = false;             // audio (true) or data track
+  std::uint32_t startSector = 0;  // logical block address of its first sector
+  std::uint32_t endSector = 0;    // logical block address of its last sector (included)
   // Start and end as minute, second and frame (75 frames a second) of the disc's absolute time,
   // which counts the two-second lead-in: sector 0 is 00:02:00.
   std::uint8_t startMinute = 0, startSecond = 0, startFrame = 0;
   std::uint8_t endMinute = 0, endSecond = 0, endFrame = 0;
-  std::uint32_t blockSize = 0;   // bytes per logical block: 2352 for audio, 2048 for data
+  std::uint32_t blockSize = 0;  // bytes per logical block: 2352 for audio, 2048 for data
 
   std::uint32_t SectorCount() const { return endSector - startSector + 1; }
 };
@@ -115,9 +115,9 @@ struct TocTrack {
 inline constexpr std::size_t kMaxTracks = 99;
 
 struct TocInformation {
-  std::uint8_t firstTrack = 0;  // number of the first track
-  std::uint8_t lastTrack = 0;   // number of the last track
-  std::uint32_t trackCount = 0; // entries used in tracks
+  std::uint8_t firstTrack = 0;   // number of the first track
+  std::uint8_t lastTrack = 0;    // number of the last track
+  std::uint32_t trackCount = 0;  // entries used in tracks
   TocTrack tracks[kMaxTracks];
 };
 
@@ -163,9 +163,8 @@ void StarBurn_SetFastReadTOC(bool on);
 std::uint32_t StarBurn_CdvdBurnerGrabber_Create(kit::Device** device, char* exceptionText,
                                                 std::uint32_t exceptionTextLength,
                                                 std::uint32_t* systemError,
-                                                kit::CdbFailure* cdbFailure,
-                                                kit::Callback callback, void* context,
-                                                std::uint8_t port, std::uint8_t bus,
+                                                kit::CdbFailure* cdbFailure, kit::Callback callback,
+                                                void* context, std::uint8_t port, std::uint8_t bus,
                                                 std::uint8_t target, std::uint8_t lun,
                                                 std::uint32_t cacheSizeMegabytes);
 
@@ -195,8 +194,7 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_SetSpeeds(kit::Device* device, char* ex
                                                    std::uint32_t writeSpeed);
 
 // Reads the medium's table of contents into *toc.
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device,
-                                                           char* exceptionText,
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device, char* exceptionText,
                                                            std::uint32_t exceptionTextLength,
                                                            std::uint32_t* systemError,
                                                            kit::CdbFailure* cdbFailure,
@@ -212,16 +210,11 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device,
 // track's total and done sectors at most once per reportIntervalSeconds (0: after every chunk).
 // The grab clears the cancel mark when it starts and looks at it after every chunk. On failure
 // or cancel the file is removed: no file is left at fileName.
-std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(kit::Device* device, char* exceptionText,
-                                                   std::uint32_t exceptionTextLength,
-                                                   std::uint32_t* systemError,
-                                                   kit::CdbFailure* cdbFailure,
-                                                   std::uint8_t trackNumber,
-                                                   const char* fileName,
-                                                   std::uint32_t readRetries,
-                                                   bool replaceUnreadableWithSilence,
-                                                   bool singleSectorReads,
-                                                   std::uint32_t reportIntervalSeconds);
+std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
+    const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
+    bool singleSectorReads, std::uint32_t reportIntervalSeconds);
 
 // Marks the object cancelled and returns at once; the running operation notices the mark after
 // its current step and fails with kErrorCancelled. Safe from any thread.

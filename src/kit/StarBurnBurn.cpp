@@ -49,7 +49,8 @@ class PaddedImageSource final : public TrackSource {
   bool PaddingStarted() const { return paddingStarted_.load(); }
   bool PaddingDone() const { return paddingDone_.load(); }
 
-  std::int64_t Read(std::uint64_t offset, std::span<std::uint8_t> out, std::string* error) override {
+  std::int64_t Read(std::uint64_t offset, std::span<std::uint8_t> out,
+                    std::string* error) override {
     const std::uint64_t imageBytes = image_.SizeBytes();
     const std::uint64_t size = SizeBytes();
     if (offset >= size) return 0;
@@ -75,29 +76,45 @@ class PaddedImageSource final : public TrackSource {
 
 std::uint32_t DiscTypeOfProfile(std::uint16_t profile) {
   switch (profile) {
-    case 0x0008: return kDiscTypeCdRom;
-    case 0x0009: return kDiscTypeCdR;
-    case 0x000A: return kDiscTypeCdRw;
-    case 0x0010: return kDiscTypeDvdRom;
-    case 0x0011: return kDiscTypeDvdR;
-    case 0x0012: return kDiscTypeDvdRam;
-    case 0x0013: return kDiscTypeDvdRwOverwrite;
-    case 0x0014: return kDiscTypeDvdRwSequential;
+    case 0x0008:
+      return kDiscTypeCdRom;
+    case 0x0009:
+      return kDiscTypeCdR;
+    case 0x000A:
+      return kDiscTypeCdRw;
+    case 0x0010:
+      return kDiscTypeDvdRom;
+    case 0x0011:
+      return kDiscTypeDvdR;
+    case 0x0012:
+      return kDiscTypeDvdRam;
+    case 0x0013:
+      return kDiscTypeDvdRwOverwrite;
+    case 0x0014:
+      return kDiscTypeDvdRwSequential;
     case 0x0015:
-    case 0x0016: return kDiscTypeDvdRDualLayer;
-    case 0x001A: return kDiscTypeDvdPlusRw;
-    case 0x001B: return kDiscTypeDvdPlusR;
-    case 0x002A: return kDiscTypeDvdPlusRwDualLayer;
-    case 0x002B: return kDiscTypeDvdPlusRDualLayer;
+    case 0x0016:
+      return kDiscTypeDvdRDualLayer;
+    case 0x001A:
+      return kDiscTypeDvdPlusRw;
+    case 0x001B:
+      return kDiscTypeDvdPlusR;
+    case 0x002A:
+      return kDiscTypeDvdPlusRwDualLayer;
+    case 0x002B:
+      return kDiscTypeDvdPlusRDualLayer;
     case 0x0040:
     case 0x0041:
     case 0x0042:
-    case 0x0043: return kDiscTypeBluRay;
+    case 0x0043:
+      return kDiscTypeBluRay;
     case 0x0050:
     case 0x0051:
     case 0x0052:
-    case 0x0053: return kDiscTypeHdDvd;
-    default: return kDiscTypeNone;
+    case 0x0053:
+      return kDiscTypeHdDvd;
+    default:
+      return kDiscTypeNone;
   }
 }
 
@@ -129,8 +146,9 @@ namespace {
 
 // Runs `step` on the object's burning side and fills the common out-values.
 template <typename Step>
-std::uint32_t OnBurnSide(kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
-                         std::uint32_t* systemError, kit::CdbFailure* cdbFailure, Step step) {
+std::uint32_t OnBurnSide(kit::Device* device, char* exceptionText,
+                         std::uint32_t exceptionTextLength, std::uint32_t* systemError,
+                         kit::CdbFailure* cdbFailure, Step step) {
   BurnBackend* backend = nullptr;
   Status s = kit::BurnSide(device, &backend);
   // BurnSide sets `backend` whenever it succeeds; the analyzer loses that through the copy of
@@ -141,12 +159,10 @@ std::uint32_t OnBurnSide(kit::Device* device, char* exceptionText, std::uint32_t
 
 }  // namespace
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus(kit::Device* device, char* exceptionText,
-                                                            std::uint32_t exceptionTextLength,
-                                                            std::uint32_t* systemError,
-                                                            kit::CdbFailure* cdbFailure,
-                                                            std::uint8_t* mediaPresent,
-                                                            std::uint8_t* trayOpen) {
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t* mediaPresent,
+    std::uint8_t* trayOpen) {
   return OnBurnSide(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
                     [&](BurnBackend& b) {
                       if (mediaPresent == nullptr || trayOpen == nullptr)
@@ -175,20 +191,20 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_SetBUP(kit::Device* device, char* excep
                     [&](BurnBackend& b) { return b.SetUnderrunProtection(on); });
 }
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetDiscInformation(kit::Device* device, char* exceptionText,
-                                                            std::uint32_t exceptionTextLength,
-                                                            std::uint32_t* systemError,
-                                                            kit::CdbFailure* cdbFailure,
-                                                            kit::DiscInformation* info) {
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetDiscInformation(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, kit::DiscInformation* info) {
   return OnBurnSide(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
                     [&](BurnBackend& b) {
-                      if (info == nullptr) return Status::Fail(kit::kErrorInvalidArgument, "missing argument");
+                      if (info == nullptr)
+                        return Status::Fail(kit::kErrorInvalidArgument, "missing argument");
                       *info = {};
                       return b.GetDiscInformation(info);
                     });
 }
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(kit::Device* device, char* exceptionText,
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(kit::Device* device,
+                                                             char* exceptionText,
                                                              std::uint32_t exceptionTextLength,
                                                              std::uint32_t* systemError,
                                                              kit::CdbFailure* cdbFailure) {
@@ -199,15 +215,14 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(kit::Device* device
   return result == kit::kOk ? kit::DiscTypeOfProfile(profile) : kit::kDiscTypeNone;
 }
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetTrackInformation(kit::Device* device, char* exceptionText,
-                                                             std::uint32_t exceptionTextLength,
-                                                             std::uint32_t* systemError,
-                                                             kit::CdbFailure* cdbFailure,
-                                                             std::uint8_t trackNumber,
-                                                             kit::TrackInformation* info) {
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetTrackInformation(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
+    kit::TrackInformation* info) {
   return OnBurnSide(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
                     [&](BurnBackend& b) {
-                      if (info == nullptr) return Status::Fail(kit::kErrorInvalidArgument, "missing argument");
+                      if (info == nullptr)
+                        return Status::Fail(kit::kErrorInvalidArgument, "missing argument");
                       *info = {};
                       return b.GetTrackInformation(trackNumber, info);
                     });
@@ -219,7 +234,8 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_Blank(kit::Device* device, char* except
                                                kit::CdbFailure* cdbFailure, bool minimal) {
   return OnBurnSide(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
                     [&](BurnBackend& b) {
-                      if (device->CancelRequested()) return Status::Fail(kit::kErrorCancelled, "cancelled");
+                      if (device->CancelRequested())
+                        return Status::Fail(kit::kErrorCancelled, "cancelled");
                       kit::BurnControl control;
                       control.cancelled = [device] { return device->CancelRequested(); };
                       control.report = [](std::uint32_t, std::int64_t, std::int64_t) {};
@@ -240,70 +256,74 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, kit::UdfImage* image,
     std::uint32_t /*dataMode*/, bool testWrite, bool nextSession, std::uint32_t writeReportSeconds,
     std::uint32_t bufferReportSeconds) {
-  return OnBurnSide(device, exceptionText, exceptionTextLength, systemError, cdbFailure, [&](BurnBackend& b) {
-    if (image == nullptr) return Status::Fail(kit::kErrorInvalidArgument, "no image");
-    if (device->CancelRequested()) return Status::Fail(kit::kErrorCancelled, "cancelled");
-    std::uint16_t profile = 0;
-    Status s = b.GetProfile(&profile);
-    if (!s) return s;
+  return OnBurnSide(
+      device, exceptionText, exceptionTextLength, systemError, cdbFailure, [&](BurnBackend& b) {
+        if (image == nullptr) return Status::Fail(kit::kErrorInvalidArgument, "no image");
+        if (device->CancelRequested()) return Status::Fail(kit::kErrorCancelled, "cancelled");
+        std::uint16_t profile = 0;
+        Status s = b.GetProfile(&profile);
+        if (!s) return s;
 
-    const std::uint64_t imageSectors = image->SectorCount();
-    const std::uint64_t padding = kit::ProfileIsSequentialDvd(profile)
-                                      ? (kit::kDvdBlockSectors - imageSectors % kit::kDvdBlockSectors) %
-                                            kit::kDvdBlockSectors
-                                      : 0;
-    std::int64_t total = static_cast<std::int64_t>(imageSectors + padding);
-    std::int64_t written = 0;
-    auto report = [&](std::uint32_t reason) { device->Report(reason, &total, &written); };
+        const std::uint64_t imageSectors = image->SectorCount();
+        const std::uint64_t padding =
+            kit::ProfileIsSequentialDvd(profile)
+                ? (kit::kDvdBlockSectors - imageSectors % kit::kDvdBlockSectors) %
+                      kit::kDvdBlockSectors
+                : 0;
+        std::int64_t total = static_cast<std::int64_t>(imageSectors + padding);
+        std::int64_t written = 0;
+        auto report = [&](std::uint32_t reason) { device->Report(reason, &total, &written); };
 
-    kit::PaddedImageSource source(*image, padding);
-    bool paddingStartSent = false;
-    bool paddingDoneSent = false;
-    auto reportPadding = [&] {
-      std::int64_t at = static_cast<std::int64_t>(imageSectors);
-      if (source.PaddingStarted() && !paddingStartSent) {
-        paddingStartSent = true;
-        device->Report(kit::kReasonBurnPaddingStarted, &total, &at);
-      }
-      if (source.PaddingDone() && !paddingDoneSent) {
-        paddingDoneSent = true;
-        device->Report(kit::kReasonBurnPaddingDone, &total, &total);
-      }
-    };
+        kit::PaddedImageSource source(*image, padding);
+        bool paddingStartSent = false;
+        bool paddingDoneSent = false;
+        auto reportPadding = [&] {
+          std::int64_t at = static_cast<std::int64_t>(imageSectors);
+          if (source.PaddingStarted() && !paddingStartSent) {
+            paddingStartSent = true;
+            device->Report(kit::kReasonBurnPaddingStarted, &total, &at);
+          }
+          if (source.PaddingDone() && !paddingDoneSent) {
+            paddingDoneSent = true;
+            device->Report(kit::kReasonBurnPaddingDone, &total, &total);
+          }
+        };
 
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastProgress{};
-    Clock::time_point lastBuffer = Clock::now();
-    bool anyProgress = false;
-    kit::BurnControl control;
-    control.cancelled = [device] { return device->CancelRequested(); };
-    control.report = [&](std::uint32_t reason, std::int64_t, std::int64_t done) {
-      written = std::min(done, total);
-      reportPadding();
-      if (reason != kit::kReasonBurnWriteProgress) {
-        report(reason);
-        return;
-      }
-      const Clock::time_point now = Clock::now();
-      if (!anyProgress || writeReportSeconds == 0 || now - lastProgress >= std::chrono::seconds(writeReportSeconds)) {
-        anyProgress = true;
-        lastProgress = now;
-        report(kit::kReasonBurnWriteProgress);
-      }
-      if (bufferReportSeconds > 0 && now - lastBuffer >= std::chrono::seconds(bufferReportSeconds)) {
-        lastBuffer = now;
-        report(kit::kBufferStatusReport);
-      }
-    };
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastProgress{};
+        Clock::time_point lastBuffer = Clock::now();
+        bool anyProgress = false;
+        kit::BurnControl control;
+        control.cancelled = [device] { return device->CancelRequested(); };
+        control.report = [&](std::uint32_t reason, std::int64_t, std::int64_t done) {
+          written = std::min(done, total);
+          reportPadding();
+          if (reason != kit::kReasonBurnWriteProgress) {
+            report(reason);
+            return;
+          }
+          const Clock::time_point now = Clock::now();
+          if (!anyProgress || writeReportSeconds == 0 ||
+              now - lastProgress >= std::chrono::seconds(writeReportSeconds)) {
+            anyProgress = true;
+            lastProgress = now;
+            report(kit::kReasonBurnWriteProgress);
+          }
+          if (bufferReportSeconds > 0 &&
+              now - lastBuffer >= std::chrono::seconds(bufferReportSeconds)) {
+            lastBuffer = now;
+            report(kit::kBufferStatusReport);
+          }
+        };
 
-    report(kit::kReasonBurnImageSizeKnown);
-    if (padding > 0) report(kit::kReasonBurnPaddingAnnounced);
-    kit::WriteParameters parameters;
-    parameters.testWrite = testWrite;
-    parameters.closeDisc = !nextSession;
-    parameters.reportIntervalSeconds = writeReportSeconds;
-    return b.WriteTrack(source, parameters, control);
-  });
+        report(kit::kReasonBurnImageSizeKnown);
+        if (padding > 0) report(kit::kReasonBurnPaddingAnnounced);
+        kit::WriteParameters parameters;
+        parameters.testWrite = testWrite;
+        parameters.closeDisc = !nextSession;
+        parameters.reportIntervalSeconds = writeReportSeconds;
+        return b.WriteTrack(source, parameters, control);
+      });
 }
 
 std::uint32_t StarBurn_CdvdBurnerGrabber_CloseSession(kit::Device* device, char* exceptionText,

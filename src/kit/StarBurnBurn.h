@@ -22,22 +22,22 @@ namespace kit {
 // Disc type codes of StarBurn_CdvdBurnerGrabber_GetInsertedDiscType, from the current profile
 // (SCSI MMC; the profile number follows each).
 enum DiscType : std::uint32_t {
-  kDiscTypeNone = 0,               // no medium, or a profile the kit does not know
-  kDiscTypeCdRom = 1,              // 0x0008
-  kDiscTypeCdR = 2,                // 0x0009
-  kDiscTypeCdRw = 3,               // 0x000A
-  kDiscTypeDvdRom = 4,             // 0x0010
-  kDiscTypeDvdR = 5,               // 0x0011 DVD-R sequential recording
-  kDiscTypeDvdRam = 6,             // 0x0012
-  kDiscTypeDvdRwOverwrite = 7,     // 0x0013 DVD-RW restricted overwrite
-  kDiscTypeDvdRwSequential = 8,    // 0x0014 DVD-RW sequential recording
-  kDiscTypeDvdPlusRw = 9,          // 0x001A; also a DVD image drive (libburn's 0xFFFF)
-  kDiscTypeDvdRDualLayer = 10,     // 0x0015, 0x0016 DVD-R dual layer
+  kDiscTypeNone = 0,                 // no medium, or a profile the kit does not know
+  kDiscTypeCdRom = 1,                // 0x0008
+  kDiscTypeCdR = 2,                  // 0x0009
+  kDiscTypeCdRw = 3,                 // 0x000A
+  kDiscTypeDvdRom = 4,               // 0x0010
+  kDiscTypeDvdR = 5,                 // 0x0011 DVD-R sequential recording
+  kDiscTypeDvdRam = 6,               // 0x0012
+  kDiscTypeDvdRwOverwrite = 7,       // 0x0013 DVD-RW restricted overwrite
+  kDiscTypeDvdRwSequential = 8,      // 0x0014 DVD-RW sequential recording
+  kDiscTypeDvdPlusRw = 9,            // 0x001A; also a DVD image drive (libburn's 0xFFFF)
+  kDiscTypeDvdRDualLayer = 10,       // 0x0015, 0x0016 DVD-R dual layer
   kDiscTypeDvdPlusRwDualLayer = 11,  // 0x002A
-  kDiscTypeBluRay = 12,            // 0x0040 .. 0x0043
-  kDiscTypeDvdPlusR = 13,          // 0x001B
-  kDiscTypeHdDvd = 14,             // 0x0050 .. 0x0053
-  kDiscTypeDvdPlusRDualLayer = 15,  // 0x002B
+  kDiscTypeBluRay = 12,              // 0x0040 .. 0x0043
+  kDiscTypeDvdPlusR = 13,            // 0x001B
+  kDiscTypeHdDvd = 14,               // 0x0050 .. 0x0053
+  kDiscTypeDvdPlusRDualLayer = 15,   // 0x002B
 };
 
 // The disc type code of an MMC profile number.
@@ -53,12 +53,10 @@ inline constexpr std::uint32_t kBufferStatusReport = 13;
 }  // namespace kit
 
 // Whether a medium is in the drive and whether its tray is open, answered at once.
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus(kit::Device* device, char* exceptionText,
-                                                            std::uint32_t exceptionTextLength,
-                                                            std::uint32_t* systemError,
-                                                            kit::CdbFailure* cdbFailure,
-                                                            std::uint8_t* mediaPresent,
-                                                            std::uint8_t* trayOpen);
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t* mediaPresent,
+    std::uint8_t* trayOpen);
 
 // Locks (lock true) or unlocks the medium in the drive (PREVENT ALLOW MEDIUM REMOVAL).
 std::uint32_t StarBurn_CdvdBurnerGrabber_Lock(kit::Device* device, char* exceptionText,
@@ -72,27 +70,24 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_SetBUP(kit::Device* device, char* excep
                                                 std::uint32_t* systemError,
                                                 kit::CdbFailure* cdbFailure, bool on);
 
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetDiscInformation(kit::Device* device, char* exceptionText,
-                                                            std::uint32_t exceptionTextLength,
-                                                            std::uint32_t* systemError,
-                                                            kit::CdbFailure* cdbFailure,
-                                                            kit::DiscInformation* info);
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetDiscInformation(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, kit::DiscInformation* info);
 
 // The result is the disc type code (kit::DiscType) of the current profile, kDiscTypeNone when
 // there is no medium or it cannot be asked.
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(kit::Device* device, char* exceptionText,
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(kit::Device* device,
+                                                             char* exceptionText,
                                                              std::uint32_t exceptionTextLength,
                                                              std::uint32_t* systemError,
                                                              kit::CdbFailure* cdbFailure);
 
 // Track information of trackNumber; 255 is the incomplete track to come, whose next writable
 // address is 0 on a blank disc and above 0 on a disc that holds data.
-std::uint32_t StarBurn_CdvdBurnerGrabber_GetTrackInformation(kit::Device* device, char* exceptionText,
-                                                             std::uint32_t exceptionTextLength,
-                                                             std::uint32_t* systemError,
-                                                             kit::CdbFailure* cdbFailure,
-                                                             std::uint8_t trackNumber,
-                                                             kit::TrackInformation* info);
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetTrackInformation(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
+    kit::TrackInformation* info);
 
 // Erases the disc (minimal: the quick blank) and returns when it is done.
 std::uint32_t StarBurn_CdvdBurnerGrabber_Blank(kit::Device* device, char* exceptionText,

@@ -60,8 +60,8 @@ bool Attachable(const kit::UdfTreeItem* node, const kit::UdfTreeItem* parent) {
 
 }  // namespace
 
-int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
-                                         kit::UdfTreeItem* parent) {
+int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identifier,
+                                         const char* name, kit::UdfTreeItem* parent) {
   if (node == nullptr || node->formatted) return 1;
   std::string upper;
   if (parent == nullptr) {
@@ -82,7 +82,8 @@ int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identi
 int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
                                     const char* fullPath, kit::UdfTreeItem* parent) {
   std::string upper;
-  if (!Attachable(node, parent) || !NormaliseName(name, true, &upper) || fullPath == nullptr) return 1;
+  if (!Attachable(node, parent) || !NormaliseName(name, true, &upper) || fullPath == nullptr)
+    return 1;
   // Only a regular file, opened without waiting: a FIFO in the file set would hang the image.
   base::InputFile input = base::OpenInputFile(fullPath);
   if (!input) return 1;
@@ -123,7 +124,8 @@ int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs,
                             std::time_t recordingTime) {
   std::string error;
   if (image != nullptr) *image = nullptr;
-  if (root == nullptr || videoTs == nullptr || audioTs == nullptr || image == nullptr || volumeLabel == nullptr) {
+  if (root == nullptr || videoTs == nullptr || audioTs == nullptr || image == nullptr ||
+      volumeLabel == nullptr) {
     error = "missing argument";
   } else {
     kit::udf::ImageOptions options;

@@ -24,8 +24,8 @@ using UdfImage = udf::UdfImage;
 
 // Formats `node` as a directory named `name` (upper-cased; empty for the root, which has no
 // parent) and appends it to `parent`'s children. Names are 1 to 30 of A-Z, 0-9 and '_'.
-int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
-                                         kit::UdfTreeItem* parent);
+int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identifier,
+                                         const char* name, kit::UdfTreeItem* parent);
 
 // Formats `node` as the file `name` (upper-cased; as for directories, plus one '.') that refers
 // to the file at `fullPath`, which it opens and holds open until the node is released.

@@ -20,36 +20,48 @@ struct SenseAdvice {
   const char* line;
 };
 constexpr SenseAdvice kSenseAdvice[] = {
-    {kAny, 0x3A, kAny, "There is no disc in {device}, or its tray is open: insert the disc and close the tray."},
-    {kAny, 0x04, kAny, "The drive {device} is not ready yet: wait until the disc has spun up, then try again."},
+    {kAny, 0x3A, kAny,
+     "There is no disc in {device}, or its tray is open: insert the disc and close the tray."},
+    {kAny, 0x04, kAny,
+     "The drive {device} is not ready yet: wait until the disc has spun up, then try again."},
     {kAny, 0x30, kAny,
-     "The drive {device} cannot use the disc in it (incompatible medium): insert a blank or erasable DVD "
+     "The drive {device} cannot use the disc in it (incompatible medium): insert a blank or "
+     "erasable DVD "
      "(DVD-R, DVD+R, DVD-RW or DVD+RW) that the drive supports."},
     {kAny, 0x27, kAny,
-     "The disc in {device} is write-protected: insert a disc that can be written, or lift its protection."},
+     "The disc in {device} is write-protected: insert a disc that can be written, or lift its "
+     "protection."},
     {kAny, 0x73, kAny,
-     "The drive {device} could not calibrate its laser for this disc (power calibration failure): try another "
+     "The drive {device} could not calibrate its laser for this disc (power calibration failure): "
+     "try another "
      "disc, if you can of another brand, or a lower writing speed."},
     {kAny, 0x0C, 0x09,
-     "Writing to {device} stopped because the data did not come fast enough (buffer underrun): close busy "
+     "Writing to {device} stopped because the data did not come fast enough (buffer underrun): "
+     "close busy "
      "programs and burn again on a blank or erased disc."},
     {kAny, 0x0C, kAny,
-     "The drive {device} could not write {sector} of the disc (write error): the disc may be faulty; try "
+     "The drive {device} could not write {sector} of the disc (write error): the disc may be "
+     "faulty; try "
      "another one."},
     {kAny, 0x11, kAny,
-     "The drive could not read {sector} (medium error): clean the disc and try again, or try another drive."},
-    {0x03, kAny, kAny, "The disc in {device} has a fault at {sector} (medium error): try another disc."},
+     "The drive could not read {sector} (medium error): clean the disc and try again, or try "
+     "another drive."},
+    {0x03, kAny, kAny,
+     "The disc in {device} has a fault at {sector} (medium error): try another disc."},
     {0x04, kAny, kAny,
-     "The drive {device} reported a fault of its own (hardware error): switch it off and on, then try again."},
+     "The drive {device} reported a fault of its own (hardware error): switch it off and on, then "
+     "try again."},
     {0x06, kAny, kAny, "The disc in {device} was changed or the drive was reset: try again."},
 };
 
 std::string Fill(std::string line, const std::string& device, const CdbFailure& cdb) {
   auto replace = [&](std::string_view key, const std::string& value) {
-    for (std::size_t at; (at = line.find(key)) != std::string::npos;) line.replace(at, key.size(), value);
+    for (std::size_t at; (at = line.find(key)) != std::string::npos;)
+      line.replace(at, key.size(), value);
   };
   replace("{device}", device);
-  replace("{sector}", cdb.sectorValid ? "sector " + std::to_string(cdb.sector) : std::string("a sector"));
+  replace("{sector}",
+          cdb.sectorValid ? "sector " + std::to_string(cdb.sector) : std::string("a sector"));
   return line;
 }
 
@@ -72,37 +84,52 @@ std::string FromSystemError(std::uint32_t error, const std::string& device) {
     case EPERM:
       return node ? "You are not allowed to use " + device +
                         ": add your user to the 'cdrom' group and log in again."
-                  : "You are not allowed to write " + device + ": choose a place where you may write.";
-    case EBUSY: return device + " is in use by another program: close that program and try again.";
+                  : "You are not allowed to write " + device +
+                        ": choose a place where you may write.";
+    case EBUSY:
+      return device + " is in use by another program: close that program and try again.";
     case ENOSPC:
-    case EDQUOT: return "The disk is full: free some space and try again.";
-    case EROFS: return device + " lies on a read-only file system: choose another place.";
+    case EDQUOT:
+      return "The disk is full: free some space and try again.";
+    case EROFS:
+      return device + " lies on a read-only file system: choose another place.";
     case ENOENT:
     case ENODEV:
     case ENXIO:
       return node ? "The drive " + device + " is not there: connect it again and restart Merivox."
                   : device + " does not exist: check its name.";
     case EIO:
-      return "The drive " + device + " reported an input/output error: check its cable, then try again.";
-    default: return {};
+      return "The drive " + device +
+             " reported an input/output error: check its cable, then try again.";
+    default:
+      return {};
   }
 }
 
 std::string FromErrorNumber(std::uint32_t error, const std::string& device) {
   switch (error) {
     case kErrorNotReady:
-      return "There is no disc in " + device + ", or its tray is open: insert the disc and close the tray.";
+      return "There is no disc in " + device +
+             ", or its tray is open: insert the disc and close the tray.";
     case kErrorNoDevice:
-      return "The drive " + device + " cannot be opened: check that it is connected and that no other program "
+      return "The drive " + device +
+             " cannot be opened: check that it is connected and that no other program "
              "uses it.";
-    case kErrorNoToc: return "The disc in " + device + " has no readable table of contents: is it an audio CD?";
-    case kErrorNotAudio: return "The disc in " + device + " holds no audio: insert an audio CD.";
-    case kErrorRead: return "The drive " + device + " could not read the disc: clean it and try again.";
+    case kErrorNoToc:
+      return "The disc in " + device + " has no readable table of contents: is it an audio CD?";
+    case kErrorNotAudio:
+      return "The disc in " + device + " holds no audio: insert an audio CD.";
+    case kErrorRead:
+      return "The drive " + device + " could not read the disc: clean it and try again.";
     case kErrorNotSupported:
-      return "The drive " + device + " cannot do this with the disc in it: insert a blank or erasable DVD.";
-    case kErrorImage: return "The CD image " + device + " cannot be used: check its CUE sheet and BIN file.";
-    case kErrorCommand: return "The drive " + device + " refused a command: try another disc, or restart the drive.";
-    default: return {};
+      return "The drive " + device +
+             " cannot do this with the disc in it: insert a blank or erasable DVD.";
+    case kErrorImage:
+      return "The CD image " + device + " cannot be used: check its CUE sheet and BIN file.";
+    case kErrorCommand:
+      return "The drive " + device + " refused a command: try another disc, or restart the drive.";
+    default:
+      return {};
   }
 }
 
@@ -114,7 +141,8 @@ std::string Gigabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-std::string AdviceForFailure(const Status& failure, const std::string& device, const std::string& fallback) {
+std::string AdviceForFailure(const Status& failure, const std::string& device,
+                             const std::string& fallback) {
   if (failure.ok() || failure.error == kErrorCancelled) return {};
   std::string line = FromSense(failure.cdb, device);
   if (line.empty()) line = FromSystemError(failure.systemError, device);
@@ -125,22 +153,37 @@ std::string AdviceForFailure(const Status& failure, const std::string& device, c
 
 std::string DiscTypeName(std::uint32_t discType) {
   switch (discType) {
-    case kDiscTypeCdRom: return "a CD-ROM";
-    case kDiscTypeCdR: return "a CD-R";
-    case kDiscTypeCdRw: return "a CD-RW";
-    case kDiscTypeDvdRom: return "a DVD-ROM";
-    case kDiscTypeDvdR: return "a DVD-R";
-    case kDiscTypeDvdRam: return "a DVD-RAM";
+    case kDiscTypeCdRom:
+      return "a CD-ROM";
+    case kDiscTypeCdR:
+      return "a CD-R";
+    case kDiscTypeCdRw:
+      return "a CD-RW";
+    case kDiscTypeDvdRom:
+      return "a DVD-ROM";
+    case kDiscTypeDvdR:
+      return "a DVD-R";
+    case kDiscTypeDvdRam:
+      return "a DVD-RAM";
     case kDiscTypeDvdRwOverwrite:
-    case kDiscTypeDvdRwSequential: return "a DVD-RW";
-    case kDiscTypeDvdPlusRw: return "a DVD+RW";
-    case kDiscTypeDvdRDualLayer: return "a DVD-R DL";
-    case kDiscTypeDvdPlusRwDualLayer: return "a DVD+RW DL";
-    case kDiscTypeBluRay: return "a Blu-ray disc";
-    case kDiscTypeDvdPlusR: return "a DVD+R";
-    case kDiscTypeHdDvd: return "an HD DVD";
-    case kDiscTypeDvdPlusRDualLayer: return "a DVD+R DL";
-    default: return "a disc of unknown type";
+    case kDiscTypeDvdRwSequential:
+      return "a DVD-RW";
+    case kDiscTypeDvdPlusRw:
+      return "a DVD+RW";
+    case kDiscTypeDvdRDualLayer:
+      return "a DVD-R DL";
+    case kDiscTypeDvdPlusRwDualLayer:
+      return "a DVD+RW DL";
+    case kDiscTypeBluRay:
+      return "a Blu-ray disc";
+    case kDiscTypeDvdPlusR:
+      return "a DVD+R";
+    case kDiscTypeHdDvd:
+      return "an HD DVD";
+    case kDiscTypeDvdPlusRDualLayer:
+      return "a DVD+R DL";
+    default:
+      return "a disc of unknown type";
   }
 }
 
@@ -155,18 +198,20 @@ std::string AdviceForWrongMedium(const std::string& device, std::uint32_t discTy
 std::string AdviceForWrittenWriteOnce(const std::string& device, std::uint32_t discType) {
   std::string name = DiscTypeName(discType);
   name = name.substr(name.find(' ') + 1);  // "DVD-R" without its article
-  return "The " + name + " in " + device + " is already written and cannot be erased: insert a blank DVD.";
+  return "The " + name + " in " + device +
+         " is already written and cannot be erased: insert a blank DVD.";
 }
 
-std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes, const std::string& where,
-                            const std::string& whatToDo) {
+std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes,
+                            const std::string& where, const std::string& whatToDo) {
   return "The compilation needs " + ReadableSize(neededBytes) + " but " + where + " has room for " +
          ReadableSize(roomBytes) + ": " + whatToDo + ".";
 }
 
 std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit) {
-  return "The compilation has " + std::to_string(tracks) + " tracks but a DVD-Audio disc lists at most " +
-         std::to_string(limit) + ": remove a group or burn the groups on two discs.";
+  return "The compilation has " + std::to_string(tracks) +
+         " tracks but a DVD-Audio disc lists at most " + std::to_string(limit) +
+         ": remove a group or burn the groups on two discs.";
 }
 
 std::string AdviceForRefusedTrack(const std::string& path, const std::string& reason,
@@ -218,12 +263,13 @@ std::string AdviceForOutputIsInput(const std::string& output, const std::string&
          ": writing it would destroy the track; choose another DVD image drive.";
 }
 
-std::string AdviceForRipFailure(std::uint32_t trackNumber, const std::string& path, const Status& failure,
-                                const std::string& device) {
+std::string AdviceForRipFailure(std::uint32_t trackNumber, const std::string& path,
+                                const Status& failure, const std::string& device) {
   std::string why;
   if (failure.cdb.senseKey == 0x03 || failure.cdb.asc == 0x11) {
     why = "the drive could not read " +
-          (failure.cdb.sectorValid ? "sector " + std::to_string(failure.cdb.sector) : std::string("the disc")) +
+          (failure.cdb.sectorValid ? "sector " + std::to_string(failure.cdb.sector)
+                                   : std::string("the disc")) +
           " (medium error)";
   } else {
     // A file error concerns the WAV file; anything else the drive.
@@ -235,7 +281,8 @@ std::string AdviceForRipFailure(std::uint32_t trackNumber, const std::string& pa
         std::islower(static_cast<unsigned char>(why[1])))
       why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
   }
-  return "Track " + std::to_string(trackNumber) + " (" + path + ") could not be ripped: " + why + ".";
+  return "Track " + std::to_string(trackNumber) + " (" + path + ") could not be ripped: " + why +
+         ".";
 }
 
 std::string WithAdvice(const std::string& text, const std::string& advice) {

@@ -28,8 +28,8 @@ std::string AdviceForWrongMedium(const std::string& device, std::uint32_t discTy
 std::string AdviceForWrittenWriteOnce(const std::string& device, std::uint32_t discType);
 // The planned image does not fit. `where` names what would hold it ("the DVD+R in /dev/sr0",
 // "the file system of /out.iso"), `whatToDo` the way out.
-std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes, const std::string& where,
-                            const std::string& whatToDo);
+std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes,
+                            const std::string& where, const std::string& whatToDo);
 // More tracks than one disc lists.
 std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit);
 // Whose words a line is in: the desktop program's user rips CDs into groups and deletes them;
@@ -51,8 +51,8 @@ std::string AdviceForNoLockFile(const std::string& base);
 // The output of the burn is one of its tracks.
 std::string AdviceForOutputIsInput(const std::string& output, const std::string& track);
 // A track that could not be ripped: its number, its file and why.
-std::string AdviceForRipFailure(std::uint32_t trackNumber, const std::string& path, const Status& failure,
-                                const std::string& device);
+std::string AdviceForRipFailure(std::uint32_t trackNumber, const std::string& path,
+                                const Status& failure, const std::string& device);
 
 // The two lines of a failure message: the program's own text, then the advice (the text alone
 // when there is none).

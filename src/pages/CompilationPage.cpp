@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <algorithm>
 
 #include "compilation/Compilation.h"
@@ -23,11 +22,15 @@ namespace {
 // horizontal and vertical lines.
 void Line(QPainter& p, int x1, int y1, int x2, int y2) {
   if (x1 == x2) {
-    if (y2 > y1) p.drawLine(x1, y1, x1, y2 - 1);
-    else if (y2 < y1) p.drawLine(x1, y1, x1, y2 + 1);
+    if (y2 > y1)
+      p.drawLine(x1, y1, x1, y2 - 1);
+    else if (y2 < y1)
+      p.drawLine(x1, y1, x1, y2 + 1);
   } else if (y1 == y2) {
-    if (x2 > x1) p.drawLine(x1, y1, x2 - 1, y1);
-    else p.drawLine(x1, y1, x2 + 1, y1);
+    if (x2 > x1)
+      p.drawLine(x1, y1, x2 - 1, y1);
+    else
+      p.drawLine(x1, y1, x2 + 1, y1);
   }
 }
 
@@ -49,7 +52,8 @@ void CompilationPage::OnInitDialog() {
   // Group boxes and the gauge static are see-through for the mouse, as dialog statics are: the
   // layout stacks them above the trees they frame.
   for (int id : {1012, 1013, 1015, 1017, 1008, 1042, 1043})
-    if (QWidget* w = controls::FindControl(this, id)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (QWidget* w = controls::FindControl(this, id))
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   m_totalMB = 0;
   m_gauge->setText(QString());
@@ -98,8 +102,8 @@ void CompilationPage::RefreshTrees() {
     m_groupTree->clear();
   }
   m_trackTree->clear();
-  auto* top = new QTreeWidgetItem(QStringList(n > 0 ? QStringLiteral("DVD-Audio")
-                                                    : QStringLiteral("No disc")));
+  auto* top = new QTreeWidgetItem(
+      QStringList(n > 0 ? QStringLiteral("DVD-Audio") : QStringLiteral("No disc")));
   top->setIcon(0, m_groupImages[1]);
   {
     const QSignalBlocker block(m_groupTree);
@@ -168,7 +172,8 @@ void CompilationPage::OnSelchangedGroupTree() {
   const auto tracks = c.tracks(g);
   for (std::uint32_t j = 0; j < c.trackCount(g) && j < tracks.size(); ++j) {
     auto* item = new QTreeWidgetItem(
-        disc, QStringList(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0'))));
+        disc,
+        QStringList(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0'))));
     item->setIcon(0, m_trackImages[0]);
   }
   disc->setExpanded(true);
@@ -260,7 +265,8 @@ void CompilationPage::DrawCapacityGauge(QPainter& dc) {
   }
 
   // The capacity marker; S is a page x (two pixels left of the capacity on the scale).
-  const int S = static_cast<int>(step * (m_discType == 0 ? kDvd5CapacitySteps : kDvd9CapacitySteps));
+  const int S =
+      static_cast<int>(step * (m_discType == 0 ? kDvd5CapacitySteps : kDvd9CapacitySteps));
   pen(QColor(255, 0, 0));
   Line(dc, S, T, S, B);
   pen(QColor(255, 255, 0));
@@ -331,8 +337,8 @@ void CompilationPage::LayoutControls() {
   const QRect newGroups(oldGroups.left(), oldGroups.top(), h - r, oldGroups.height() + dy);
   place(groups, newGroups);
   const int tracksLeft = oldGroupsLeft + h + r;
-  const QRect newTracks(tracksLeft, oldTracks.top(),
-                        (oldTracksRight + dx - oldGroupsLeft) - h - r, oldTracks.height() + dy);
+  const QRect newTracks(tracksLeft, oldTracks.top(), (oldTracksRight + dx - oldGroupsLeft) - h - r,
+                        oldTracks.height() + dy);
   place(tracks, newTracks);
   const QRect gt = groupTree->geometry();
   place(groupTree, QRect(gt.left(), gt.top(), gt.width() + newGroups.width() - oldGroups.width(),

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRect>
-
 #include <string>
 
 #include "devices/DeviceEntry.h"

@@ -32,13 +32,19 @@ std::string DecodeEntities(std::string_view s) {
     }
     const std::string name = Lower(s.substr(i + 1, semi - i - 1));
     unsigned long code = 0;
-    if (name == "amp") code = '&';
-    else if (name == "lt") code = '<';
-    else if (name == "gt") code = '>';
-    else if (name == "quot") code = '"';
-    else if (name == "apos") code = '\'';
+    if (name == "amp")
+      code = '&';
+    else if (name == "lt")
+      code = '<';
+    else if (name == "gt")
+      code = '>';
+    else if (name == "quot")
+      code = '"';
+    else if (name == "apos")
+      code = '\'';
     else if (name.size() > 1 && name[0] == '#') {
-      code = name[1] == 'x' ? std::strtoul(name.c_str() + 2, nullptr, 16) : std::strtoul(name.c_str() + 1, nullptr, 10);
+      code = name[1] == 'x' ? std::strtoul(name.c_str() + 2, nullptr, 16)
+                            : std::strtoul(name.c_str() + 1, nullptr, 10);
     }
     if (code == 0 || code > 0x10FFFF) {
       out.push_back('&');
@@ -86,8 +92,8 @@ Tag ParseTag(std::string_view body) {
   };
   auto word = [&] {
     const size_t start = i;
-    while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])) && body[i] != '=' &&
-           body[i] != '>' && body[i] != '/') {
+    while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])) &&
+           body[i] != '=' && body[i] != '>' && body[i] != '/') {
       ++i;
     }
     return Lower(body.substr(start, i - start));
@@ -156,8 +162,10 @@ std::vector<HelpTopic> ParseSitemap(std::string_view html) {
       entry.emplace();
     } else if (tag.name == "param" && entry) {
       const std::string key = Lower(tag.Attribute("name"));
-      if (key == "name") entry->name = tag.Attribute("value");
-      else if (key == "local") entry->local = tag.Attribute("value");
+      if (key == "name")
+        entry->name = tag.Attribute("value");
+      else if (key == "local")
+        entry->local = tag.Attribute("value");
     } else if (tag.name == "/object" && entry) {
       (levels.empty() ? root : *levels.back()).push_back(std::move(*entry));
       entry.reset();
@@ -186,8 +194,9 @@ std::optional<std::string> ChmArchive::Read(std::string_view path) const {
   if (unit.length > kMaxObjectBytes) return std::nullopt;
   std::string data(static_cast<size_t>(unit.length), '\0');
   if (unit.length == 0) return data;
-  const LONGINT64 got = chm_retrieve_object(m_file, &unit, reinterpret_cast<unsigned char*>(data.data()), 0,
-                                            static_cast<LONGINT64>(unit.length));
+  const LONGINT64 got =
+      chm_retrieve_object(m_file, &unit, reinterpret_cast<unsigned char*>(data.data()), 0,
+                          static_cast<LONGINT64>(unit.length));
   if (got != static_cast<LONGINT64>(unit.length)) return std::nullopt;
   return data;
 }
@@ -217,9 +226,12 @@ void ChmArchive::ReadSystemRecord() {
     if (at + 4 + length > system->size()) break;
     std::string value = system->substr(at + 4, length);
     value.resize(std::strlen(value.c_str()));  // zero-terminated text
-    if (code == 0) m_contentsFile = value;
-    else if (code == 2) m_defaultTopic = value;
-    else if (code == 3) m_title = value;
+    if (code == 0)
+      m_contentsFile = value;
+    else if (code == 2)
+      m_defaultTopic = value;
+    else if (code == 3)
+      m_title = value;
     at += 4 + length;
   }
 }

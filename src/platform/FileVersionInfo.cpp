@@ -56,9 +56,12 @@ std::optional<std::vector<uint8_t>> FindVersionSection(const RangeReader& read) 
     return std::nullopt;
   }
   switch (ident[EI_CLASS]) {
-    case ELFCLASS64: return FindSection<Elf64_Ehdr, Elf64_Shdr>(read);
-    case ELFCLASS32: return FindSection<Elf32_Ehdr, Elf32_Shdr>(read);
-    default: return std::nullopt;
+    case ELFCLASS64:
+      return FindSection<Elf64_Ehdr, Elf64_Shdr>(read);
+    case ELFCLASS32:
+      return FindSection<Elf32_Ehdr, Elf32_Shdr>(read);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -79,7 +82,8 @@ std::optional<std::vector<uint8_t>> ReadFileVersionBlock(const std::string& path
     if (offset > uint64_t{std::numeric_limits<std::streamoff>::max()}) return false;
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(length)));
+    return static_cast<bool>(
+        in.read(static_cast<char*>(out), static_cast<std::streamsize>(length)));
   });
 }
 

@@ -33,13 +33,19 @@ Answer ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 Answer ShowError(const std::string& text, void* owner) {
-  return ShowMessageBox({.text = text, .caption = kAppTitle, .buttons = Buttons::Ok,
-                         .icon = Icon::Error, .owner = owner});
+  return ShowMessageBox({.text = text,
+                         .caption = kAppTitle,
+                         .buttons = Buttons::Ok,
+                         .icon = Icon::Error,
+                         .owner = owner});
 }
 
 bool AskYesNo(const std::string& text, void* owner) {
-  return ShowMessageBox({.text = text, .caption = kAppTitle, .buttons = Buttons::YesNo,
-                         .icon = Icon::Question, .owner = owner}) == Answer::Yes;
+  return ShowMessageBox({.text = text,
+                         .caption = kAppTitle,
+                         .buttons = Buttons::YesNo,
+                         .icon = Icon::Question,
+                         .owner = owner}) == Answer::Yes;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -229,8 +229,8 @@ CdLineGain GetCdLineGain() {
   if (!line || line->values.empty() || line->maximum <= line->minimum) return {};
   auto gain = [line](uint32_t v) {
     uint64_t span = line->maximum - line->minimum;
-    return static_cast<uint32_t>((uint64_t{std::clamp(v, line->minimum, line->maximum)} -
-                                  line->minimum) * 65536 / span);
+    return static_cast<uint32_t>(
+        (uint64_t{std::clamp(v, line->minimum, line->maximum)} - line->minimum) * 65536 / span);
   };
   uint32_t left = gain(line->values[0]);
   uint32_t right = line->values.size() > 1 ? gain(line->values[1]) : left;

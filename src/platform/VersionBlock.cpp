@@ -128,16 +128,20 @@ std::vector<uint8_t> BuildVersionBlock(const VersionBlockContents& contents) {
   BuildNode root{std::string(kVersionRootKey), kBinary, {}, 0, {}};
   const FixedVersionInfo& f = contents.fixed;
   for (uint32_t v : {f.signature, f.structVersion, f.fileVersionMS, f.fileVersionLS,
-                     f.productVersionMS, f.productVersionLS, f.fileFlagsMask, f.fileFlags,
-                     f.fileOS, f.fileType, f.fileSubtype, f.fileDateMS, f.fileDateLS}) {
+                     f.productVersionMS, f.productVersionLS, f.fileFlagsMask, f.fileFlags, f.fileOS,
+                     f.fileType, f.fileSubtype, f.fileDateMS, f.fileDateLS}) {
     base::AppendLE32(root.value, v);
   }
   root.valueLength = static_cast<uint16_t>(root.value.size());
 
   const uint32_t first = contents.translations.empty() ? 0 : contents.translations.front();
   BuildNode table{Hex4(static_cast<uint16_t>(first)) + Hex4(static_cast<uint16_t>(first >> 16)),
-                  kText, {}, 0, {}};
-  for (const auto& [name, value] : contents.strings) table.children.push_back(TextNode(name, value));
+                  kText,
+                  {},
+                  0,
+                  {}};
+  for (const auto& [name, value] : contents.strings)
+    table.children.push_back(TextNode(name, value));
   BuildNode stringInfo{"StringFileInfo", kText, {}, 0, {}};
   stringInfo.children.push_back(std::move(table));
   root.children.push_back(std::move(stringInfo));
@@ -189,7 +193,7 @@ std::optional<FixedVersionInfo> ReadFixedVersionInfo(std::span<const uint8_t> va
   if (value.size() < kFixedVersionInfoBytes) return std::nullopt;
   uint32_t v[13];
   for (size_t i = 0; i < 13; ++i) v[i] = base::GetLE32(&value[i * 4]);
-  return FixedVersionInfo{v[0], v[1], v[2], v[3], v[4],  v[5], v[6],
+  return FixedVersionInfo{v[0], v[1], v[2], v[3],  v[4],  v[5], v[6],
                           v[7], v[8], v[9], v[10], v[11], v[12]};
 }
 

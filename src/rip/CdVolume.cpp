@@ -54,8 +54,7 @@ bool CdVolume::OpenCdVolume() {
   mx::LineInfo source;
   found = false;
   for (uint32_t s = 0; s < destination.connections && !found; ++s) {
-    if (mx::GetLineInfoBySource(mixer_, destination.destination, s, &source) != mx::kMixerOk)
-      break;
+    if (mx::GetLineInfoBySource(mixer_, destination.destination, s, &source) != mx::kMixerOk) break;
     found = source.componentType == mx::kComponentTypeSrcCompactDisc;
   }
   if (!found ||

@@ -111,8 +111,8 @@ int GrabThread(GrabSession* session) {
     view->Ask(kit::WithAdvice(kNotReadyError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
   }
-  if (const kit::Status s =
-          kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber, kit::kSpeedMaximum, kit::kSpeedMaximum);
+  if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber,
+                                      kit::kSpeedMaximum, kit::kSpeedMaximum);
       !s) {
     view->Ask(kit::WithAdvice(kSpeedError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
@@ -142,8 +142,9 @@ int GrabThread(GrabSession* session) {
       record.grabSystemError = static_cast<std::uint32_t>(errno);
       const kit::Status reserved =
           kit::Status::Fail(kit::kErrorFile, "cannot create a WAV file", record.grabSystemError);
-      view->Ask(kit::WithAdvice(kGrabError, kit::AdviceForRipFailure(record.trackNumber, session->workingDirectory,
-                                                                      reserved, drive)));
+      view->Ask(kit::WithAdvice(
+          kGrabError, kit::AdviceForRipFailure(record.trackNumber, session->workingDirectory,
+                                               reserved, drive)));
       continue;
     }
 
@@ -156,7 +157,9 @@ int GrabThread(GrabSession* session) {
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {
       // Which track, its file and why: the rip goes on with the next one.
-      view->Ask(kit::WithAdvice(kGrabError, kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
+      view->Ask(kit::WithAdvice(
+          kGrabError,
+          kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
       continue;
     }
     session->Report({label, static_cast<int>((i + 1) * 1000ull / session->trackCount), kBarRange});

@@ -32,6 +32,8 @@ inline int32_t PageTime(uint32_t minutes, uint32_t seconds, uint32_t third) {
 inline int32_t StartTime(const TrackInfo& t) {
   return PageTime(t.startMinute, t.startSecond, t.startFrame);
 }
-inline int32_t EndTime(const TrackInfo& t) { return PageTime(t.endMinute, t.endSecond, t.endFrame); }
+inline int32_t EndTime(const TrackInfo& t) {
+  return PageTime(t.endMinute, t.endSecond, t.endFrame);
+}
 
 }  // namespace rip

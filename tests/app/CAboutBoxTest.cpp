@@ -1,27 +1,24 @@
-#include "app/CAboutBox.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "app/CAboutBox.h"
 #include "platform/FileVersionInfo.h"
-#include "platform/ui/ShellExecuteQt.h"
 #include "platform/VersionBlock.h"
+#include "platform/ui/ShellExecuteQt.h"
 #include "support/ElfFixture.h"
 
 namespace {
 
 class CAboutBoxTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("merivox-about-" + std::to_string(::getpid()));
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("merivox-about-" + std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(dir_); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -30,8 +27,9 @@ class CAboutBoxTest : public ::testing::Test {
     contents.fixed = platform::MakeFixedVersionInfo(3, 1, 4, 1592);
     contents.strings = std::move(strings);
     const std::string path = (dir_ / name).string();
-    testing_support::WriteFile(path, testing_support::MakeElfWithSection(
-                                         platform::kVersionSectionName, platform::BuildVersionBlock(contents)));
+    testing_support::WriteFile(
+        path, testing_support::MakeElfWithSection(platform::kVersionSectionName,
+                                                  platform::BuildVersionBlock(contents)));
     return path;
   }
   static QString Text(QWidget* dialog, int id) {
@@ -40,7 +38,10 @@ class CAboutBoxTest : public ::testing::Test {
 };
 
 TEST_F(CAboutBoxTest, VersionLineWithAndWithoutComments) {
-  struct Case { std::vector<std::pair<std::string, std::string>> strings; const char* expected; } cases[] = {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> strings;
+    const char* expected;
+  } cases[] = {
       {{{"Comments", "2026-12-18"}}, "3.1.4.1592 (x86) - 2026-12-18"},
       {{{"ProductName", "Merivox"}}, "3.1.4.1592 (x86) - "},
       {{{"Comments", std::string(300, 'c')}}, nullptr},
@@ -84,7 +85,11 @@ TEST_F(CAboutBoxTest, CaptionTitleAndLinks) {
   EXPECT_EQ(title->font().family(), "Arial");
   EXPECT_TRUE(title->font().bold());
 
-  struct Case { int id; const char* tooltip; const char* opens; } cases[] = {
+  struct Case {
+    int id;
+    const char* tooltip;
+    const char* opens;
+  } cases[] = {
       {1049, CAboutBox::kWebAddress, CAboutBox::kWebAddress},
       {1050, "mailto:ask@merivox.example", "mailto:ask@merivox.example"},
       {1051, CAboutBox::kForumAddress, CAboutBox::kForumAddress},

@@ -2,6 +2,7 @@
 // items and F1.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -11,9 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "app/CAboutBox.h"
@@ -93,7 +91,8 @@ TEST_F(FrameAboutHelpTest, ButtonAndMenuOpenTheSameAboutBox) {
     EXPECT_EQ(s.parent, frame_.get());
   }
   EXPECT_EQ(fromButton.version, fromMenu.version);
-  EXPECT_TRUE(fromButton.version.startsWith("0.0.0.0 (x86) - ")) << fromButton.version.toStdString();
+  EXPECT_TRUE(fromButton.version.startsWith("0.0.0.0 (x86) - "))
+      << fromButton.version.toStdString();
 }
 
 TEST_F(FrameAboutHelpTest, HelpButtonAndF1ShowTheContentsFromAnyCurrentDirectory) {

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -27,7 +26,8 @@ inline std::uint32_t WriteWav(const std::string& path, std::uint32_t dataBytes) 
   const auto header = base::MakeWavHeader(dataBytes);
   std::fwrite(header.data(), 1, header.size(), f);
   std::vector<unsigned char> data(dataBytes);
-  for (std::uint32_t i = 0; i < dataBytes; ++i) data[i] = static_cast<unsigned char>((i / 4) & 0x3f);
+  for (std::uint32_t i = 0; i < dataBytes; ++i)
+    data[i] = static_cast<unsigned char>((i / 4) & 0x3f);
   std::fwrite(data.data(), 1, data.size(), f);
   std::fclose(f);
   return 44 + dataBytes;

@@ -4,14 +4,12 @@
 // pack here, carry exactly the CD's audio again.
 
 #include <gtest/gtest.h>
-
 #include <udfread/udfread.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -156,7 +154,8 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
     uint32_t first = 0;
     for (size_t t = 0; t < disc.size(); ++t) {
       std::ifstream in(group[t].path, std::ios::binary);
-      std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
       ASSERT_EQ(wav.size(), 44u + disc[t].sectors * cue_image::kSectorBytes) << t;
       std::vector<uint8_t> expected;
       for (uint32_t s = 0; s < disc[t].sectors; ++s) {
@@ -188,8 +187,9 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
     ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr; }, 60000));
     // The status bar says what was written until the next command.
     // 325 sectors of 1/75 s: 4.3 s.
-    EXPECT_EQ(frame.StatusText().toStdString(),
-              "DVD-Audio disc image of 1 group, 3 tracks, 0:00:04 written to " + options.dvdImages[0]);
+    EXPECT_EQ(
+        frame.StatusText().toStdString(),
+        "DVD-Audio disc image of 1 group, 3 tracks, 0:00:04 written to " + options.dvdImages[0]);
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
     frame.close();
   }

@@ -1,15 +1,12 @@
-#include "app/HelpContents.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
-
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "app/HelpContents.h"
 #include "platform/ChmArchive.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/ui/HtmlHelpQt.h"

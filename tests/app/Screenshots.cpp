@@ -3,32 +3,28 @@
 // that brings the frame into a state and names the picture.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
-
+#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <vector>
-
-#include <QComboBox>
-#include <QProgressBar>
-#include <QTimer>
-
-#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "app/CAboutBox.h"
 #include "app/CMainFrame.h"
 #include "app/HelpContents.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "kit/Kit.h"
-#include "support/SlowDrives.h"
-#include "rip/ui/CGrabAudio.h"
 #include "platform/ui/QtMessageBox.h"
+#include "rip/ui/CGrabAudio.h"
+#include "support/SlowDrives.h"
 #include "tests/app/FrameFixture.h"
 
 namespace {
@@ -62,7 +58,8 @@ void ThreeGroups(app::CMainFrame& frame) {
     std::vector<std::uint32_t> sizes(tracks[g], 52'000'000u + 1'000'000u * g);
     frame_fixture::AppendWavGroup(frame.GetCompilation(), dir, g + 1, data, sizes);
   }
-  QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+  QCoreApplication::postEvent(&frame,
+                              new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
 }
 
 // The grab page on the demo CD, and its GO run to the end.
@@ -107,7 +104,8 @@ bool SaveWindow(QWidget* window, const QString& dir, const char* name) {
 bool AboutBox(app::CMainFrame& frame, const QString& dir) {
   bool ok = false;
   QTimer::singleShot(0, &frame, [&] {
-    frame_fixture::WaitFor([] { return qobject_cast<CAboutBox*>(QApplication::activeModalWidget()); }, 5000);
+    frame_fixture::WaitFor(
+        [] { return qobject_cast<CAboutBox*>(QApplication::activeModalWidget()); }, 5000);
     if (auto* box = qobject_cast<CAboutBox*>(QApplication::activeModalWidget())) {
       ok = SaveWindow(box, dir, "about-box");
       box->accept();
@@ -124,7 +122,8 @@ bool HelpViewer(const QString& dir) {
   viewer->move(40, 40);
   bool ok = SaveWindow(viewer, dir, "help-viewer");
   if (auto* contents = viewer->findChild<QTreeWidget*>("contents")) {
-    const auto found = contents->findItems("Burning the DVD-Audio disc", Qt::MatchExactly | Qt::MatchRecursive);
+    const auto found =
+        contents->findItems("Burning the DVD-Audio disc", Qt::MatchExactly | Qt::MatchRecursive);
     if (!found.isEmpty()) contents->setCurrentItem(found.front());
   }
   ok = SaveWindow(viewer, dir, "help-viewer-burning") && ok;
@@ -150,7 +149,8 @@ void AddBurnCompilation(app::CMainFrame& frame, std::uint32_t bytesPerTrack) {
                                 std::vector<std::uint32_t>(4, bytesPerTrack));
   frame_fixture::AppendWavGroup(frame.GetCompilation(), dir, 2,
                                 std::vector<std::uint32_t>(3, bytesPerTrack));
-  QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+  QCoreApplication::postEvent(&frame,
+                              new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
   Settle();
 }
 
@@ -167,8 +167,8 @@ void BurnDuring(app::CMainFrame& frame) {
   AddBurnCompilation(frame, 40'000'000);
   burn::CBurnDVDA* page = StartBurn(frame);
   if (!page) return;
-  frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr || page->progressBar()->value() > 300; },
-                         20000);
+  frame_fixture::WaitFor(
+      [&] { return frame.burnPage() == nullptr || page->progressBar()->value() > 300; }, 20000);
 }
 
 // The burn page with the whole log of a finished burn, just before it closes itself.
@@ -261,12 +261,16 @@ int main(int argc, char* argv[]) {
     // A burn still running is stopped, as the Close button would.
     if (auto* page = qobject_cast<burn::CBurnDVDA*>(frame.burnPage())) {
       if (!page->finished()) {
-        platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&) { return platform::Answer::Yes; });
+        platform::SetMessageBoxHandler(
+            [](const platform::MessageBoxRequest&) { return platform::Answer::Yes; });
         page->OnClose();
         platform::InstallQtMessageBoxHandler();
       }
-      QCoreApplication::postEvent(&frame, new QEvent(pages::PageMessageType(pages::WM_CLOSE_BURN_PAGE)));
-      frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr && burn::CBurnDVDA::WorkersStillFinishing() == 0; });
+      QCoreApplication::postEvent(&frame,
+                                  new QEvent(pages::PageMessageType(pages::WM_CLOSE_BURN_PAGE)));
+      frame_fixture::WaitFor([&] {
+        return frame.burnPage() == nullptr && burn::CBurnDVDA::WorkersStillFinishing() == 0;
+      });
     }
     frame.close();
   }

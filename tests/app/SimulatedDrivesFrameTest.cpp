@@ -208,10 +208,9 @@ TEST(PlayerOnSimulatedDrive, PlaysFromASlowDriveWithoutStallingTheWindowAndMoves
     const fs::path cue = cue_image::Write(dir, "disc", {{900}, {75}});
     std::string output;
     // Every command takes kCommand_ms, longer than the window may ever wait.
-    EXPECT_EQ(RunUnderSimulatedDrives(dir,
-                                      {"audio-cd:" + cue.string() +
-                                       ",fault=slow=" + std::to_string(kCommand_ms)},
-                                      &output),
+    EXPECT_EQ(RunUnderSimulatedDrives(
+                  dir, {"audio-cd:" + cue.string() + ",fault=slow=" + std::to_string(kCommand_ms)},
+                  &output),
               0)
         << output;
     fs::remove_all(dir);

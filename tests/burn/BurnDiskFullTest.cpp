@@ -1,12 +1,12 @@
 // A full disk under the burn worker (the file-size limit of the test process, with SIGXFSZ
 // ignored): the burn stores nothing on the way to the disc, so it is written all the same.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "burn/BurnThread.h"
 #include "burn/ScriptedKit.h"

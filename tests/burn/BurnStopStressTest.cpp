@@ -4,6 +4,8 @@
 // for each time it was made, and ejects only a disc it wrote. The seed is printed to replay a
 // failure (MERIVOX_STRESS_SEED).
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -13,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "burn/BurnThread.h"
 #include "burn/ScriptedKit.h"
@@ -130,8 +130,8 @@ TEST(BurnStopStress, StopsAtRandomMomentsEndCleanly) {
   }
   std::string seen;
   for (const auto& [stage, count] : stages) seen += "\n  " + std::to_string(count) + "  " + stage;
-  std::printf("stopped %d of %d runs (one burn: %lld us); last line at the end:%s\n", stopped, kRuns,
-              static_cast<long long>(length.count()), seen.c_str());
+  std::printf("stopped %d of %d runs (one burn: %lld us); last line at the end:%s\n", stopped,
+              kRuns, static_cast<long long>(length.count()), seen.c_str());
   EXPECT_GT(stopped, 0);
 }
 

@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "burn/BurnChecks.h"
 #include "burn/BurnThread.h"
 #include "burn/ScriptedKit.h"
@@ -180,7 +178,7 @@ struct FailureCase {
   const char* title;
   std::function<void(BurnFixture&)> arrange;
   std::string message;
-  bool locked;  // whether the medium was locked before the failure
+  bool locked;         // whether the medium was locked before the failure
   const char* advice;  // what the plain second line says
 };
 
@@ -216,7 +214,8 @@ TEST_P(BurnFailure, ShowsItsTextUndoesWhatExistsAndCloses) {
   EXPECT_FALSE(f.kit.script.ejected) << "a failed burn never ejects";
   EXPECT_FALSE(f.kit.script.wrote && message != burn::kErrorCloseSession);
   // A refused track is found before the drive is opened.
-  const bool driveOpened = message != burn::kErrorCreate && message.rfind(burn::kErrorAddTrack, 0) != 0;
+  const bool driveOpened =
+      message != burn::kErrorCreate && message.rfind(burn::kErrorAddTrack, 0) != 0;
   EXPECT_EQ(f.kit.script.burnSidesReleased, driveOpened ? 1 : 0);
   EXPECT_EQ(f.params.device(), nullptr);
   EXPECT_EQ(f.params.runningJob(), nullptr);
@@ -227,28 +226,35 @@ void Failing(BurnFixture& f, const char* op) { f.kit.script.failing.insert(op); 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BurnFailure,
     ::testing::Values(
-        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate, false, "refused a command"},
-        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray, false,
-                    "refused a command"},
-        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); }, burn::kErrorTestUnitReady, true,
-                    "is not ready: check that a disc is in it"},
-        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); }, burn::kErrorSetSpeeds, true,
-                    "did not accept its writing speed"},
-        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); }, burn::kErrorDiscInformation,
-                    true, "could not tell what disc is in it"},
-        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; }, burn::kErrorDiscType, true,
+        FailureCase{"Create", [](BurnFixture& f) { Failing(f, "create"); }, burn::kErrorCreate,
+                    false, "refused a command"},
+        FailureCase{"MediaTray", [](BurnFixture& f) { Failing(f, "tray"); }, burn::kErrorMediaTray,
+                    false, "refused a command"},
+        FailureCase{"TestUnitReady", [](BurnFixture& f) { Failing(f, "tur"); },
+                    burn::kErrorTestUnitReady, true, "is not ready: check that a disc is in it"},
+        FailureCase{"SetSpeeds", [](BurnFixture& f) { Failing(f, "speeds"); },
+                    burn::kErrorSetSpeeds, true, "did not accept its writing speed"},
+        FailureCase{"DiscInformation", [](BurnFixture& f) { Failing(f, "discinfo"); },
+                    burn::kErrorDiscInformation, true, "could not tell what disc is in it"},
+        FailureCase{"CdRRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0009; },
+                    burn::kErrorDiscType, true,
                     "is a CD-R: insert a blank or erasable DVD (DVD-R, DVD+R, DVD-RW or DVD+RW)."},
-        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; }, burn::kErrorDiscType,
-                    true, "is a DVD-ROM: insert a blank or erasable DVD"},
-        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); }, burn::kErrorTrackInformation,
-                    true, "could not tell where the disc can be written"},
-        FailureCase{"FinalizedDvdRNotErasable",
-                    [](BurnFixture& f) {
-                      f.kit.script.profile = 0x0011;
-                      f.kit.script.erasable = false;
-                      f.kit.script.nextWritableAddress = 2000;
-                    },
-                    burn::kErrorNotErasable, true, "The DVD-R in ", },
+        FailureCase{"DvdRomRefused", [](BurnFixture& f) { f.kit.script.profile = 0x0010; },
+                    burn::kErrorDiscType, true, "is a DVD-ROM: insert a blank or erasable DVD"},
+        FailureCase{"TrackInformation", [](BurnFixture& f) { Failing(f, "trackinfo"); },
+                    burn::kErrorTrackInformation, true,
+                    "could not tell where the disc can be written"},
+        FailureCase{
+            "FinalizedDvdRNotErasable",
+            [](BurnFixture& f) {
+              f.kit.script.profile = 0x0011;
+              f.kit.script.erasable = false;
+              f.kit.script.nextWritableAddress = 2000;
+            },
+            burn::kErrorNotErasable,
+            true,
+            "The DVD-R in ",
+        },
         FailureCase{"Blank",
                     [](BurnFixture& f) {
                       f.kit.script.profile = 0x0014;
@@ -258,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                     burn::kErrorBlank, true, "could not be erased: try another disc."},
         // Refused before the drive is even opened: nothing locked.
         FailureCase{"MissingWavRefusedByTheJob",
-                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack", false,
-                    "cannot go on the disc (cannot be opened)"},
+                    [](BurnFixture& f) { fs::remove(f.compilation.tracks(0)[1].path); }, "addtrack",
+                    false, "cannot go on the disc (cannot be opened)"},
         FailureCase{"WavChangedWhileBurnt",
                     [](BurnFixture& f) {
                       f.atLine[burn::kLogBurning] = [&f] {
@@ -271,15 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "could not calibrate its laser"},
         FailureCase{"Write", [](BurnFixture& f) { Failing(f, "write"); }, burn::kErrorWrite, true,
                     "failed: the disc may be unusable now"},
-        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); }, burn::kErrorCloseSession, true,
-                    "was written but could not be closed"}),
+        FailureCase{"CloseSession", [](BurnFixture& f) { Failing(f, "close"); },
+                    burn::kErrorCloseSession, true, "was written but could not be closed"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct StopCase {
   const char* title;
-  const char* atLine;       // the user stops when this line is logged
-  const char* failing;      // the step that then fails
-  bool messageShown;        // only the three exceptional failures show it after a stop
+  const char* atLine;   // the user stops when this line is logged
+  const char* failing;  // the step that then fails
+  bool messageShown;    // only the three exceptional failures show it after a stop
 };
 
 class StopThenFailure : public ::testing::TestWithParam<StopCase> {};
@@ -436,7 +442,8 @@ TEST(BurnThread, ErasesOnlyADiscThatHoldsData) {
       EXPECT_TRUE(f.kit.script.blankedMinimal);
       // Erased before the authoring starts.
       const auto erase = std::find(f.page.log.begin(), f.page.log.end(), burn::kLogErase);
-      const auto author = std::find(f.page.log.begin(), f.page.log.end(), burn::kLogCreateStructure);
+      const auto author =
+          std::find(f.page.log.begin(), f.page.log.end(), burn::kLogCreateStructure);
       EXPECT_LT(erase, author);
     }
   }
@@ -498,9 +505,9 @@ TEST(BurnThread, TwoGroupsOfTenAndFiveTracks) {
   const auto files = ImageFiles(f.kit.script.imageCopy);
   std::vector<std::string> names;
   for (const auto& [name, lba] : files) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "ATS_01_0.IFO",
-                                             "ATS_01_1.AOB", "ATS_01_0.BUP", "ATS_02_0.IFO", "ATS_02_1.AOB",
-                                             "ATS_02_0.BUP"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP",
+                                             "ATS_01_0.IFO", "ATS_01_1.AOB", "ATS_01_0.BUP",
+                                             "ATS_02_0.IFO", "ATS_02_1.AOB", "ATS_02_0.BUP"}));
   ASSERT_EQ(files.size(), 9u);
   EXPECT_EQ(files[0].second, 281u);
   EXPECT_EQ(files[1].second, 281u + 64);
@@ -526,7 +533,7 @@ TEST(BurnThread, TheDiscEqualsTheImageOfTheAuthoredFileSet) {
 
 TEST(BurnThread, ADvdRTrackIsPaddedToWholeBlocksWithItsReportsInOrder) {
   BurnFixture f({{4000, 2000, 7000}});  // an image that does not end on a 32 KiB block
-  f.kit.script.profile = 0x0011;  // blank DVD-R: written in 32 KiB blocks
+  f.kit.script.profile = 0x0011;        // blank DVD-R: written in 32 KiB blocks
   EXPECT_EQ(f.Run(), burn::kBurnWritten);
   const auto written = fs::file_size(f.kit.script.imageCopy);
   EXPECT_EQ(written % (16 * 2048), 0u);
@@ -534,10 +541,12 @@ TEST(BurnThread, ADvdRTrackIsPaddedToWholeBlocksWithItsReportsInOrder) {
   // begun and done, closing, closed.
   std::vector<int> marks;
   for (int p : f.page.bar) {
-    if (p == 14 || p == 28 || p == 42 || p == 57 || p == 957 || p == 971 || p == 985 || p == 1000) marks.push_back(p);
+    if (p == 14 || p == 28 || p == 42 || p == 57 || p == 957 || p == 971 || p == 985 || p == 1000)
+      marks.push_back(p);
   }
   const std::vector<int> expected{14, 28, 42, 57, 957, 971, 985, 1000};
-  ASSERT_GE(marks.size(), expected.size()) << ::testing::PrintToString(marks) << " " << written / 2048;
+  ASSERT_GE(marks.size(), expected.size())
+      << ::testing::PrintToString(marks) << " " << written / 2048;
   EXPECT_EQ(std::vector<int>(marks.end() - 8, marks.end()), expected);
   EXPECT_TRUE(std::is_sorted(f.page.bar.begin(), f.page.bar.end()))
       << ::testing::PrintToString(f.page.bar);
@@ -552,8 +561,8 @@ TEST(BurnProgress, KitReasonsSetTheBar) {
   };
   for (const Case& c : {Case{5, 0, 0, 14}, Case{26, 0, 0, 28}, Case{6, 0, 0, 42}, Case{7, 0, 0, 57},
                         Case{12, 4000, 0, 57}, Case{12, 4000, 1000, 278}, Case{12, 4000, 2000, 500},
-                        Case{12, 4000, 4000, 942}, Case{12, 0, 0, 57}, Case{27, 0, 0, 957}, Case{28, 0, 0, 971},
-                        Case{8, 0, 0, 985}, Case{9, 0, 0, 1000}}) {
+                        Case{12, 4000, 4000, 942}, Case{12, 0, 0, 57}, Case{27, 0, 0, 957},
+                        Case{28, 0, 0, 971}, Case{8, 0, 0, 985}, Case{9, 0, 0, 1000}}) {
     burn::BurnThreadParams params;
     params.view = &page;
     page.bar.clear();
@@ -596,18 +605,34 @@ TEST(BurnThread, VerifyAfterBurningComparesTheWrittenDiscWithTheCompilation) {
     dvda::test::WriteBytes(path, wav);
   };
   const Case cases[] = {
-      {"identical", {}, true, burn::kBurnWritten, burn::WrittenDiscCheck::Result::kIdentical, "", true},
-      {"a track differs", flipTrack2, true, burn::kBurnFailed, burn::WrittenDiscCheck::Result::kDiffers,
-       "The written disc differs from the compilation\nGroup 1, track 2 (%s) differs at 00:00.00, byte 1001", false},
-      {"the disc cannot be read", {}, false, burn::kBurnFailed, burn::WrittenDiscCheck::Result::kUnreadable,
-       "The written disc cannot be verified\n", false},
-      {"stopped", [](BurnFixture& f) { f.Stop(); }, true, burn::kBurnWritten, std::nullopt, "", false},
+      {"identical",
+       {},
+       true,
+       burn::kBurnWritten,
+       burn::WrittenDiscCheck::Result::kIdentical,
+       "",
+       true},
+      {"a track differs", flipTrack2, true, burn::kBurnFailed,
+       burn::WrittenDiscCheck::Result::kDiffers,
+       "The written disc differs from the compilation\nGroup 1, track 2 (%s) differs at 00:00.00, "
+       "byte 1001",
+       false},
+      {"the disc cannot be read",
+       {},
+       false,
+       burn::kBurnFailed,
+       burn::WrittenDiscCheck::Result::kUnreadable,
+       "The written disc cannot be verified\n",
+       false},
+      {"stopped", [](BurnFixture& f) { f.Stop(); }, true, burn::kBurnWritten, std::nullopt, "",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BurnFixture f;
     f.params.verifyAfterBurning = true;
-    f.params.drive.drive = c.readable ? f.kit.script.imageCopy.string() : (f.scratch / "no-such.iso");
+    f.params.drive.drive =
+        c.readable ? f.kit.script.imageCopy.string() : (f.scratch / "no-such.iso");
     size_t barAtVerifying = 0;  // positions set before the verification began
     f.page.onLog = [&f, &c, &barAtVerifying](const std::string& line) {
       if (line != burn::kLogVerifying) return;
@@ -620,9 +645,11 @@ TEST(BurnThread, VerifyAfterBurningComparesTheWrittenDiscWithTheCompilation) {
     EXPECT_EQ(f.Run(), c.exitCode);
     EXPECT_EQ(f.params.verification, c.verification);
     EXPECT_EQ(f.page.Count(burn::kLogVerifying), 1);
-    EXPECT_EQ(f.page.Count("Disc verified: 2 tracks identical to the compilation"), c.exitCode == 0 && c.verification ? 1 : 0);
+    EXPECT_EQ(f.page.Count("Disc verified: 2 tracks identical to the compilation"),
+              c.exitCode == 0 && c.verification ? 1 : 0);
     std::string message = c.message;
-    if (const size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, f.compilation.tracks(0)[1].path);
+    if (const size_t at = message.find("%s"); at != std::string::npos)
+      message.replace(at, 2, f.compilation.tracks(0)[1].path);
     if (message.empty()) {
       EXPECT_TRUE(f.page.messages.empty()) << f.page.messages.front();
     } else {
@@ -634,7 +661,8 @@ TEST(BurnThread, VerifyAfterBurningComparesTheWrittenDiscWithTheCompilation) {
     EXPECT_FALSE(f.kit.script.locked);
     if (c.verification == burn::WrittenDiscCheck::Result::kIdentical) {
       // The bar starts again at the verification and runs up to full.
-      const std::vector<int> verifying(f.page.bar.begin() + static_cast<long>(barAtVerifying), f.page.bar.end());
+      const std::vector<int> verifying(f.page.bar.begin() + static_cast<long>(barAtVerifying),
+                                       f.page.bar.end());
       ASSERT_GE(verifying.size(), 2u);
       EXPECT_EQ(verifying.front(), 0);
       EXPECT_EQ(verifying.back(), 1000);

@@ -9,12 +9,16 @@
 namespace burn::test {
 namespace {
 
-kit::Status Fail(const char* what) { return kit::Status::Fail(kit::kErrorCommand, std::string(what) + " failed"); }
+kit::Status Fail(const char* what) {
+  return kit::Status::Fail(kit::kErrorCommand, std::string(what) + " failed");
+}
 
 class ScriptedReadSide final : public kit::DriveBackend {
  public:
   explicit ScriptedReadSide(DriveScript& s) : s_(s) {}
-  kit::Status TestUnitReady() override { return s_.failing.count("tur") ? Fail("tur") : kit::Status::Ok(); }
+  kit::Status TestUnitReady() override {
+    return s_.failing.count("tur") ? Fail("tur") : kit::Status::Ok();
+  }
   kit::Status SetSpeeds(std::uint32_t, std::uint32_t) override {
     return s_.failing.count("speeds") ? Fail("speeds") : kit::Status::Ok();
   }
@@ -103,7 +107,8 @@ class ScriptedBurnSide final : public kit::BurnBackend {
       offset += static_cast<std::uint64_t>(n);
       if (!hooked && offset * 2 >= source.SizeBytes()) {
         hooked = true;
-        control.report(kit::kReasonBurnWriteProgress, total, static_cast<std::int64_t>(offset / 2048));
+        control.report(kit::kReasonBurnWriteProgress, total,
+                       static_cast<std::int64_t>(offset / 2048));
         if (s_.duringWrite) s_.duringWrite();
         if (control.cancelled()) return kit::Status::Fail(kit::kErrorCancelled, "cancelled");
       }
@@ -136,16 +141,18 @@ ScriptedKit::ScriptedKit() {
   drive.vendor = kit::InquiryField("SCRIPTED", 8);
   drive.product = kit::InquiryField("DVD WRITER", 16);
   kit::StartWithDrives({drive});
-  kit::SetBackendFactory([this](const kit::DriveDescriptor&, std::unique_ptr<kit::DriveBackend>* backend) {
-    if (script.failing.count("create")) return Fail("create");
-    *backend = std::make_unique<ScriptedReadSide>(script);
-    return kit::Status::Ok();
-  });
-  kit::SetBurnBackendFactory([this](const kit::DriveDescriptor&, std::unique_ptr<kit::BurnBackend>* backend) {
-    *backend = std::make_unique<ScriptedBurnSide>(script);
-    ++script.burnSidesCreated;
-    return kit::Status::Ok();
-  });
+  kit::SetBackendFactory(
+      [this](const kit::DriveDescriptor&, std::unique_ptr<kit::DriveBackend>* backend) {
+        if (script.failing.count("create")) return Fail("create");
+        *backend = std::make_unique<ScriptedReadSide>(script);
+        return kit::Status::Ok();
+      });
+  kit::SetBurnBackendFactory(
+      [this](const kit::DriveDescriptor&, std::unique_ptr<kit::BurnBackend>* backend) {
+        *backend = std::make_unique<ScriptedBurnSide>(script);
+        ++script.burnSidesCreated;
+        return kit::Status::Ok();
+      });
 }
 
 ScriptedKit::~ScriptedKit() {

@@ -1,11 +1,11 @@
 // merivox-cli author, run as the user runs it.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "dvda/WavFixture.h"
@@ -44,9 +44,9 @@ TEST(AuthorCommand, AuthorsGroupsIntoAFileSet) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find(dir / "set/AUDIO_TS"), std::string::npos) << o.out;
   EXPECT_NE(o.err.find("100%"), std::string::npos) << o.err;
-  for (const char* name : {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "ATS_02_1.AOB",
-                           "ATS_02_0.IFO", "ATS_02_0.BUP", "AUDIO_TS.IFO", "AUDIO_TS.BUP",
-                           "AUDIO_PP.IFO"})
+  for (const char* name :
+       {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "ATS_02_1.AOB", "ATS_02_0.IFO",
+        "ATS_02_0.BUP", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "AUDIO_PP.IFO"})
     EXPECT_TRUE(fs::exists(dir / "set/AUDIO_TS/" + name)) << name;
   EXPECT_TRUE(fs::is_empty(dir / "set/VIDEO_TS"));
 }

@@ -2,13 +2,13 @@
 // a DVD image drive through libburn gives an image whose UDF view 7-Zip extracts to exactly the
 // file set 'author' writes for the same WAV files.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dvda/WavFixture.h"
 #include "kit/UdfFixtures.h"
@@ -25,7 +25,8 @@ std::string Cli() { return std::string(std::getenv("MERIVOX_BIN_DIR")) + "/meriv
 std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = kit::test::ReadFile(e.path());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), dir).string()] = kit::test::ReadFile(e.path());
   }
   return files;
 }
@@ -36,7 +37,8 @@ std::string DriveOf(const fs::path& iso) {
   std::istringstream lines(drives.output);
   for (std::string line; std::getline(lines, line);) {
     const size_t tab = line.find('\t');
-    if (tab != std::string::npos && line.compare(tab + 1, iso.string().size() + 2, iso.string() + "  ") == 0)
+    if (tab != std::string::npos &&
+        line.compare(tab + 1, iso.string().size() + 2, iso.string() + "  ") == 0)
       return line.substr(0, tab);
   }
   ADD_FAILURE() << "no drive for " << iso << "\n" << drives.output;
@@ -48,7 +50,8 @@ class BurnCommands : public ::testing::Test {
   void SetUp() override {
     for (int i = 0; i < 3; ++i) {
       wavs.push_back(scratch / ("t" + std::to_string(i) + ".wav"));
-      dvda::test::WriteWav(wavs.back(), dvda::test::PatternAudio(200000 + 77777 * i, static_cast<uint8_t>(i)));
+      dvda::test::WriteWav(wavs.back(),
+                           dvda::test::PatternAudio(200000 + 77777 * i, static_cast<uint8_t>(i)));
     }
     groups = " --group " + Quote(wavs[0]) + " " + Quote(wavs[1]) + " --group " + Quote(wavs[2]);
   }
@@ -59,7 +62,8 @@ class BurnCommands : public ::testing::Test {
 
 TEST_F(BurnCommands, ABurnOntoADvdImageDriveHoldsTheAuthoredFileSet) {
   const fs::path iso = scratch / "disc.iso";
-  const auto burn = RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + groups);
+  const auto burn =
+      RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + groups);
   ASSERT_EQ(burn.exitCode, 0) << burn.output;
   EXPECT_NE(burn.output.find("Burning..."), std::string::npos) << burn.output;
   for (const auto& wav : wavs) EXPECT_TRUE(fs::exists(wav)) << "the user's WAV files stay";
@@ -74,7 +78,8 @@ TEST_F(BurnCommands, ABurnOntoADvdImageDriveHoldsTheAuthoredFileSet) {
   EXPECT_TRUE(fs::is_directory(fs::path(scratch / "x") / "VIDEO_TS"));
 
   // The image command gives the same disc for the authored set (but for its time stamps).
-  const auto image = RunCommand(Cli() + " image " + Quote(scratch / "set") + " " + Quote(scratch / "image.iso"));
+  const auto image =
+      RunCommand(Cli() + " image " + Quote(scratch / "set") + " " + Quote(scratch / "image.iso"));
   ASSERT_EQ(image.exitCode, 0) << image.output;
   EXPECT_EQ(fs::file_size(scratch / "image.iso"), fs::file_size(iso));
   const auto info = RunCommand("udfinfo " + Quote(scratch / "image.iso"));
@@ -85,19 +90,24 @@ TEST_F(BurnCommands, ABurnOntoADvdImageDriveHoldsTheAuthoredFileSet) {
 // tracks hold whole sample frames, as rips do (a WAV of an odd length cannot come back exactly).
 TEST_F(BurnCommands, BurnVerifyReadsTheWrittenImageBack) {
   for (size_t i = 0; i < wavs.size(); ++i)
-    dvda::test::WriteWav(wavs[i], dvda::test::PatternAudio(4 * (50000 + 7777 * i), static_cast<uint8_t>(i)));
+    dvda::test::WriteWav(wavs[i],
+                         dvda::test::PatternAudio(4 * (50000 + 7777 * i), static_cast<uint8_t>(i)));
   const fs::path iso = scratch / "disc.iso";
-  const auto burn =
-      RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --verify" + groups);
+  const auto burn = RunCommand(Cli() + " --dvd-image " + Quote(iso) + " burn --drive " +
+                               DriveOf(iso) + " --verify" + groups);
   ASSERT_EQ(burn.exitCode, 0) << burn.output;
   const size_t burning = burn.output.find("Burning...");
   const size_t verifying = burn.output.find("Verifying the disc...");
   ASSERT_NE(verifying, std::string::npos) << burn.output;
   EXPECT_LT(burning, verifying);
-  EXPECT_NE(burn.output.find("Disc verified: 3 tracks identical to the compilation"), std::string::npos) << burn.output;
-  EXPECT_NE(burn.output.find("DVD-Audio disc written and verified on " + iso.string()), std::string::npos);
+  EXPECT_NE(burn.output.find("Disc verified: 3 tracks identical to the compilation"),
+            std::string::npos)
+      << burn.output;
+  EXPECT_NE(burn.output.find("DVD-Audio disc written and verified on " + iso.string()),
+            std::string::npos);
 
-  const auto extract = RunCommand(Cli() + " extract " + Quote(iso) + " --output " + Quote(scratch / "back"));
+  const auto extract =
+      RunCommand(Cli() + " extract " + Quote(iso) + " --output " + Quote(scratch / "back"));
   ASSERT_EQ(extract.exitCode, 0) << extract.output;
   EXPECT_TRUE(kit::test::ReadFile(scratch / "back/1-01.wav") == kit::test::ReadFile(wavs[0]));
   EXPECT_TRUE(kit::test::ReadFile(scratch / "back/1-02.wav") == kit::test::ReadFile(wavs[1]));
@@ -142,17 +152,23 @@ TEST_F(BurnCommands, FailuresExitNonZero) {
   std::string tenGroups;
   for (int g = 0; g < 10; ++g) tenGroups += " --group " + Quote(wavs[0]);
   for (const Case& c : std::vector<Case>{
-           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " + Quote(scratch / "missing.wav"), 1,
-            "missing.wav"},
+           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " +
+                Quote(scratch / "missing.wav"),
+            1, "missing.wav"},
            // The plain lines are worded for the command line's user, who names the files.
-           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " + Quote(notWav), 1,
-            "the tracks must be 44.1 kHz 16-bit stereo WAV files; convert it to that format or leave it out."},
+           {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + " --group " +
+                Quote(notWav),
+            1,
+            "the tracks must be 44.1 kHz 16-bit stereo WAV files; convert it to that format or "
+            "leave it out."},
            {" --dvd-image " + Quote(iso) + " burn --drive " + DriveOf(iso) + tenGroups, 1,
-            "The maximal amount of groups is already created.\nA DVD-Audio disc holds at most 9 groups: burn the "
+            "The maximal amount of groups is already created.\nA DVD-Audio disc holds at most 9 "
+            "groups: burn the "
             "other groups on a second disc."},
            {" --dvd-image " + Quote(iso) + " burn --drive 99" + groups, 1, "no drive 99"},
            {" burn" + groups, 2, "--drive N is missing"},
-           {" image " + Quote(scratch.path()) + " " + Quote(scratch / "out.iso"), 1, "no DVD-Audio file set"},
+           {" image " + Quote(scratch.path()) + " " + Quote(scratch / "out.iso"), 1,
+            "no DVD-Audio file set"},
            {" image onlyone", 2, "usage"}}) {
     const auto r = RunCommand(Cli() + c.command);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.command << "\n" << r.output;

@@ -1,6 +1,6 @@
-#include "cli/CommandLine.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/CommandLine.h"
 
 using cli::ParseCommandLine;
 

@@ -106,8 +106,9 @@ TEST(Compilation, RefusalsComeInOrderAndLeaveEverythingAsItWas) {
       ASSERT_EQ(boxes.Shown().size(), 1u);
       EXPECT_EQ(boxes.Texts()[0],
                 compilation::RefusalText(k.expected, k.tracks, compilation::FileOwnership::Owned));
-      EXPECT_EQ(boxes.Texts()[0].rfind(std::string(compilation::RefusalMessage(k.expected)) + "\n", 0),
-                0u);
+      EXPECT_EQ(
+          boxes.Texts()[0].rfind(std::string(compilation::RefusalMessage(k.expected)) + "\n", 0),
+          0u);
       EXPECT_EQ(boxes.Shown()[0].icon, platform::Icon::Error);
       EXPECT_EQ(boxes.Shown()[0].caption, "Merivox");
       EXPECT_EQ(c.groupCount(), static_cast<std::uint32_t>(k.groupsBefore));
@@ -124,7 +125,8 @@ TEST(Compilation, RefusalMessagesAreTheUsersTexts) {
   EXPECT_STREQ(compilation::RefusalMessage(AppendRefusal::TrackCount),
                "Not correct amount of tracks.");
   EXPECT_EQ(compilation::RefusalMessage(AppendRefusal::None), nullptr);
-  EXPECT_EQ(compilation::RefusalText(AppendRefusal::None, 3, compilation::FileOwnership::Owned), "");
+  EXPECT_EQ(compilation::RefusalText(AppendRefusal::None, 3, compilation::FileOwnership::Owned),
+            "");
 }
 
 TEST(Compilation, DeleteGroupRemovesItsFilesAndMovesLaterGroupsDown) {

@@ -52,14 +52,17 @@ TEST(WorkingDirectoryStress, InstancesInRandomOrderKeepTheirOwnDirectories) {
   const unsigned seed = testing_support::StressSeed();
   SCOPED_TRACE("MERIVOX_STRESS_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
-  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+  auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
 
   std::vector<std::unique_ptr<Process>> live;
   std::string killed;  // the directory of the instance killed last, until a sweep has run since
   auto checkLive = [&](const char* after) {
     for (auto& p : live) {
       ASSERT_FALSE(p->AwaitDirectory().empty()) << "an instance failed to start, after " << after;
-      ASSERT_TRUE(fs::exists(p->AwaitDirectory() + "/flag")) << p->AwaitDirectory() << " gone after " << after;
+      ASSERT_TRUE(fs::exists(p->AwaitDirectory() + "/flag"))
+          << p->AwaitDirectory() << " gone after " << after;
     }
   };
   for (int round = 0; round < 25; ++round) {
@@ -69,7 +72,8 @@ TEST(WorkingDirectoryStress, InstancesInRandomOrderKeepTheirOwnDirectories) {
       std::vector<std::unique_ptr<Process>> starting;
       const int starts = live.size() < 4 ? std::uniform_int_distribution<int>(0, 2)(random) : 0;
       std::vector<std::unique_ptr<Process>> closing;
-      const int closes = std::min<int>(static_cast<int>(live.size()), std::uniform_int_distribution<int>(0, 2)(random));
+      const int closes = std::min<int>(static_cast<int>(live.size()),
+                                       std::uniform_int_distribution<int>(0, 2)(random));
       for (int i = 0; i < closes; ++i) {
         const auto at = std::uniform_int_distribution<size_t>(0, live.size() - 1)(random);
         closing.push_back(std::move(live[at]));

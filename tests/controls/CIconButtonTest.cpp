@@ -21,7 +21,9 @@ TEST(GreyImageTest, LighteningTableAndGreyLevels) {
                                        {184, 209}, {229, 240}, {230, 241}, {255, 241}};
   for (auto [i, v] : table) EXPECT_EQ(t[i], v) << "T[" << i << "]";
 
-  struct Case { unsigned b, g, r, grey; };
+  struct Case {
+    unsigned b, g, r, grey;
+  };
   const Case cases[] = {
       {255, 255, 255, 241},  // white
       {0, 0, 0, 0},          // black stays black
@@ -29,7 +31,8 @@ TEST(GreyImageTest, LighteningTableAndGreyLevels) {
       {255, 0, 0, 99},       // pure blue
       {1, 0, 0, 82},         // the darkest colour that is not black
   };
-  for (const Case& c : cases) EXPECT_EQ(GreyLevel(c.b, c.g, c.r), c.grey) << c.b << "," << c.g << "," << c.r;
+  for (const Case& c : cases)
+    EXPECT_EQ(GreyLevel(c.b, c.g, c.r), c.grey) << c.b << "," << c.g << "," << c.r;
 }
 
 TEST(GreyImageTest, TruecolourPixelsGreyAndKeepTheirFourthByte) {
@@ -41,7 +44,8 @@ TEST(GreyImageTest, TruecolourPixelsGreyAndKeepTheirFourthByte) {
   EXPECT_EQ(grey.pixel(1, 0), qRgba(0, 0, 0, 0));
   EXPECT_EQ(argb.pixel(0, 0), qRgba(255, 0, 0, 0x80)) << "the source is left alone";
 
-  for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_BGR888, QImage::Format_RGB32}) {
+  for (QImage::Format format :
+       {QImage::Format_RGB888, QImage::Format_BGR888, QImage::Format_RGB32}) {
     QImage image(1, 1, format);
     image.setPixel(0, 0, qRgb(0, 0, 255));
     EXPECT_EQ(MakeGreyBitmap(image).pixel(0, 0), qRgb(99, 99, 99)) << format;
@@ -85,18 +89,22 @@ TEST(GreyImageTest, AnUnknownFormatComesBackAsTheSameImage) {
 }
 
 TEST(IconButtonTest, ThemedStatesTakeTheFirstRowThatHolds) {
-  struct Case { bool pressed, hover, focusRect, focused, disabled, flat; controls::ThemedStates want; };
+  struct Case {
+    bool pressed, hover, focusRect, focused, disabled, flat;
+    controls::ThemedStates want;
+  };
   const Case cases[] = {
-      {true, true, true, true, false, false, {3, 1}},     // pressed wins
-      {false, true, false, false, false, true, {2, 2}},   // hot
-      {false, true, false, false, true, false, {4, 4}},   // no hot state while disabled
-      {false, false, true, true, false, false, {5, 5}},   // focused push button: fifth state
-      {false, false, false, true, false, true, {0, 4}},   // flat draws no focus state
-      {false, false, false, false, true, true, {0, 4}},   // flat at rest: no background
+      {true, true, true, true, false, false, {3, 1}},    // pressed wins
+      {false, true, false, false, false, true, {2, 2}},  // hot
+      {false, true, false, false, true, false, {4, 4}},  // no hot state while disabled
+      {false, false, true, true, false, false, {5, 5}},  // focused push button: fifth state
+      {false, false, false, true, false, true, {0, 4}},  // flat draws no focus state
+      {false, false, false, false, true, true, {0, 4}},  // flat at rest: no background
       {false, false, false, false, false, false, {1, 1}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(controls::ChooseThemedStates(c.pressed, c.hover, c.focusRect, c.focused, c.disabled, c.flat),
+    EXPECT_EQ(controls::ChooseThemedStates(c.pressed, c.hover, c.focusRect, c.focused, c.disabled,
+                                           c.flat),
               c.want)
         << c.pressed << c.hover << c.focusRect << c.focused << c.disabled << c.flat;
   }
@@ -195,7 +203,8 @@ TEST(IconButtonTest, ThemeClassFollowsTheLookAcrossStyleChanges) {
   EXPECT_FALSE(button.drawsFocusRect());
   QEvent change(QEvent::StyleChange);
   QApplication::sendEvent(&push, &change);
-  EXPECT_EQ(button.theme(), controls::ThemeClass::Toolbar) << "a flat button keeps the TOOLBAR look";
+  EXPECT_EQ(button.theme(), controls::ThemeClass::Toolbar)
+      << "a flat button keeps the TOOLBAR look";
   push.grab();  // the styled path draws without trouble
 }
 

@@ -1,5 +1,3 @@
-#include "controls/CLinkLabel.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,9 +11,10 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
-
 #include <map>
 #include <vector>
+
+#include "controls/CLinkLabel.h"
 
 namespace {
 
@@ -52,7 +51,8 @@ class RecordingParent : public QWidget {
 int CountPixels(const QImage& image, QRgb color) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    for (int x = 0; x < image.width(); ++x)
+      n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
   }
   return n;
 }
@@ -116,7 +116,8 @@ class CLinkLabelTest : public ::testing::Test {
 
   void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
-                                      ? Qt::MouseButtons{} : Qt::MouseButtons{button};
+                                      ? Qt::MouseButtons{}
+                                      : Qt::MouseButtons{button};
     QMouseEvent event(type, at, button_->mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(button_, &event);
   }
@@ -149,7 +150,12 @@ class CLinkLabelTest : public ::testing::Test {
 };
 
 TEST_F(CLinkLabelTest, TooltipShowsTooltipTextElseUrlElseText) {
-  struct Case { const char* tooltip; const char* url; const char* text; const char* expected; } cases[] = {
+  struct Case {
+    const char* tooltip;
+    const char* url;
+    const char* text;
+    const char* expected;
+  } cases[] = {
       {nullptr, kUrl, kText, kUrl},
       {"Visit us", kUrl, kText, "Visit us"},
       {nullptr, nullptr, kText, kText},
@@ -191,7 +197,14 @@ TEST_F(CLinkLabelTest, ClickOpensTheUrlAndTurnsTheTextVisited) {
 }
 
 TEST_F(CLinkLabelTest, WhatAClickOpens) {
-  struct Case { const char* what; const char* url; int32_t answer; bool opens; const char* file; bool visited; } cases[] = {
+  struct Case {
+    const char* what;
+    const char* url;
+    int32_t answer;
+    bool opens;
+    const char* file;
+    bool visited;
+  } cases[] = {
       {"empty URL opens the text", "", 1, true, kText, true},
       {"URL never set opens nothing", nullptr, 1, false, "", true},
       {"parent cancels the opening", kUrl, 0, false, "", false},
@@ -268,7 +281,8 @@ TEST_F(CLinkLabelTest, DraggingFromTheTextOffersTheLinkAndReportsTheEffect) {
 
 TEST_F(CLinkLabelTest, DraggedLinksAreCutAt4096BytesWithoutSplittingACharacter) {
   // "é" is two bytes: 4095 bytes of ASCII then "é" would end at byte 4097.
-  const std::string longUrl = "https://merivox.example/" + std::string(4095 - 24, 'a') + "\xC3\xA9tail";
+  const std::string longUrl =
+      "https://merivox.example/" + std::string(4095 - 24, 'a') + "\xC3\xA9tail";
   Attach(kText, longUrl.c_str());
   Mouse(QEvent::MouseButtonPress, Qt::LeftButton, InText());
   Mouse(QEvent::MouseMove, Qt::LeftButton, InText() + QPoint(40, 0));
@@ -339,10 +353,17 @@ TEST_F(CLinkLabelTest, DisabledIsGreyAndIgnoresMouseAndKeyboard) {
 }
 
 TEST_F(CLinkLabelTest, ButtonSequencesSendTheirCodes) {
-  struct Case { const char* what; Qt::MouseButton button; std::vector<int32_t> expected; } cases[] = {
-      {"right double-click: no click for the release after it", Qt::RightButton,
+  struct Case {
+    const char* what;
+    Qt::MouseButton button;
+    std::vector<int32_t> expected;
+  } cases[] = {
+      {"right double-click: no click for the release after it",
+       Qt::RightButton,
        {link_code::kRightClick, link_code::kRightDoubleClick}},
-      {"middle double-click", Qt::MiddleButton, {link_code::kMiddleClick, link_code::kMiddleDoubleClick}},
+      {"middle double-click",
+       Qt::MiddleButton,
+       {link_code::kMiddleClick, link_code::kMiddleDoubleClick}},
       {"left double-click", Qt::LeftButton, {link_code::kOpen, link_code::kDoubleClick}},
   };
   Attach();

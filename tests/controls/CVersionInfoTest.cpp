@@ -1,12 +1,10 @@
-#include "controls/CVersionInfo.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "controls/CVersionInfo.h"
 #include "platform/FileVersionInfo.h"
 #include "support/ElfFixture.h"
 
@@ -25,8 +23,9 @@ class CVersionInfoTest : public ::testing::Test {
 
   std::string ProgramWith(const std::string& name, const platform::VersionBlockContents& contents) {
     const std::string path = (dir_ / name).string();
-    testing_support::WriteFile(path, testing_support::MakeElfWithSection(
-                                         platform::kVersionSectionName, platform::BuildVersionBlock(contents)));
+    testing_support::WriteFile(
+        path, testing_support::MakeElfWithSection(platform::kVersionSectionName,
+                                                  platform::BuildVersionBlock(contents)));
     return path;
   }
 
@@ -85,7 +84,10 @@ TEST_F(CVersionInfoTest, OpenFailsAndLeavesTheReaderEmpty) {
 
   CVersionInfo info;
   ASSERT_TRUE(info.Open(ProgramWith("good", Sample()).c_str()));
-  struct Case { const char* what; std::string path; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string path;
+  } cases[] = {
       {"program without version block", plain},
       {"no translation table", ProgramWith("notable", noTable)},
       {"bad signature", ProgramWith("badsig", badSignature)},

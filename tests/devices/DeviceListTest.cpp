@@ -33,15 +33,15 @@ class IdleBackend final : public kit::DriveBackend {
 class DeviceListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::SetBackendFactory([this](const kit::DriveDescriptor& d,
-                                  std::unique_ptr<kit::DriveBackend>* backend) {
-      if (d.kind == kit::DriveKind::Optical) {
-        if (d.path == unopenable) return kit::Status::Fail(kit::kErrorNoDevice, "busy");
-        *backend = std::make_unique<IdleBackend>();
-        return kit::Status::Ok();
-      }
-      return kit::CreateDefaultBackend(d, backend);
-    });
+    kit::SetBackendFactory(
+        [this](const kit::DriveDescriptor& d, std::unique_ptr<kit::DriveBackend>* backend) {
+          if (d.kind == kit::DriveKind::Optical) {
+            if (d.path == unopenable) return kit::Status::Fail(kit::kErrorNoDevice, "busy");
+            *backend = std::make_unique<IdleBackend>();
+            return kit::Status::Ok();
+          }
+          return kit::CreateDefaultBackend(d, backend);
+        });
   }
   void TearDown() override {
     devices::ShutDownKit();

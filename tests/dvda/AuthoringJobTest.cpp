@@ -27,9 +27,10 @@ TEST(AuthoringJob, ConstructionFallsBackToSupportedFormats) {
   struct Case {
     uint32_t rate, bits, wantRate, wantBits, frameBytes, bytesPerSecond;
   };
-  for (Case c : {Case{44100, 16, 44100, 16, 160, 176400}, Case{48000, 20, 48000, 20, 200, 240000},
-                 Case{96000, 24, 96000, 24, 480, 576000}, Case{192000, 16, 192000, 16, 640, 768000},
-                 Case{22050, 8, 44100, 16, 160, 176400}, Case{176400, 32, 176400, 16, 640, 705600}}) {
+  for (Case c :
+       {Case{44100, 16, 44100, 16, 160, 176400}, Case{48000, 20, 48000, 20, 200, 240000},
+        Case{96000, 24, 96000, 24, 480, 576000}, Case{192000, 16, 192000, 16, 640, 768000},
+        Case{22050, 8, 44100, 16, 160, 176400}, Case{176400, 32, 176400, 16, 640, 705600}}) {
     AuthoringJob job(c.rate, c.bits);
     EXPECT_EQ(job.SampleRate(), c.wantRate);
     EXPECT_EQ(job.BitsPerSample(), c.wantBits);
@@ -135,8 +136,8 @@ TEST(AuthoringJob, ExistingDirectoriesAreReused) {
 // pointer file (each made to write into a full device).
 TEST(AuthoringJob, WriteFailuresFailTheRun) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const char* name : {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "AUDIO_TS.BUP",
-                           "AUDIO_PP.IFO"}) {
+  for (const char* name :
+       {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "AUDIO_TS.BUP", "AUDIO_PP.IFO"}) {
     SCOPED_TRACE(name);
     ScratchDir dir;
     fs::create_directories(dir / "AUDIO_TS");
@@ -168,8 +169,8 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
     for (size_t k = 0; k < c.fileBytes.size(); ++k)
       EXPECT_EQ(fs::file_size(dir / "AUDIO_TS/ATS_01_" + std::to_string(k + 1) + ".AOB"),
                 c.fileBytes[k]);
-    EXPECT_FALSE(fs::exists(dir / "AUDIO_TS/ATS_01_" + std::to_string(c.fileBytes.size() + 1) +
-                            ".AOB"));
+    EXPECT_FALSE(
+        fs::exists(dir / "AUDIO_TS/ATS_01_" + std::to_string(c.fileBytes.size() + 1) + ".AOB"));
     if (c.fileBytes.size() == 2) {
       // The pack numbering runs on into the second file.
       const std::vector<uint8_t> second = test::ReadBytes(dir / "AUDIO_TS/ATS_01_2.AOB");
@@ -208,8 +209,8 @@ struct Recorder {
     if (code == TrackStarted) e.path = static_cast<const char*>(data);
     if (code == TrackProgress) e.progress = *static_cast<const TrackProgressInfo*>(data);
     self->events.push_back(e);
-    if (self->abortInGroup != 0 && code == TrackProgress && CurrentGroup(*self) == self->abortInGroup &&
-        --self->progressBeforeAbort == 0)
+    if (self->abortInGroup != 0 && code == TrackProgress &&
+        CurrentGroup(*self) == self->abortInGroup && --self->progressBeforeAbort == 0)
       self->job->abortRequested.store(true);
   }
   static uint32_t CurrentGroup(const Recorder& r) {
@@ -250,8 +251,10 @@ TEST(AuthoringJob, NotificationOrderForTwoGroupsOfTwoTracks) {
     const Event& e = recorder.events[i];
     if (e.code != TrackProgress) continue;
     EXPECT_LE(e.progress.trackDone, e.progress.trackSize);
-    const bool beforeStart = i + 1 < recorder.events.size() && recorder.events[i + 1].code == TrackStarted;
-    const bool lastOfGroup = i + 1 == recorder.events.size() || recorder.events[i + 1].code == GroupStarted;
+    const bool beforeStart =
+        i + 1 < recorder.events.size() && recorder.events[i + 1].code == TrackStarted;
+    const bool lastOfGroup =
+        i + 1 == recorder.events.size() || recorder.events[i + 1].code == GroupStarted;
     if (beforeStart || lastOfGroup) {
       EXPECT_EQ(e.progress.trackDone, e.progress.trackSize) << i;
     }
@@ -288,8 +291,8 @@ TEST(AuthoringJob, AbortDuringGroup2) {
   EXPECT_EQ(fs::file_size(ts + "ATS_01_0.IFO"), 6144u);
   EXPECT_EQ(fs::file_size(ts + "ATS_01_0.BUP"), 6144u);
   EXPECT_EQ(fs::file_size(ts + "ATS_02_1.AOB"), 1024 * 2048u);
-  for (const char* name : {"ATS_02_0.IFO", "ATS_02_0.BUP", "AUDIO_TS.IFO", "AUDIO_TS.BUP",
-                           "AUDIO_PP.IFO"})
+  for (const char* name :
+       {"ATS_02_0.IFO", "ATS_02_0.BUP", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "AUDIO_PP.IFO"})
     EXPECT_FALSE(fs::exists(ts + name)) << name;
 }
 

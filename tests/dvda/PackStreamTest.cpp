@@ -22,7 +22,8 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
 }
 
 // Authors one group of the given canonical tracks and returns its single .AOB file.
-std::vector<uint8_t> AuthorGroup(const ScratchDir& dir, const std::vector<std::vector<uint8_t>>& tracks,
+std::vector<uint8_t> AuthorGroup(const ScratchDir& dir,
+                                 const std::vector<std::vector<uint8_t>>& tracks,
                                  AuthoringJob* jobOut = nullptr) {
   AuthoringJob local;
   AuthoringJob& job = jobOut ? *jobOut : local;
@@ -60,8 +61,9 @@ TEST(PackStream, FirstAndSecondPackBytes) {
   const size_t s = 2048;
   EXPECT_EQ(Slice(aob, s + 14, 14), Bytes({0x00, 0x00, 0x01, 0xBD, 0x07, 0xEC, 0x81, 0x80, 0x05,
                                            0x21, 0x00, 0x01, 0x0C, 0xDD}));
-  EXPECT_EQ(Slice(aob, s + 28, 20), Bytes({0xA0, 0x01, 0x00, 0x10, 0x00, 0x6F, 0x10, 0x0F, 0x8F,
-                                           0x00, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Slice(aob, s + 28, 20),
+            Bytes({0xA0, 0x01, 0x00, 0x10, 0x00, 0x6F, 0x10, 0x0F, 0x8F, 0x00,
+                   0x01, 0x80, 0,    0,    0,    0,    0,    0,    0,    0}));
   EXPECT_EQ(aob[s + 48], audio[1985]);
   EXPECT_EQ(aob[s + 49], audio[1984]);
 }
@@ -136,9 +138,8 @@ TEST(PackStream, ContinuityCounterWrapsAt32) {
 // are where its bytes went.
 TEST(PackStream, TracksRunOnWithoutGaps) {
   ScratchDir dir;
-  const std::vector<std::vector<uint8_t>> tracks = {test::PatternAudio(2500000, 1),
-                                                    test::PatternAudio(1000, 2),
-                                                    test::PatternAudio(1300000, 3)};
+  const std::vector<std::vector<uint8_t>> tracks = {
+      test::PatternAudio(2500000, 1), test::PatternAudio(1000, 2), test::PatternAudio(1300000, 3)};
   AuthoringJob job;
   const std::vector<uint8_t> aob = AuthorGroup(dir, tracks, &job);
   std::vector<uint8_t> all;
@@ -224,7 +225,8 @@ TEST(PackStream, VanishedTrackFileContributesNoAudio) {
   job.SetNotify(
       [](int32_t code, void* context, const void* data) {
         if (code == TrackStarted)
-          static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const char*>(data));
+          static_cast<std::vector<std::string>*>(context)->push_back(
+              static_cast<const char*>(data));
       },
       &started);
   ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();

@@ -52,7 +52,9 @@ inline CliResult RunCli(const std::filesystem::path& scratch, const std::vector<
     dup2(e, 2);
     if (fileSizeLimit) {
       signal(SIGXFSZ, SIG_IGN);  // kept across exec
-      struct rlimit limit {*fileSizeLimit, *fileSizeLimit};
+      struct rlimit limit {
+        *fileSizeLimit, *fileSizeLimit
+      };
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     alarm(120);  // kept across exec
@@ -82,7 +84,9 @@ class FileSizeLimit {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &oldAction_);
-    struct rlimit limit {bytes, old_.rlim_max};
+    struct rlimit limit {
+      bytes, old_.rlim_max
+    };
     ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
   }
   ~FileSizeLimit() {

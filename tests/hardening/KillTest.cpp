@@ -49,7 +49,8 @@ bool HoldsFileEndingIn(const fs::path& dir, const std::string& suffix) {
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       return true;
   }
   return false;
@@ -68,7 +69,8 @@ void ExpectTheNextStartSweeps(const fs::path& leftover) {
 TEST(Kill, DuringARipTheNextStartSweepsTheLeftovers) {
   testing_support::ScratchTmp tmp;
   testing_support::TempDir images;
-  const std::string cue = testing_support::MakeCdImage(images.path(), {{true, 3000}, {true, 3000}, {true, 3000}});
+  const std::string cue =
+      testing_support::MakeCdImage(images.path(), {{true, 3000}, {true, 3000}, {true, 3000}});
   Child run({RUN_INSTANCE, cue, "3"});
   const fs::path dir = run.ReadLine();
   ASSERT_FALSE(dir.empty());

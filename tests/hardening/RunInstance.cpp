@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     if (devices::DiscoverDrives(options, &list) != devices::Discovery::Ok) return 1;
     const devices::DeviceEntry entry = list.at(0);
     std::vector<rip::TrackInfo> records(argc > 2 ? std::stoul(argv[2]) : 1);
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].trackNumber = static_cast<std::uint32_t>(i + 1);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      records[i].trackNumber = static_cast<std::uint32_t>(i + 1);
     SilentView view;
     {
       rip::GrabSession session(&view);

@@ -54,7 +54,8 @@ TEST(ShortInput, ATrackChangedAfterItWasAddedContributesWhatCanBeRead) {
     std::vector<uint8_t> expected = a;
     expected.insert(expected.end(), b.begin(), b.begin() + static_cast<long>(c.readableBytes));
     expected.insert(expected.end(), d.begin(), d.end());
-    auto packed = dvda::test::PayloadsInFileOrder(dvda::test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
+    auto packed =
+        dvda::test::PayloadsInFileOrder(dvda::test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
     ASSERT_GE(packed.size(), expected.size());
     packed.resize(expected.size());
     EXPECT_EQ(packed, expected);
@@ -75,8 +76,10 @@ TEST(ShortInput, AuthorCommandNamesTheShortTrack) {
   const auto r = hardening::RunCli(
       dir.path(), {"author", "--output", dir / "out", "--group", dir / "a.wav", dir / "b.wav"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(hardening::Contains(r.err, "group 1 track 2 (" + (dir / "b.wav") + ") came out short: "
-                                         "30000 of 100000 audio bytes")) << r.err;
+  EXPECT_TRUE(hardening::Contains(r.err, "group 1 track 2 (" + (dir / "b.wav") +
+                                             ") came out short: "
+                                             "30000 of 100000 audio bytes"))
+      << r.err;
   EXPECT_FALSE(hardening::Contains(r.err, "track 1 (")) << r.err;
   EXPECT_TRUE(fs::exists(dir / "out/AUDIO_TS/AUDIO_PP.IFO"));
 }

@@ -49,14 +49,11 @@ class GrabTrackTest : public ::testing::Test {
     std::uint8_t record[5] = {};
     StarBurn_FindDevice(
         kit::kDeviceTypeCdDvd, true,
-        [](std::uint32_t, void* ctx, void* data, void*) {
-          std::memcpy(ctx, data, 5);
-        },
-        record);
-    ASSERT_EQ(StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, OnProgress,
-                                                &progress, record[1], record[2], record[3],
-                                                record[4], 1),
-              kit::kOk);
+        [](std::uint32_t, void* ctx, void* data, void*) { std::memcpy(ctx, data, 5); }, record);
+    ASSERT_EQ(
+        StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, nullptr, nullptr, OnProgress,
+                                          &progress, record[1], record[2], record[3], record[4], 1),
+        kit::kOk);
     StarBurn_SetFastReadTOC(true);
   }
 
@@ -65,9 +62,9 @@ class GrabTrackTest : public ::testing::Test {
     char buffer[512] = "";
     std::uint32_t system = 0;
     kit::CdbFailure cdb;
-    const std::uint32_t rc = StarBurn_CdvdBurnerGrabber_GrabTrack(
-        device, buffer, sizeof buffer, &system, &cdb, track, path.c_str(), 6, true, false,
-        interval);
+    const std::uint32_t rc =
+        StarBurn_CdvdBurnerGrabber_GrabTrack(device, buffer, sizeof buffer, &system, &cdb, track,
+                                             path.c_str(), 6, true, false, interval);
     if (text) *text = buffer;
     return rc;
   }
@@ -92,8 +89,8 @@ class GrabTrackTest : public ::testing::Test {
 
 TEST_F(GrabTrackTest, EveryAudioTrackIsByteIdenticalToTheImageSectors) {
   // A data track first and last; a one-second track; tracks longer than one read chunk.
-  const std::vector<FixtureTrack> tracks = {
-      {false, 100}, {true, 75}, {true, 400}, {true, 1}, {true, 151}, {false, 50}};
+  const std::vector<FixtureTrack> tracks = {{false, 100}, {true, 75},  {true, 400},
+                                            {true, 1},    {true, 151}, {false, 50}};
   const std::string cue = MakeCdImage(dir.path(), tracks);
   Open(cue);
   std::uint32_t at = 0;
@@ -131,7 +128,8 @@ TEST_F(GrabTrackTest, UnreadableSectorsOfAShortBinBecomeSilenceAtFullLength) {
   ASSERT_EQ(Grab(3, beyond), kit::kOk);
   const auto silence = ReadFileBytes(beyond);
   ASSERT_EQ(silence.size(), 44u + 2352u);
-  EXPECT_TRUE(std::all_of(silence.begin() + 44, silence.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(silence.begin() + 44, silence.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(GrabTrackTest, ReportsProgressInSectorsOfTheTrack) {

@@ -43,10 +43,10 @@ class KitTest : public ::testing::Test {
     kit::Device* device = nullptr;
     std::uint32_t system = 0;
     kit::CdbFailure cdb;
-    EXPECT_EQ(StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, &system, &cdb, nullptr,
-                                                nullptr, record[1], record[2], record[3],
-                                                record[4], 1),
-              kit::kOk);
+    EXPECT_EQ(
+        StarBurn_CdvdBurnerGrabber_Create(&device, nullptr, 0, &system, &cdb, nullptr, nullptr,
+                                          record[1], record[2], record[3], record[4], 1),
+        kit::kOk);
     return device;
   }
 
@@ -87,9 +87,9 @@ TEST_F(KitTest, ListsCdImagesThenDvdImagesWithDistinctAddressesAndNames) {
     EXPECT_EQ(type, 5u);
     EXPECT_EQ(StarBurn_CdvdBurnerGrabber_TestUnitReady(device, nullptr, 0, nullptr, nullptr),
               kit::kOk);
-    EXPECT_EQ(StarBurn_CdvdBurnerGrabber_SetSpeeds(device, nullptr, 0, nullptr, nullptr, 0xFFFF,
-                                                   0xFFFF),
-              kit::kOk);
+    EXPECT_EQ(
+        StarBurn_CdvdBurnerGrabber_SetSpeeds(device, nullptr, 0, nullptr, nullptr, 0xFFFF, 0xFFFF),
+        kit::kOk);
     StarBurn_CdvdBurnerGrabber_Destroy(&device);
     EXPECT_EQ(device, nullptr);
   }
@@ -102,8 +102,8 @@ TEST_F(KitTest, ListsCdImagesThenDvdImagesWithDistinctAddressesAndNames) {
   char name[kit::kTextBufferSize];
   EXPECT_NE(StarBurn_GetDeviceNameByDeviceAddress(9, 9, 9, 9, name), kit::kOk);
   kit::Device* none = nullptr;
-  EXPECT_NE(StarBurn_CdvdBurnerGrabber_Create(&none, nullptr, 0, nullptr, nullptr, nullptr,
-                                              nullptr, 9, 9, 9, 9, 1),
+  EXPECT_NE(StarBurn_CdvdBurnerGrabber_Create(&none, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                              9, 9, 9, 9, 1),
             kit::kOk);
   EXPECT_EQ(none, nullptr);
 }
@@ -140,9 +140,9 @@ TEST_F(KitTest, TableOfContentsListsDataAndAudioTracksInDiscOrder) {
     SCOPED_TRACE(fast);
     StarBurn_SetFastReadTOC(fast);
     kit::TocInformation toc;
-    ASSERT_EQ(StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, nullptr, 0, nullptr, nullptr,
-                                                           &toc),
-              kit::kOk);
+    ASSERT_EQ(
+        StarBurn_CdvdBurnerGrabber_GetTOCInformation(device, nullptr, 0, nullptr, nullptr, &toc),
+        kit::kOk);
     ASSERT_EQ(toc.trackCount, 14u);
     EXPECT_EQ(toc.firstTrack, 1);
     EXPECT_EQ(toc.lastTrack, 14);

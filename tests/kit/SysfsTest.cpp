@@ -46,9 +46,8 @@ TEST(Sysfs, ParsesScsiAddresses) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"0:0:0:0", true}, {"255:1:2:3", true}, {"256:0:0:0", false},
-               {"1:2:3", false},   {"1:2:3:4:5", false}, {"a:0:0:0", false},
-               {"1::0:0", false},  {"", false}};
+  } cases[] = {{"0:0:0:0", true},    {"255:1:2:3", true}, {"256:0:0:0", false}, {"1:2:3", false},
+               {"1:2:3:4:5", false}, {"a:0:0:0", false},  {"1::0:0", false},    {"", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(kit::ParseScsiAddress(c.text).has_value(), c.ok) << c.text;
   }

@@ -20,7 +20,8 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
 // Streams the whole image into `path` in chunks of `chunkBytes`; false when the image failed.
-bool WriteImage(const udf::UdfImage& image, const std::filesystem::path& path, size_t chunkBytes = 1 << 20);
+bool WriteImage(const udf::UdfImage& image, const std::filesystem::path& path,
+                size_t chunkBytes = 1 << 20);
 
 struct CommandResult {
   int exitCode = -1;

@@ -1,6 +1,7 @@
 // The UDF image read back by independent readers (udfinfo, 7-Zip's UDF handler, libudfread and
 // isoinfo for the ISO 9660 view), file for file and sector for sector.
 
+#include <gtest/gtest.h>
 #include <udfread/udfread.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kit/StarBurnUdf.h"
 #include "kit/UdfFixtures.h"
@@ -39,7 +38,8 @@ class DiscTree {
     EXPECT_EQ(0, StarBurn_UdfTree_CreateDirectoryNode(&audioTs, 3, "AUDIO_TS", &root));
     for (size_t i = 0; i < files.size(); ++i) {
       const fs::path path = dir / "AUDIO_TS" / files[i].name;
-      contents[files[i].name] = kit::test::PatternBytes(files[i].bytes, static_cast<uint32_t>(i + 1));
+      contents[files[i].name] =
+          kit::test::PatternBytes(files[i].bytes, static_cast<uint32_t>(i + 1));
       kit::test::WriteFile(path, contents[files[i].name]);
       EXPECT_EQ(0, StarBurn_UdfTree_CreateFileNode(&nodes[i], static_cast<uint32_t>(i + 4),
                                                    files[i].name.c_str(), path.c_str(), &audioTs));
@@ -50,7 +50,8 @@ class DiscTree {
     StarBurn_UdfImage_Release(&root, image);
   }
   bool Build() {
-    return StarBurn_UdfImage_Build(&root, &videoTs, &audioTs, &image, error, sizeof error, "MERIVOX_DVDA_1") == 0;
+    return StarBurn_UdfImage_Build(&root, &videoTs, &audioTs, &image, error, sizeof error,
+                                   "MERIVOX_DVDA_1") == 0;
   }
 
   UdfTreeItem root, videoTs, audioTs;
@@ -61,24 +62,27 @@ class DiscTree {
 };
 
 std::vector<FileSpec> TwoTitleSets() {
-  return {{"AUDIO_PP.IFO", 131072}, {"AUDIO_TS.IFO", 6144}, {"AUDIO_TS.BUP", 6144},
+  return {{"AUDIO_PP.IFO", 131072}, {"AUDIO_TS.IFO", 6144},      {"AUDIO_TS.BUP", 6144},
           {"ATS_01_0.IFO", 6144},   {"ATS_01_1.AOB", 10 * 2048}, {"ATS_01_0.BUP", 6144},
           {"ATS_02_0.IFO", 6144},   {"ATS_02_1.AOB", 3 * 2048},  {"ATS_02_0.BUP", 6144}};
 }
 
 std::vector<FileSpec> OddSizes() {
-  return {{"AUDIO_PP.IFO", 1}, {"EMPTY.DAT", 0}, {"ODD.BIN", 2049}, {"NOEXT", 4095}, {"A.B", 70000}};
+  return {
+      {"AUDIO_PP.IFO", 1}, {"EMPTY.DAT", 0}, {"ODD.BIN", 2049}, {"NOEXT", 4095}, {"A.B", 70000}};
 }
 
 std::vector<FileSpec> HundredFiles() {
   std::vector<FileSpec> files;
-  for (int i = 0; i < 100; ++i) files.push_back({"F" + std::to_string(1000 + i) + ".DAT", uint64_t(100 + 997 * i)});
+  for (int i = 0; i < 100; ++i)
+    files.push_back({"F" + std::to_string(1000 + i) + ".DAT", uint64_t(100 + 997 * i)});
   return files;
 }
 
 // Everything libudfread finds under `dir`: path -> content, and the absolute sector of each
 // file's first block.
-void ReadTreeWithLibudfread(udfread* udf, const std::string& dir, std::map<std::string, std::vector<uint8_t>>* files,
+void ReadTreeWithLibudfread(udfread* udf, const std::string& dir,
+                            std::map<std::string, std::vector<uint8_t>>* files,
                             std::map<std::string, uint32_t>* lba, std::vector<std::string>* dirs) {
   UDFDIR* d = udfread_opendir(udf, dir.empty() ? "/" : dir.c_str());
   ASSERT_NE(d, nullptr) << dir;
@@ -136,7 +140,8 @@ TEST_P(UdfRoundTrip, EveryReaderSeesEveryFileAtItsSector) {
     sector += static_cast<uint32_t>((spec.bytes + 2047) / 2048);
   }
   ASSERT_EQ(tree.image->Files().size(), specs.size());
-  for (const auto& extent : tree.image->Files()) EXPECT_EQ(extent.sector, expectedSector[extent.imagePath]);
+  for (const auto& extent : tree.image->Files())
+    EXPECT_EQ(extent.sector, expectedSector[extent.imagePath]);
 
   // udfinfo accepts the file system.
   const auto info = RunCommand("udfinfo " + Quote(iso));
@@ -152,10 +157,12 @@ TEST_P(UdfRoundTrip, EveryReaderSeesEveryFileAtItsSector) {
   EXPECT_TRUE(fs::is_directory(out / "VIDEO_TS"));
   EXPECT_TRUE(fs::is_empty(out / "VIDEO_TS"));
   size_t extracted = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(out)) extracted += entry.is_regular_file();
+  for (const auto& entry : fs::recursive_directory_iterator(out))
+    extracted += entry.is_regular_file();
   EXPECT_EQ(extracted, specs.size());
   for (const FileSpec& spec : specs) {
-    EXPECT_EQ(kit::test::ReadFile(out / "AUDIO_TS" / spec.name), tree.contents[spec.name]) << spec.name;
+    EXPECT_EQ(kit::test::ReadFile(out / "AUDIO_TS" / spec.name), tree.contents[spec.name])
+        << spec.name;
   }
 
   // libudfread reads every file, and only those, at the expected sectors.
@@ -181,9 +188,11 @@ TEST_P(UdfRoundTrip, EveryReaderSeesEveryFileAtItsSector) {
   const auto listing = RunCommand("isoinfo -l -i " + Quote(iso));
   ASSERT_EQ(listing.exitCode, 0) << listing.output;
   for (const FileSpec& spec : specs) {
-    const std::string isoName = spec.name + (spec.name.find('.') == std::string::npos ? ".;1" : ";1");
+    const std::string isoName =
+        spec.name + (spec.name.find('.') == std::string::npos ? ".;1" : ";1");
     const auto content = RunCommand("isoinfo -i " + Quote(iso) + " -x '/AUDIO_TS/" + isoName + "'");
-    EXPECT_EQ(std::vector<uint8_t>(content.output.begin(), content.output.end()), tree.contents[spec.name])
+    EXPECT_EQ(std::vector<uint8_t>(content.output.begin(), content.output.end()),
+              tree.contents[spec.name])
         << isoName;
     if (spec.bytes == 0) continue;
     const std::regex line("\\[ *" + std::to_string(expectedSector["/AUDIO_TS/" + spec.name]) +
@@ -242,13 +251,14 @@ TEST(UdfImage, FileSizeLimit) {
   // Sparse files: the largest file of one extent is accepted (and its entry goes after its
   // data), one byte more is refused with the file named.
   kit::test::ScratchDir scratch;
-  for (uint64_t bytes : {uint64_t{1073709056}, kit::udf::kMaxFileBytes, kit::udf::kMaxFileBytes + 1}) {
+  for (uint64_t bytes :
+       {uint64_t{1073709056}, kit::udf::kMaxFileBytes, kit::udf::kMaxFileBytes + 1}) {
     DiscTree tree(scratch.path(), {{"AUDIO_PP.IFO", 0}});
     fs::resize_file(scratch.path() / "AUDIO_TS" / "AUDIO_PP.IFO", bytes);
     StarBurn_UdfTree_ReleaseFileNodes(tree.nodes, 1);
-    ASSERT_EQ(0, StarBurn_UdfTree_CreateFileNode(&tree.nodes[0], 4, "AUDIO_PP.IFO",
-                                                 (scratch.path() / "AUDIO_TS" / "AUDIO_PP.IFO").c_str(),
-                                                 &tree.audioTs));
+    ASSERT_EQ(0, StarBurn_UdfTree_CreateFileNode(
+                     &tree.nodes[0], 4, "AUDIO_PP.IFO",
+                     (scratch.path() / "AUDIO_TS" / "AUDIO_PP.IFO").c_str(), &tree.audioTs));
     const bool built = tree.Build();
     EXPECT_EQ(built, bytes <= kit::udf::kMaxFileBytes) << bytes;
     if (built) {
@@ -275,12 +285,14 @@ TEST(UdfTreeNodes, RefusedNodes) {
     bool directory;
   };
   const std::string missing = (scratch.path() / "missing.bin").string();
-  for (const Case& c : {Case{"GOOD.BIN", missing.c_str(), false}, Case{"TWO.DOTS.BIN", file.c_str(), false},
-                        Case{"A B.BIN", file.c_str(), false}, Case{"", file.c_str(), false},
-                        Case{"ABCDEFGHIJKLMNOPQRSTUVWXYZ12345", file.c_str(), false},
-                        Case{"DIR.EXT", nullptr, true}, Case{"", nullptr, true}}) {
-    const int result = c.directory ? StarBurn_UdfTree_CreateDirectoryNode(&node, 9, c.name, &dir)
-                                   : StarBurn_UdfTree_CreateFileNode(&node, 9, c.name, c.path, &dir);
+  for (const Case& c :
+       {Case{"GOOD.BIN", missing.c_str(), false}, Case{"TWO.DOTS.BIN", file.c_str(), false},
+        Case{"A B.BIN", file.c_str(), false}, Case{"", file.c_str(), false},
+        Case{"ABCDEFGHIJKLMNOPQRSTUVWXYZ12345", file.c_str(), false},
+        Case{"DIR.EXT", nullptr, true}, Case{"", nullptr, true}}) {
+    const int result = c.directory
+                           ? StarBurn_UdfTree_CreateDirectoryNode(&node, 9, c.name, &dir)
+                           : StarBurn_UdfTree_CreateFileNode(&node, 9, c.name, c.path, &dir);
     EXPECT_NE(result, 0) << c.name;
     EXPECT_FALSE(node.formatted);
   }
@@ -298,7 +310,8 @@ TEST(UdfImage, RefusedTrees) {
     // Two files of one name in one directory.
     StarBurn_UdfTree_ReleaseFileNodes(&tree.nodes[1], 1);
     ASSERT_EQ(0, StarBurn_UdfTree_CreateFileNode(&tree.nodes[1], 5, "a.ifo",
-                                                 (scratch.path() / "AUDIO_TS" / "B.IFO").c_str(), &tree.audioTs));
+                                                 (scratch.path() / "AUDIO_TS" / "B.IFO").c_str(),
+                                                 &tree.audioTs));
     EXPECT_FALSE(tree.Build());
     EXPECT_EQ(tree.image, nullptr);
     EXPECT_NE(std::string(tree.error).find("A.IFO"), std::string::npos) << tree.error;
@@ -308,7 +321,8 @@ TEST(UdfImage, RefusedTrees) {
     DiscTree tree(scratch.path(), {});
     UdfTreeItem nested;
     ASSERT_EQ(0, StarBurn_UdfTree_CreateDirectoryNode(&nested, 4, "NESTED", &tree.videoTs));
-    EXPECT_NE(0, StarBurn_UdfImage_Build(&tree.root, &nested, &tree.audioTs, &tree.image, nullptr, 0, "LABEL"));
+    EXPECT_NE(0, StarBurn_UdfImage_Build(&tree.root, &nested, &tree.audioTs, &tree.image, nullptr,
+                                         0, "LABEL"));
     EXPECT_EQ(tree.image, nullptr);
   }
 }

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <vector>
 
 #include "compilation/Compilation.h"
@@ -42,8 +41,7 @@ class FakeFrame : public QWidget, public pages::PageHost {
   void AddGroup(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& tracks) {
     std::vector<compilation::TrackFile> records;
     for (auto [number, size] : tracks) {
-      const std::string path =
-          dir.filePath(QStringLiteral("t%1.wav").arg(++files)).toStdString();
+      const std::string path = dir.filePath(QStringLiteral("t%1.wav").arg(++files)).toStdString();
       QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly);
       records.push_back({number, path, size});
     }
@@ -115,13 +113,15 @@ TEST_F(CompilationPage, ThreeGroupsWithDiscOneSelected) {
   page.groupTree()->setCurrentItem(top->child(2));
   EXPECT_EQ(page.GetSelectedGroupIndex(), 2u);
   EXPECT_EQ(page.trackTree()->topLevelItem(0)->text(0), "Disc 3");
-  EXPECT_EQ(Texts(page.trackTree()->topLevelItem(0)), QStringList({"Track 01", "Track 02", "Track 12"}));
+  EXPECT_EQ(Texts(page.trackTree()->topLevelItem(0)),
+            QStringList({"Track 01", "Track 02", "Track 12"}));
 
   // Clicking the top item moves the selection to the first group.
   const QRect topRect = page.groupTree()->visualItemRect(top);
   page.show();
-  QMouseEvent press(QEvent::MouseButtonPress, topRect.center(), page.groupTree()->viewport()->mapToGlobal(topRect.center()),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, topRect.center(),
+                    page.groupTree()->viewport()->mapToGlobal(topRect.center()), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(page.groupTree()->viewport(), &press);
   EXPECT_EQ(page.groupTree()->currentItem(), top->child(0));
   EXPECT_EQ(page.GetSelectedGroupIndex(), 0u);
@@ -230,7 +230,8 @@ TEST_F(CompilationPage, NarrowGaugeHasStepZero) {
   frame.AddGroup({{1, 500'000'000}});
   Refresh();
   const QImage g = Gauge(4 + 18);  // W = 18 < 19 steps
-  for (int x = kL; x < 20; ++x) EXPECT_NE(g.pixel(x, kT + kH - 1), qRgb(0, 0, 0)) << "no scale, x " << x;
+  for (int x = kL; x < 20; ++x)
+    EXPECT_NE(g.pixel(x, kT + kH - 1), qRgb(0, 0, 0)) << "no scale, x " << x;
   EXPECT_EQ(g.pixel(0, kT), qRgb(255, 0, 0)) << "the marker stands at x = 0";
   EXPECT_EQ(g.pixel(kL, kBarY), qRgb(0, 0, 176)) << "a bar of one column";
 }
@@ -253,7 +254,8 @@ TEST_F(CompilationPage, LayoutSplitsGroupsAndTracksIntoEqualHalves) {
   EXPECT_EQ(at(1008), QRect(gaugeBefore.left(), gaugeBefore.top() + 50, gaugeBefore.width() + 100,
                             gaugeBefore.height()));
   EXPECT_EQ(at(1007), comboBefore.translated(100, 50));
-  EXPECT_EQ(at(1011).left() - at(1013).left(), 190 - 181) << "the track tree keeps its place in its box";
+  EXPECT_EQ(at(1011).left() - at(1013).left(), 190 - 181)
+      << "the track tree keeps its place in its box";
 }
 
 }  // namespace

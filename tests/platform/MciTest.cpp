@@ -144,8 +144,7 @@ TEST_F(MciTest, OutputGetsTheSectorsFromThePlayPositionAtTheLineVolume) {
     int16_t l = static_cast<int16_t>(pcm[i * 4] | pcm[i * 4 + 1] << 8);
     int16_t r = static_cast<int16_t>(pcm[i * 4 + 2] | pcm[i * 4 + 3] << 8);
     EXPECT_EQ(l, cue_image::Left(sector, i));
-    EXPECT_EQ(r, cue_image::Right(sector, i) / 2)
-        << i;
+    EXPECT_EQ(r, cue_image::Right(sector, i) / 2) << i;
   }
 }
 

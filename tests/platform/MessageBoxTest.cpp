@@ -1,7 +1,6 @@
-#include "platform/MessageBox.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
 
 TEST(MessageBox, ScriptedAnswersAndRecordsEveryBox) {

@@ -1,6 +1,6 @@
-#include "platform/Mixer.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Mixer.h"
 
 namespace mx = platform::mixer;
 

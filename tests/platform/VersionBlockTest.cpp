@@ -1,12 +1,11 @@
-#include "platform/FileVersionInfo.h"
-#include "platform/Utf16.h"
-#include "platform/VersionBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FileVersionInfo.h"
+#include "platform/Utf16.h"
+#include "platform/VersionBlock.h"
 #include "support/ElfFixture.h"
 
 namespace {
@@ -17,7 +16,8 @@ std::vector<uint8_t> SampleBlock() {
   platform::VersionBlockContents contents;
   contents.fixed = platform::MakeFixedVersionInfo(2, 7, 3, 41);
   contents.translations = {platform::kEnglishUnicode, platform::MakeTranslation(0x0407, 1252)};
-  contents.strings = {{"ProductName", "Merivox"}, {"Comments", "Build of 2026-12-18 \xC3\xA9\xF0\x9F\x8E\xB5"}};
+  contents.strings = {{"ProductName", "Merivox"},
+                      {"Comments", "Build of 2026-12-18 \xC3\xA9\xF0\x9F\x8E\xB5"}};
   return platform::BuildVersionBlock(contents);
 }
 
@@ -55,7 +55,8 @@ TEST(VersionBlock, RoundTripsFixedBlockTranslationsAndStrings) {
 
 TEST(VersionBlock, EveryTruncationOrCorruptionIsRejectedWithoutReadingOutside) {
   const std::vector<uint8_t> block = SampleBlock();
-  const char* paths[] = {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904B0\\Comments"};
+  const char* paths[] = {"\\", "\\VarFileInfo\\Translation",
+                         "\\StringFileInfo\\040904B0\\Comments"};
   for (size_t n = 0; n < block.size(); ++n) {
     // A shorter buffer with the original root length: the root no longer fits.
     std::vector<uint8_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
@@ -83,8 +84,10 @@ TEST(VersionBlock, TooLongForSixteenBitLengthsGivesNoBlock) {
 
 TEST(Utf8Prefix, NeverCutsACharacter) {
   const std::string s = "ab\xC3\xA9\xF0\x9F\x8E\xB5";  // a b é 🎵
-  struct Case { size_t max; size_t expected; } cases[] = {
-      {0, 0}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {7, 4}, {8, 8}, {100, 8}};
+  struct Case {
+    size_t max;
+    size_t expected;
+  } cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {7, 4}, {8, 8}, {100, 8}};
   for (auto c : cases) EXPECT_EQ(platform::Utf8PrefixLength(s, c.max), c.expected) << c.max;
 }
 
@@ -99,7 +102,8 @@ class FileVersionInfoTest : public ::testing::Test {
 TEST_F(FileVersionInfoTest, FindsTheSectionOnlyWhereItIs) {
   const std::vector<uint8_t> block = SampleBlock();
   const std::string with = (dir_ / "with").string();
-  testing_support::WriteFile(with, testing_support::MakeElfWithSection(platform::kVersionSectionName, block));
+  testing_support::WriteFile(
+      with, testing_support::MakeElfWithSection(platform::kVersionSectionName, block));
   EXPECT_EQ(platform::ReadFileVersionBlock(with), block);
 
   const std::string other = (dir_ / "other").string();

@@ -61,7 +61,8 @@ class GrabCancelStress : public ::testing::Test {
   Outcome Rip(std::chrono::microseconds cancelAfter, const fs::path& work) {
     fs::create_directories(work);
     std::vector<rip::TrackInfo> records(layout.size());
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].trackNumber = static_cast<std::uint32_t>(i + 1);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      records[i].trackNumber = static_cast<std::uint32_t>(i + 1);
     QuietView view;
     Outcome outcome;
     {
@@ -84,7 +85,8 @@ class GrabCancelStress : public ::testing::Test {
     for (const auto& r : records) {
       if (r.wavPath.empty() || !fs::exists(r.wavPath)) continue;
       ++files;
-      EXPECT_EQ(fs::file_size(r.wavPath), 44u + layout[r.trackNumber - 1].sectors * 2352u) << r.wavPath;
+      EXPECT_EQ(fs::file_size(r.wavPath), 44u + layout[r.trackNumber - 1].sectors * 2352u)
+          << r.wavPath;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), files);
     if (outcome.exitCode == rip::kGrabAllAttempted) {
@@ -105,7 +107,8 @@ class GrabCancelStress : public ::testing::Test {
 TEST_F(GrabCancelStress, CancelsAtRandomMomentsEndCleanly) {
   const int descriptors = OpenDescriptors();
   const auto started = Clock::now();
-  ASSERT_EQ(Rip(std::chrono::microseconds(-1), dir.path() / "whole").exitCode, rip::kGrabAllAttempted);
+  ASSERT_EQ(Rip(std::chrono::microseconds(-1), dir.path() / "whole").exitCode,
+            rip::kGrabAllAttempted);
   const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
 
   const unsigned seed = testing_support::StressSeed();
@@ -116,9 +119,11 @@ TEST_F(GrabCancelStress, CancelsAtRandomMomentsEndCleanly) {
   int cancelled = 0;
   for (int run = 0; run < kRuns; ++run) {
     const std::chrono::microseconds delay(cancelAt(random));
-    SCOPED_TRACE("run " + std::to_string(run) + ", cancel after " + std::to_string(delay.count()) + " us");
+    SCOPED_TRACE("run " + std::to_string(run) + ", cancel after " + std::to_string(delay.count()) +
+                 " us");
     const Outcome o = Rip(delay, dir.path() / ("run" + std::to_string(run)));
-    EXPECT_TRUE(o.exitCode == rip::kGrabAllAttempted || o.exitCode == rip::kGrabCancelled) << o.exitCode;
+    EXPECT_TRUE(o.exitCode == rip::kGrabAllAttempted || o.exitCode == rip::kGrabCancelled)
+        << o.exitCode;
     EXPECT_LT(o.cancelTook, std::chrono::seconds(2));
     if (o.exitCode == rip::kGrabCancelled) ++cancelled;
   }

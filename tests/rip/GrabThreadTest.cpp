@@ -305,8 +305,10 @@ TEST_F(GrabThreadTest, AFailedTrackIsReportedAndTheRipGoesOn) {
   EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
   // The box names the track, its file and why, under its own first line.
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0], "ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack\nTrack 2 (" + records[1].wavPath +
-                                  ") could not be ripped: the disc in " + entry.drive + " holds no audio: insert an "
+  EXPECT_EQ(view.messages[0], "ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack\nTrack 2 (" +
+                                  records[1].wavPath + ") could not be ripped: the disc in " +
+                                  entry.drive +
+                                  " holds no audio: insert an "
                                   "audio CD.");
   ExpectRipped(records[0]);
   ExpectRipped(records[2]);
@@ -324,10 +326,12 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
       {"no drive record", true, false, false, false, "ERROR::GrabThread::devInfo::NULL"},
       {"no tracks", false, true, false, false, "ERROR::GrabThread::trackInfo::NULL"},
       {"no disc", false, false, true, false,
-       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_TestUnitReady\nThere is no disc in {drive}, or its tray is "
+       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_TestUnitReady\nThere is no disc in {drive}, "
+       "or its tray is "
        "open: insert the disc and close the tray."},
       {"speed refused", false, false, false, true,
-       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_SetSpeeds\nThe drive {drive} refused a command: try another "
+       "ERROR::GrabThread::StarBurn_CdvdBurnerGrabber_SetSpeeds\nThe drive {drive} refused a "
+       "command: try another "
        "disc, or restart the drive."},
   };
   for (const Case& c : cases) {
@@ -345,7 +349,8 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
     ASSERT_TRUE(session.Start());
     EXPECT_EQ(session.WaitForWorker(), rip::kGrabFailedToStart);
     std::string message = c.message;
-    if (const auto at = message.find("{drive}"); at != std::string::npos) message.replace(at, 7, entry.drive);
+    if (const auto at = message.find("{drive}"); at != std::string::npos)
+      message.replace(at, 7, entry.drive);
     EXPECT_EQ(v.messages, std::vector<std::string>{message});
     EXPECT_EQ(v.ends, 1);
     EXPECT_EQ(v.lastExitCode, rip::kGrabFailedToStart);
@@ -400,10 +405,10 @@ TEST_F(GrabThreadTest, ADriveThatCannotBeOpenedFailsTheStart) {
   session.trackInfo = records.data();
   session.workingDirectory = work.string();
   EXPECT_FALSE(session.Start());
-  EXPECT_EQ(view.messages,
-            std::vector<std::string>{"ERROR::StarBurn_CdvdBurnerGrabber_Create\nThe drive " + gone.drive +
-                                     " cannot be opened: check that it is connected and that no other "
-                                     "program uses it."});
+  EXPECT_EQ(view.messages, std::vector<std::string>{
+                               "ERROR::StarBurn_CdvdBurnerGrabber_Create\nThe drive " + gone.drive +
+                               " cannot be opened: check that it is connected and that no other "
+                               "program uses it."});
   EXPECT_EQ(view.ends, 1);
   EXPECT_EQ(view.lastExitCode, rip::kGrabFailedToStart);
   EXPECT_EQ(session.WaitForWorker(), -1);  // no worker: the dialog ends with IDCANCEL

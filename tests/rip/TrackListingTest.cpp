@@ -1,6 +1,6 @@
-#include "rip/TrackListing.h"
-
 #include <gtest/gtest.h>
+
+#include "rip/TrackListing.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ TEST(TrackListing, LengthsBorrowInHundredsAndSizesShowThousandsOfKilobytes) {
       {Track(0, 2, 0, 4, 32, 37), "04:30.37"},
       {Track(0, 2, 74, 0, 5, 0), "00:02.26"},
   };
-  for (const auto& c : lengths) EXPECT_EQ(rip::RowTexts(rip::MakeTrackInfo(0, c.toc)).length, c.length);
+  for (const auto& c : lengths)
+    EXPECT_EQ(rip::RowTexts(rip::MakeTrackInfo(0, c.toc)).length, c.length);
 
   struct SizeCase {
     uint32_t bytes;

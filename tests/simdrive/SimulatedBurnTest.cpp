@@ -179,7 +179,8 @@ TEST_F(SimulatedBurnTest, AWriteErrorFailsTheBurnAndLeavesTheDiscInUnlocked) {
   EXPECT_NE(r.err.find(burn::kErrorWrite), std::string::npos) << r.err;
   EXPECT_NE(r.log.find("CHECK 3/0C/00"), std::string::npos);
   // The drive's sense data reaches the message: it names the write error, not a guess.
-  EXPECT_NE(r.err.find("\nThe drive /dev/sr0 could not write a sector of the disc (write error)"), std::string::npos)
+  EXPECT_NE(r.err.find("\nThe drive /dev/sr0 could not write a sector of the disc (write error)"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(EndState(r.log).substr(0, 33), "tray=closed disc=present locked=n") << EndState(r.log);
 }

@@ -36,7 +36,8 @@ inline std::vector<uint8_t> MakeElfWithSection(const std::string& sectionName,
   header.e_shstrndx = 1;
   std::memcpy(file.data(), &header, sizeof header);
   std::memcpy(file.data() + namesOffset, names.data(), names.size());
-  if (!sectionBytes.empty()) std::memcpy(file.data() + dataOffset, sectionBytes.data(), sectionBytes.size());
+  if (!sectionBytes.empty())
+    std::memcpy(file.data() + dataOffset, sectionBytes.data(), sectionBytes.size());
 
   Elf64_Shdr sections[3]{};
   sections[1].sh_name = 1;
@@ -54,7 +55,8 @@ inline std::vector<uint8_t> MakeElfWithSection(const std::string& sectionName,
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace testing_support

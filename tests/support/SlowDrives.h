@@ -27,7 +27,9 @@ class SlowBackend : public kit::DriveBackend {
  public:
   explicit SlowBackend(std::unique_ptr<kit::DriveBackend> inner) : inner_(std::move(inner)) {}
   kit::Status TestUnitReady() override { return inner_->TestUnitReady(); }
-  kit::Status SetSpeeds(std::uint32_t r, std::uint32_t w) override { return inner_->SetSpeeds(r, w); }
+  kit::Status SetSpeeds(std::uint32_t r, std::uint32_t w) override {
+    return inner_->SetSpeeds(r, w);
+  }
   kit::Status ReadToc(bool fast, kit::TocInformation* toc) override {
     return inner_->ReadToc(fast, toc);
   }
@@ -46,13 +48,13 @@ class SlowBackend : public kit::DriveBackend {
 
 struct SlowDrives {
   SlowDrives() {
-    kit::SetBackendFactory([](const kit::DriveDescriptor& d,
-                              std::unique_ptr<kit::DriveBackend>* backend) {
-      std::unique_ptr<kit::DriveBackend> inner;
-      kit::Status status = kit::CreateDefaultBackend(d, &inner);
-      if (status.ok()) *backend = std::make_unique<SlowBackend>(std::move(inner));
-      return status;
-    });
+    kit::SetBackendFactory(
+        [](const kit::DriveDescriptor& d, std::unique_ptr<kit::DriveBackend>* backend) {
+          std::unique_ptr<kit::DriveBackend> inner;
+          kit::Status status = kit::CreateDefaultBackend(d, &inner);
+          if (status.ok()) *backend = std::make_unique<SlowBackend>(std::move(inner));
+          return status;
+        });
   }
   ~SlowDrives() { kit::SetBackendFactory(nullptr); }
   SlowDrives(const SlowDrives&) = delete;

@@ -10,9 +10,9 @@
 namespace testing_support {
 
 struct FakeDrive {
-  std::string block;     // "sr0"
-  std::string address;   // directory name of the SCSI device, "1:0:2:0"
-  std::string type;      // peripheral device type, "5" for CD/DVD
+  std::string block;    // "sr0"
+  std::string address;  // directory name of the SCSI device, "1:0:2:0"
+  std::string type;     // peripheral device type, "5" for CD/DVD
   std::string vendor, model, rev;
   bool addressByClassEntry = false;  // only device/scsi_device/H:C:T:L names the address
 };

@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QTime>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -71,8 +70,10 @@ struct BurnSession : base::WorkerView {
       std::lock_guard lock(mutex);
       if (page) owner = messageOwner;
     }
-    platform::ShowMessageBox({.text = text, .caption = platform::kAppTitle,
-                              .buttons = platform::Buttons::Ok, .icon = platform::Icon::None,
+    platform::ShowMessageBox({.text = text,
+                              .caption = platform::kAppTitle,
+                              .buttons = platform::Buttons::Ok,
+                              .icon = platform::Icon::None,
                               .owner = owner});
   }
   void Finished(int) override {
@@ -88,7 +89,11 @@ struct BurnSession : base::WorkerView {
     if (!page) return;
     QPointer<CBurnDVDA> target(page);
     QMetaObject::invokeMethod(
-        page, [target, f] { if (target) f(target.data()); }, Qt::QueuedConnection);
+        page,
+        [target, f] {
+          if (target) f(target.data());
+        },
+        Qt::QueuedConnection);
   }
 
   std::mutex mutex;
@@ -127,7 +132,8 @@ void CBurnDVDA::OnInitDialog() {
   m_log = controls::FindControl<QTreeWidget>(this, 1043);
   m_bar = controls::FindControl<QProgressBar>(this, 1044);
   for (int id : {1046, 1047})
-    if (QWidget* w = controls::FindControl(this, id)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (QWidget* w = controls::FindControl(this, id))
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   // The event log: icon, "Time", "Event"; full rows selected.
   m_log->setColumnCount(3);

@@ -81,7 +81,7 @@ class CBurnDVDA : public pages::CPage {
   std::unique_ptr<Ui::Dialog149> m_ui;
   QTreeWidget* m_log = nullptr;
   QProgressBar* m_bar = nullptr;
-  QIcon m_imageList;  // icon 133, 16 x 16
+  QIcon m_imageList;                       // icon 133, 16 x 16
   std::shared_ptr<BurnSession> m_session;  // m_params, m_finished and the bridge to the worker
   std::unique_ptr<BurnWorker> m_thread;
   QTimer m_wait;  // the wait for a stopped worker

@@ -27,20 +27,20 @@ void PutUnsetDecDateTime(uint8_t* p) {
 }  // namespace
 
 void PutIsoPrimaryVolumeDescriptor(uint8_t* d, const IsoVolumeFields& f) {
-  d[0] = 1;                                     // volume descriptor type: primary
-  std::memcpy(d + 1, "CD001", 5);               // standard identifier
-  d[6] = 1;                                     // volume descriptor version
-  PutPadded(d + 8, 32, "LINUX", ' ');           // system identifier
-  PutPadded(d + 40, 32, f.volumeLabel, ' ');    // volume identifier
-  PutBoth32(d + 80, f.volumeSectors);           // volume space size
-  PutBoth16(d + 120, 1);                        // volume set size
-  PutBoth16(d + 124, 1);                        // volume sequence number
-  PutBoth16(d + 128, kSectorBytes);             // logical block size
-  PutBoth32(d + 132, f.pathTableBytes);         // path table size
-  PutLE32(d + 140, f.pathTableLSector);         // type L path table
-  PutLE32(d + 144, 0);                          // optional type L path table: none
-  PutBE32(d + 148, f.pathTableMSector);         // type M path table
-  PutBE32(d + 152, 0);                          // optional type M path table: none
+  d[0] = 1;                                   // volume descriptor type: primary
+  std::memcpy(d + 1, "CD001", 5);             // standard identifier
+  d[6] = 1;                                   // volume descriptor version
+  PutPadded(d + 8, 32, "LINUX", ' ');         // system identifier
+  PutPadded(d + 40, 32, f.volumeLabel, ' ');  // volume identifier
+  PutBoth32(d + 80, f.volumeSectors);         // volume space size
+  PutBoth16(d + 120, 1);                      // volume set size
+  PutBoth16(d + 124, 1);                      // volume sequence number
+  PutBoth16(d + 128, kSectorBytes);           // logical block size
+  PutBoth32(d + 132, f.pathTableBytes);       // path table size
+  PutLE32(d + 140, f.pathTableLSector);       // type L path table
+  PutLE32(d + 144, 0);                        // optional type L path table: none
+  PutBE32(d + 148, f.pathTableMSector);       // type M path table
+  PutBE32(d + 152, 0);                        // optional type M path table: none
   PutIsoDirectoryRecord(d + 156, std::string_view("\0", 1), f.rootSector, f.rootBytes, true,
                         f.time);                // root directory record
   PutPadded(d + 190, 128, f.volumeLabel, ' ');  // volume set identifier
@@ -58,7 +58,7 @@ void PutIsoPrimaryVolumeDescriptor(uint8_t* d, const IsoVolumeFields& f) {
 }
 
 void PutIsoSetTerminator(uint8_t* d) {
-  d[0] = 255;                        // volume descriptor set terminator
+  d[0] = 255;  // volume descriptor set terminator
   std::memcpy(d + 1, "CD001", 5);
   d[6] = 1;
 }
@@ -72,21 +72,21 @@ uint32_t PutIsoDirectoryRecord(uint8_t* p, std::string_view identifier, uint32_t
                                uint32_t bytes, bool directory, const ImageTime& t) {
   const uint32_t recordBytes = IsoDirectoryRecordBytes(identifier.size());
   std::memset(p, 0, recordBytes);
-  p[0] = static_cast<uint8_t>(recordBytes);      // length of directory record
-  p[1] = 0;                                      // extended attribute record length
-  PutBoth32(p + 2, sector);                      // location of extent
-  PutBoth32(p + 10, bytes);                      // data length
-  p[18] = static_cast<uint8_t>(t.year - 1900);   // recording date and time (9.1.5)
+  p[0] = static_cast<uint8_t>(recordBytes);     // length of directory record
+  p[1] = 0;                                     // extended attribute record length
+  PutBoth32(p + 2, sector);                     // location of extent
+  PutBoth32(p + 10, bytes);                     // data length
+  p[18] = static_cast<uint8_t>(t.year - 1900);  // recording date and time (9.1.5)
   p[19] = static_cast<uint8_t>(t.month);
   p[20] = static_cast<uint8_t>(t.day);
   p[21] = static_cast<uint8_t>(t.hour);
   p[22] = static_cast<uint8_t>(t.minute);
   p[23] = static_cast<uint8_t>(t.second);
-  p[24] = 0;                                     // offset from GMT
-  p[25] = directory ? 0x02 : 0x00;               // file flags
-  p[26] = 0;                                     // file unit size
-  p[27] = 0;                                     // interleave gap size
-  PutBoth16(p + 28, 1);                          // volume sequence number
+  p[24] = 0;                                        // offset from GMT
+  p[25] = directory ? 0x02 : 0x00;                  // file flags
+  p[26] = 0;                                        // file unit size
+  p[27] = 0;                                        // interleave gap size
+  PutBoth16(p + 28, 1);                             // volume sequence number
   p[32] = static_cast<uint8_t>(identifier.size());  // length of file identifier
   std::memcpy(p + 33, identifier.data(), identifier.size());
   return recordBytes;
@@ -103,8 +103,8 @@ uint32_t PutIsoPathTableRecord(uint8_t* p, std::string_view identifier, uint32_t
   p[0] = static_cast<uint8_t>(identifier.size());  // length of directory identifier
   p[1] = 0;                                        // extended attribute record length
   if (bigEndian) {
-    PutBE32(p + 2, sector);                        // location of extent
-    PutBE16(p + 6, parentNumber);                  // parent directory number
+    PutBE32(p + 2, sector);        // location of extent
+    PutBE16(p + 6, parentNumber);  // parent directory number
   } else {
     PutLE32(p + 2, sector);
     PutLE16(p + 6, parentNumber);

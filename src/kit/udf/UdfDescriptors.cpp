@@ -22,9 +22,9 @@ void FinishTag(uint8_t* d, TagId id, uint32_t location, uint32_t descriptorBytes
   d[5] = 0;                                   // reserved
   PutLE16(d + 6, 1);                          // tag serial number
   const uint32_t crcBytes = descriptorBytes - 16;
-  PutLE16(d + 8, Crc16(d + 16, crcBytes));     // descriptor CRC
+  PutLE16(d + 8, Crc16(d + 16, crcBytes));           // descriptor CRC
   PutLE16(d + 10, static_cast<uint16_t>(crcBytes));  // descriptor CRC length
-  PutLE32(d + 12, location);                  // tag location
+  PutLE32(d + 12, location);                         // tag location
   uint8_t sum = 0;
   for (int i = 0; i < 16; ++i) {
     if (i != 4) sum = static_cast<uint8_t>(sum + d[i]);
@@ -114,7 +114,8 @@ uint16_t Crc16(const uint8_t* data, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
     crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                           : static_cast<uint16_t>(crc << 1);
     }
   }
   return crc;
@@ -126,38 +127,38 @@ void PutTerminatingExtendedArea(uint8_t* sector) { PutVolumeStructure(sector, "T
 
 void PutPrimaryVolumeDescriptor(uint8_t* d, uint32_t location, uint32_t sequenceNumber,
                                 const VolumeIds& ids) {
-  PutLE32(d + 16, sequenceNumber);          // volume descriptor sequence number
-  PutLE32(d + 20, 0);                       // primary volume descriptor number
-  PutDstring(d + 24, 32, ids.volumeLabel);  // volume identifier
-  PutLE16(d + 56, 1);                       // volume sequence number
-  PutLE16(d + 58, 1);                       // maximum volume sequence number
-  PutLE16(d + 60, 2);                       // interchange level: a single volume
-  PutLE16(d + 62, 2);                       // maximum interchange level
-  PutLE32(d + 64, 1);                       // character set list: CS0
-  PutLE32(d + 68, 1);                       // maximum character set list
-  PutDstring(d + 72, 128, ids.volumeSetId); // volume set identifier
-  PutCharspec(d + 200);                     // descriptor character set
-  PutCharspec(d + 264);                     // explanatory character set
+  PutLE32(d + 16, sequenceNumber);           // volume descriptor sequence number
+  PutLE32(d + 20, 0);                        // primary volume descriptor number
+  PutDstring(d + 24, 32, ids.volumeLabel);   // volume identifier
+  PutLE16(d + 56, 1);                        // volume sequence number
+  PutLE16(d + 58, 1);                        // maximum volume sequence number
+  PutLE16(d + 60, 2);                        // interchange level: a single volume
+  PutLE16(d + 62, 2);                        // maximum interchange level
+  PutLE32(d + 64, 1);                        // character set list: CS0
+  PutLE32(d + 68, 1);                        // maximum character set list
+  PutDstring(d + 72, 128, ids.volumeSetId);  // volume set identifier
+  PutCharspec(d + 200);                      // descriptor character set
+  PutCharspec(d + 264);                      // explanatory character set
   // volume abstract and copyright notice (328, 336): none
-  PutImplementationRegid(d + 344);          // application identifier
-  PutTimestamp(d + 376, ids.time);          // recording date and time
-  PutImplementationRegid(d + 388);          // implementation identifier
+  PutImplementationRegid(d + 344);  // application identifier
+  PutTimestamp(d + 376, ids.time);  // recording date and time
+  PutImplementationRegid(d + 388);  // implementation identifier
   // implementation use (420), predecessor sequence location (484): none
-  PutLE16(d + 488, 0);                      // flags
+  PutLE16(d + 488, 0);  // flags
   FinishTag(d, TagId::PrimaryVolume, location, 512);
 }
 
 void PutImplementationUseVolumeDescriptor(uint8_t* d, uint32_t location, uint32_t sequenceNumber,
                                           const VolumeIds& ids) {
-  PutLE32(d + 16, sequenceNumber);         // volume descriptor sequence number
-  PutUdfRegid(d + 20, kLvInfoId);          // implementation identifier "*UDF LV Info"
+  PutLE32(d + 16, sequenceNumber);  // volume descriptor sequence number
+  PutUdfRegid(d + 20, kLvInfoId);   // implementation identifier "*UDF LV Info"
   // LVInformation (UDF 1.02, 2.2.7.2)
-  PutCharspec(d + 52);                     // LVI charset
+  PutCharspec(d + 52);                        // LVI charset
   PutDstring(d + 116, 128, ids.volumeLabel);  // logical volume identifier
-  PutDstring(d + 244, 36, "Merivox");      // LV info 1
-  PutDstring(d + 280, 36, "");             // LV info 2
-  PutDstring(d + 316, 36, "");             // LV info 3
-  PutImplementationRegid(d + 352);         // implementation id
+  PutDstring(d + 244, 36, "Merivox");         // LV info 1
+  PutDstring(d + 280, 36, "");                // LV info 2
+  PutDstring(d + 316, 36, "");                // LV info 3
+  PutImplementationRegid(d + 352);            // implementation id
   FinishTag(d, TagId::ImplementationUseVolume, location, 512);
 }
 
@@ -191,10 +192,10 @@ void PutLogicalVolumeDescriptor(uint8_t* d, uint32_t location, uint32_t sequence
   // implementation use (304): none
   PutExtentAd(d + 432, integritySectors * kSectorBytes, integritySector);  // integrity sequence
   // partition map type 1 (ECMA-167 3/10.7.2)
-  d[440] = 1;                                // partition map type
-  d[441] = 6;                                // partition map length
-  PutLE16(d + 442, 1);                       // volume sequence number
-  PutLE16(d + 444, 0);                       // partition number
+  d[440] = 1;           // partition map type
+  d[441] = 6;           // partition map length
+  PutLE16(d + 442, 1);  // volume sequence number
+  PutLE16(d + 444, 0);  // partition number
   FinishTag(d, TagId::LogicalVolume, location, 446);
 }
 
@@ -217,66 +218,66 @@ void PutAnchorVolumeDescriptorPointer(uint8_t* d, uint32_t location, uint32_t ma
 
 void PutLogicalVolumeIntegrityDescriptor(uint8_t* d, uint32_t location, const ImageTime& time,
                                          const IntegrityCounts& counts) {
-  PutTimestamp(d + 16, time);              // recording date and time
-  PutLE32(d + 28, 1);                      // integrity type: close
+  PutTimestamp(d + 16, time);  // recording date and time
+  PutLE32(d + 28, 1);          // integrity type: close
   // next integrity extent (32): none
-  PutLE64(d + 40, counts.nextUniqueId);    // logical volume header: next unique id
-  PutLE32(d + 72, 1);                      // number of partitions
-  PutLE32(d + 76, 46);                     // length of implementation use
-  PutLE32(d + 80, 0);                      // free space table: nothing free
-  PutLE32(d + 84, counts.partitionBlocks); // size table
+  PutLE64(d + 40, counts.nextUniqueId);     // logical volume header: next unique id
+  PutLE32(d + 72, 1);                       // number of partitions
+  PutLE32(d + 76, 46);                      // length of implementation use
+  PutLE32(d + 80, 0);                       // free space table: nothing free
+  PutLE32(d + 84, counts.partitionBlocks);  // size table
   // implementation use (UDF 1.02, 2.2.6.4)
-  PutImplementationRegid(d + 88);          // implementation id
-  PutLE32(d + 120, counts.files);          // number of files
-  PutLE32(d + 124, counts.directories);    // number of directories
-  PutLE16(d + 128, kUdfRevision);          // minimum UDF read revision
-  PutLE16(d + 130, kUdfRevision);          // minimum UDF write revision
-  PutLE16(d + 132, kUdfRevision);          // maximum UDF write revision
+  PutImplementationRegid(d + 88);        // implementation id
+  PutLE32(d + 120, counts.files);        // number of files
+  PutLE32(d + 124, counts.directories);  // number of directories
+  PutLE16(d + 128, kUdfRevision);        // minimum UDF read revision
+  PutLE16(d + 130, kUdfRevision);        // minimum UDF write revision
+  PutLE16(d + 132, kUdfRevision);        // maximum UDF write revision
   FinishTag(d, TagId::LogicalVolumeIntegrity, location, 134);
 }
 
 void PutFileSetDescriptor(uint8_t* d, uint32_t block, const VolumeIds& ids, LongAd root) {
-  PutTimestamp(d + 16, ids.time);            // recording date and time
-  PutLE16(d + 28, 3);                        // interchange level
-  PutLE16(d + 30, 3);                        // maximum interchange level
-  PutLE32(d + 32, 1);                        // character set list: CS0
-  PutLE32(d + 36, 1);                        // maximum character set list
-  PutLE32(d + 40, 0);                        // file set number
-  PutLE32(d + 44, 0);                        // file set descriptor number
-  PutCharspec(d + 48);                       // logical volume identifier character set
-  PutDstring(d + 112, 128, ids.volumeLabel); // logical volume identifier
-  PutCharspec(d + 240);                      // file set character set
-  PutDstring(d + 304, 32, ids.volumeLabel);  // file set identifier
+  PutTimestamp(d + 16, ids.time);             // recording date and time
+  PutLE16(d + 28, 3);                         // interchange level
+  PutLE16(d + 30, 3);                         // maximum interchange level
+  PutLE32(d + 32, 1);                         // character set list: CS0
+  PutLE32(d + 36, 1);                         // maximum character set list
+  PutLE32(d + 40, 0);                         // file set number
+  PutLE32(d + 44, 0);                         // file set descriptor number
+  PutCharspec(d + 48);                        // logical volume identifier character set
+  PutDstring(d + 112, 128, ids.volumeLabel);  // logical volume identifier
+  PutCharspec(d + 240);                       // file set character set
+  PutDstring(d + 304, 32, ids.volumeLabel);   // file set identifier
   // copyright (336) and abstract (368) file identifiers: none
-  PutLongAd(d + 400, root);                  // root directory ICB
-  PutDomainRegid(d + 416);                   // domain identifier
+  PutLongAd(d + 400, root);  // root directory ICB
+  PutDomainRegid(d + 416);   // domain identifier
   // next extent (448): none
   FinishTag(d, TagId::FileSet, block, 512);
 }
 
 void PutFileEntry(uint8_t* d, uint32_t block, const FileEntryFields& f) {
   // ICB tag (ECMA-167 4/14.6)
-  PutLE32(d + 16, 0);    // prior recorded number of direct entries
-  PutLE16(d + 20, 4);    // strategy type 4
-  PutLE16(d + 22, 0);    // strategy parameter
-  PutLE16(d + 24, 1);    // maximum number of entries
+  PutLE32(d + 16, 0);  // prior recorded number of direct entries
+  PutLE16(d + 20, 4);  // strategy type 4
+  PutLE16(d + 22, 0);  // strategy parameter
+  PutLE16(d + 24, 1);  // maximum number of entries
   d[27] = f.directory ? kFileTypeDirectory : kFileTypeRegular;  // file type
   // parent ICB location (28): none
-  PutLE16(d + 34, 0);    // flags: short allocation descriptors
+  PutLE16(d + 34, 0);           // flags: short allocation descriptors
   PutLE32(d + 36, 0xFFFFFFFF);  // uid: not specified
   PutLE32(d + 40, 0xFFFFFFFF);  // gid: not specified
   // permissions: read (and, for a directory, search) for others, group and owner
   PutLE32(d + 44, f.directory ? 0x14A5 : 0x1084);
-  PutLE16(d + 48, f.linkCount);  // file link count
-  d[50] = 0;                     // record format: not specified
-  d[51] = 0;                     // record display attributes
-  PutLE32(d + 52, 0);            // record length
+  PutLE16(d + 48, f.linkCount);         // file link count
+  d[50] = 0;                            // record format: not specified
+  d[51] = 0;                            // record display attributes
+  PutLE32(d + 52, 0);                   // record length
   PutLE64(d + 56, f.informationBytes);  // information length
   PutLE64(d + 64, (f.informationBytes + kSectorBytes - 1) / kSectorBytes);  // blocks recorded
-  PutTimestamp(d + 72, f.time);  // access time
-  PutTimestamp(d + 84, f.time);  // modification time
-  PutTimestamp(d + 96, f.time);  // attribute time
-  PutLE32(d + 108, 1);           // checkpoint
+  PutTimestamp(d + 72, f.time);                                             // access time
+  PutTimestamp(d + 84, f.time);                                             // modification time
+  PutTimestamp(d + 96, f.time);                                             // attribute time
+  PutLE32(d + 108, 1);                                                      // checkpoint
   // extended attribute ICB (112): none
   PutImplementationRegid(d + 128);  // implementation identifier
   PutLE64(d + 160, f.uniqueId);     // unique id
@@ -288,7 +289,7 @@ void PutFileEntry(uint8_t* d, uint32_t block, const FileEntryFields& f) {
     PutLE32(d + 180, f.dataBlock);
     adBytes = 8;
   }
-  PutLE32(d + 172, adBytes);        // length of allocation descriptors
+  PutLE32(d + 172, adBytes);  // length of allocation descriptors
   FinishTag(d, TagId::FileEntry, block, 176 + adBytes);
 }
 
@@ -297,18 +298,18 @@ uint32_t FileIdentifierBytes(size_t nameChars) {
   return (38 + identifierBytes + 3) / 4 * 4;  // padded to a multiple of 4 (ECMA-167 4/14.4.9)
 }
 
-uint32_t PutFileIdentifier(uint8_t* d, uint32_t block, std::string_view name, uint8_t characteristics,
-                           LongAd icb) {
+uint32_t PutFileIdentifier(uint8_t* d, uint32_t block, std::string_view name,
+                           uint8_t characteristics, LongAd icb) {
   const uint32_t bytes = FileIdentifierBytes(name.size());
   std::memset(d, 0, bytes);
-  PutLE16(d + 16, 1);                  // file version number
-  d[18] = characteristics;             // file characteristics
+  PutLE16(d + 16, 1);       // file version number
+  d[18] = characteristics;  // file characteristics
   const uint8_t identifierBytes = name.empty() ? 0 : static_cast<uint8_t>(name.size() + 1);
-  d[19] = identifierBytes;             // length of file identifier
-  PutLongAd(d + 20, icb);              // ICB
-  PutLE16(d + 36, 0);                  // length of implementation use
+  d[19] = identifierBytes;  // length of file identifier
+  PutLongAd(d + 20, icb);   // ICB
+  PutLE16(d + 36, 0);       // length of implementation use
   if (!name.empty()) {
-    d[38] = 8;                         // file identifier: compression id 8, then the characters
+    d[38] = 8;  // file identifier: compression id 8, then the characters
     std::memcpy(d + 39, name.data(), name.size());
   }
   FinishTag(d, TagId::FileIdentifier, block, bytes);

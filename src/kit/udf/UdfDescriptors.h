@@ -26,13 +26,13 @@ struct LongAd {
   uint32_t block = 0;
 };
 
-void PutBeginningExtendedArea(uint8_t* sector);  // "BEA01"
-void PutNsr02(uint8_t* sector);                  // "NSR02"
+void PutBeginningExtendedArea(uint8_t* sector);    // "BEA01"
+void PutNsr02(uint8_t* sector);                    // "NSR02"
 void PutTerminatingExtendedArea(uint8_t* sector);  // "TEA01"
 
 struct VolumeIds {
-  std::string_view volumeLabel;   // volume, logical volume and file set identifier
-  std::string_view volumeSetId;   // starts with 16 hex digits, unique per image
+  std::string_view volumeLabel;  // volume, logical volume and file set identifier
+  std::string_view volumeSetId;  // starts with 16 hex digits, unique per image
   ImageTime time;
 };
 
@@ -77,7 +77,7 @@ uint32_t FileIdentifierBytes(size_t nameChars);
 // Writes one file identifier descriptor at `out` (which may cross a sector boundary of the
 // directory's data); `block` is the partition-relative block the descriptor starts in.
 // Returns the bytes written.
-uint32_t PutFileIdentifier(uint8_t* out, uint32_t block, std::string_view name, uint8_t characteristics,
-                           LongAd icb);
+uint32_t PutFileIdentifier(uint8_t* out, uint32_t block, std::string_view name,
+                           uint8_t characteristics, LongAd icb);
 
 }  // namespace kit::udf

@@ -9,17 +9,17 @@ namespace kit::udf {
 inline constexpr uint32_t kSectorBytes = 2048;
 
 // Where things lie on the image (absolute sector numbers).
-inline constexpr uint32_t kIsoPrimaryVolumeSector = 16;   // ISO 9660 volume descriptors start here
+inline constexpr uint32_t kIsoPrimaryVolumeSector = 16;  // ISO 9660 volume descriptors start here
 inline constexpr uint32_t kIsoTerminatorSector = 17;
-inline constexpr uint32_t kBea01Sector = 18;               // ECMA-167 volume recognition sequence
+inline constexpr uint32_t kBea01Sector = 18;  // ECMA-167 volume recognition sequence
 inline constexpr uint32_t kNsr02Sector = 19;
 inline constexpr uint32_t kTea01Sector = 20;
-inline constexpr uint32_t kMainVdsSector = 32;             // main volume descriptor sequence
-inline constexpr uint32_t kReserveVdsSector = 48;          // its reserve copy
+inline constexpr uint32_t kMainVdsSector = 32;     // main volume descriptor sequence
+inline constexpr uint32_t kReserveVdsSector = 48;  // its reserve copy
 inline constexpr uint32_t kVdsExtentSectors = 16;
-inline constexpr uint32_t kIntegritySector = 64;           // logical volume integrity + terminator
-inline constexpr uint32_t kIsoTablesSector = 66;           // ISO 9660 path tables, then its directories
-inline constexpr uint32_t kAnchorSector = 256;             // first anchor; the second is the last sector
+inline constexpr uint32_t kIntegritySector = 64;  // logical volume integrity + terminator
+inline constexpr uint32_t kIsoTablesSector = 66;  // ISO 9660 path tables, then its directories
+inline constexpr uint32_t kAnchorSector = 256;    // first anchor; the second is the last sector
 inline constexpr uint32_t kPartitionStartSector = 257;
 // The first file's data: the DVD-Audio play pointer file records absolute sectors on this basis.
 inline constexpr uint32_t kFirstFileSector = 281;

@@ -19,7 +19,9 @@ namespace {
 
 constexpr uint32_t kIsoMaxDepth = 8;  // ISO 9660 6.8.2.1: at most eight levels
 
-uint32_t SectorsFor(uint64_t bytes) { return static_cast<uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes); }
+uint32_t SectorsFor(uint64_t bytes) {
+  return static_cast<uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+}
 
 // ISO 9660 identifier of a file: "NAME.EXT;1" (the separator is there even without extension).
 std::string IsoFileIdentifier(const std::string& name) {
@@ -85,13 +87,15 @@ class ImageComposer {
   void WriteUdfDirectory(const Dir& dir);
   void WriteIsoDirectory(const Dir& dir);
   LongAd IcbOf(const UdfTreeItem* item) const { return {kSectorBytes, feBlock_.at(item)}; }
-  uint8_t* HeadSector(uint32_t sector) { return image_.head_.data() + size_t{sector} * kSectorBytes; }
+  uint8_t* HeadSector(uint32_t sector) {
+    return image_.head_.data() + size_t{sector} * kSectorBytes;
+  }
 
   UdfImage& image_;
   const ImageOptions& options_;
   ImageTime time_;
   std::string volumeSetId_;
-  std::vector<Dir> dirs_;  // breadth first, root first
+  std::vector<Dir> dirs_;    // breadth first, root first
   std::vector<File> files_;  // in identifier order
   std::unordered_map<const UdfTreeItem*, uint32_t> feBlock_;
   std::unordered_map<const UdfTreeItem*, int> dirIndex_;
@@ -131,7 +135,8 @@ bool ImageComposer::CollectTree(const UdfTreeItem& root, std::string* error) {
         }
         dirIndex_[child] = static_cast<int>(dirs_.size());
         dirs_[i].subdirs.push_back(static_cast<int>(dirs_.size()));
-        dirs_.push_back(Dir{child, static_cast<int>(i), dirs_[i].depth + 1, path, {}, 0, 0, 0, 0, 0, 0, 0, {}});
+        dirs_.push_back(
+            Dir{child, static_cast<int>(i), dirs_[i].depth + 1, path, {}, 0, 0, 0, 0, 0, 0, 0, {}});
       } else {
         if (!child->fd && !child->read) {
           *error = "the file node \"" + child->name + "\" holds no open file";
@@ -164,7 +169,8 @@ bool ImageComposer::LayOutUdf(std::string* error) {
   uint32_t block = 2;
   for (Dir& dir : dirs_) {
     dir.dataBytes = FileIdentifierBytes(0);
-    for (const UdfTreeItem* child : dir.item->children) dir.dataBytes += FileIdentifierBytes(child->name.size());
+    for (const UdfTreeItem* child : dir.item->children)
+      dir.dataBytes += FileIdentifierBytes(child->name.size());
     dir.feBlock = block++;
     dir.dataBlock = block;
     block += SectorsFor(dir.dataBytes);
@@ -208,11 +214,13 @@ bool ImageComposer::LayOutIso(std::string* error) {
     Dir& dir = dirs_[isoOrder_[i]];
     dir.isoNumber = static_cast<uint16_t>(i + 1);
     std::vector<int> sub = dir.subdirs;
-    std::sort(sub.begin(), sub.end(), [&](int a, int b) { return IsoLess(dirs_[a].item, dirs_[b].item); });
+    std::sort(sub.begin(), sub.end(),
+              [&](int a, int b) { return IsoLess(dirs_[a].item, dirs_[b].item); });
     for (int s : sub) isoOrder_.push_back(s);
   }
   pathTableBytes_ = 0;
-  for (int d : isoOrder_) pathTableBytes_ += IsoPathTableRecordBytes(d == 0 ? 1 : dirs_[d].item->name.size());
+  for (int d : isoOrder_)
+    pathTableBytes_ += IsoPathTableRecordBytes(d == 0 ? 1 : dirs_[d].item->name.size());
   pathTableLSector_ = kIsoTablesSector;
   pathTableMSector_ = pathTableLSector_ + SectorsFor(pathTableBytes_);
   uint32_t sector = pathTableMSector_ + SectorsFor(pathTableBytes_);
@@ -269,7 +277,8 @@ void ImageComposer::WriteIsoDirectory(const Dir& dir) {
   uint32_t offset = 0;
   auto put = [&](std::string_view id, uint32_t sector, uint32_t bytes, bool isDir) {
     const uint32_t recordBytes = IsoDirectoryRecordBytes(id.size());
-    if (offset % kSectorBytes + recordBytes > kSectorBytes) offset = (offset / kSectorBytes + 1) * kSectorBytes;
+    if (offset % kSectorBytes + recordBytes > kSectorBytes)
+      offset = (offset / kSectorBytes + 1) * kSectorBytes;
     offset += PutIsoDirectoryRecord(base + offset, id, sector, bytes, isDir, time_);
   };
   const Dir& parent = dirs_[dir.parent];
@@ -281,7 +290,8 @@ void ImageComposer::WriteIsoDirectory(const Dir& dir) {
       put(child->name, sub.isoSector, sub.isoBytes, true);
     } else {
       const File& file = *fileOf_.at(child);
-      put(IsoFileIdentifier(child->name), file.sector, static_cast<uint32_t>(child->sizeBytes), false);
+      put(IsoFileIdentifier(child->name), file.sector, static_cast<uint32_t>(child->sizeBytes),
+          false);
     }
   }
 }
@@ -310,8 +320,10 @@ void ImageComposer::WriteHead() {
   for (uint32_t start : {kMainVdsSector, kReserveVdsSector}) {
     PutPrimaryVolumeDescriptor(HeadSector(start + 0), start + 0, 0, ids);
     PutImplementationUseVolumeDescriptor(HeadSector(start + 1), start + 1, 1, ids);
-    PutPartitionDescriptor(HeadSector(start + 2), start + 2, 2, kPartitionStartSector, partitionBlocks_);
-    PutLogicalVolumeDescriptor(HeadSector(start + 3), start + 3, 3, ids, fileSet, kIntegritySector, 2);
+    PutPartitionDescriptor(HeadSector(start + 2), start + 2, 2, kPartitionStartSector,
+                           partitionBlocks_);
+    PutLogicalVolumeDescriptor(HeadSector(start + 3), start + 3, 3, ids, fileSet, kIntegritySector,
+                               2);
     PutUnallocatedSpaceDescriptor(HeadSector(start + 4), start + 4, 4);
     PutTerminatingDescriptor(HeadSector(start + 5), start + 5);
   }
@@ -320,7 +332,8 @@ void ImageComposer::WriteHead() {
   counts.partitionBlocks = partitionBlocks_;
   counts.files = static_cast<uint32_t>(files_.size());
   counts.directories = static_cast<uint32_t>(dirs_.size());
-  PutLogicalVolumeIntegrityDescriptor(HeadSector(kIntegritySector), kIntegritySector, time_, counts);
+  PutLogicalVolumeIntegrityDescriptor(HeadSector(kIntegritySector), kIntegritySector, time_,
+                                      counts);
   PutTerminatingDescriptor(HeadSector(kIntegritySector + 1), kIntegritySector + 1);
 
   // ISO 9660 path tables and directories.
@@ -328,7 +341,8 @@ void ImageComposer::WriteHead() {
   uint8_t* m = HeadSector(pathTableMSector_);
   for (int d : isoOrder_) {
     const Dir& dir = dirs_[d];
-    const std::string_view id = d == 0 ? std::string_view("\0", 1) : std::string_view(dir.item->name);
+    const std::string_view id =
+        d == 0 ? std::string_view("\0", 1) : std::string_view(dir.item->name);
     const uint16_t parentNumber = dirs_[dir.parent].isoNumber;
     l += PutIsoPathTableRecord(l, id, dir.isoSector, parentNumber, false);
     m += PutIsoPathTableRecord(m, id, dir.isoSector, parentNumber, true);
@@ -355,13 +369,15 @@ void ImageComposer::WriteTail() {
     PutFileEntry(image_.tail_.data() + i * kSectorBytes, file.feBlock, fe);
   }
   const uint32_t last = image_.sectorCount_ - 1;
-  PutAnchorVolumeDescriptorPointer(image_.tail_.data() + size_t{last - image_.tailSector_} * kSectorBytes, last,
-                                   kMainVdsSector, kReserveVdsSector, kVdsExtentSectors * kSectorBytes);
+  PutAnchorVolumeDescriptorPointer(
+      image_.tail_.data() + size_t{last - image_.tailSector_} * kSectorBytes, last, kMainVdsSector,
+      kReserveVdsSector, kVdsExtentSectors * kSectorBytes);
 }
 
-bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs, const UdfTreeItem& audioTs,
-                            std::string* error) {
-  if (!videoTs.isDirectory || videoTs.parent != &root || !audioTs.isDirectory || audioTs.parent != &root) {
+bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
+                            const UdfTreeItem& audioTs, std::string* error) {
+  if (!videoTs.isDirectory || videoTs.parent != &root || !audioTs.isDirectory ||
+      audioTs.parent != &root) {
     *error = "VIDEO_TS and AUDIO_TS must be directories in the root";
     return false;
   }
@@ -369,7 +385,8 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
     *error = "the volume label must have 1 to 30 characters";
     return false;
   }
-  const std::time_t when = options_.recordingTime != 0 ? options_.recordingTime : std::time(nullptr);
+  const std::time_t when =
+      options_.recordingTime != 0 ? options_.recordingTime : std::time(nullptr);
   time_ = TimeOf(when);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(when));
@@ -380,7 +397,8 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
   WriteTail();
 
   for (const File& file : files_) {
-    image_.files_.push_back(UdfImage::FileExtent{file.item->path, file.imagePath, file.sector, file.item->sizeBytes});
+    image_.files_.push_back(
+        UdfImage::FileExtent{file.item->path, file.imagePath, file.sector, file.item->sizeBytes});
     if (file.item->sizeBytes == 0) continue;
     if (!file.item->fd) {
       image_.open_.push_back(UdfImage::OpenFile{base::UniqueFd(), file.item->read, file.sector,
@@ -451,8 +469,9 @@ int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* err
         }
         const ssize_t got = ::pread(f.fd.get(), dst, n, static_cast<off_t>(filePos));
         if (got <= 0) {
-          *error = "cannot read " + f.path + (got < 0 ? std::string(": ") + std::strerror(errno)
-                                                     : std::string(": the file became shorter"));
+          *error = "cannot read " + f.path +
+                   (got < 0 ? std::string(": ") + std::strerror(errno)
+                            : std::string(": the file became shorter"));
           return -1;
         }
         n = static_cast<uint64_t>(got);

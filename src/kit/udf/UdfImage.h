@@ -78,9 +78,9 @@ class UdfImage {
 
   friend class ImageComposer;
   uint32_t sectorCount_ = 0;
-  std::vector<uint8_t> head_;  // sectors 0 .. kFirstFileSector - 1
-  uint32_t tailSector_ = 0;    // first sector after the file data
-  std::vector<uint8_t> tail_;  // the files' entries and the last anchor
+  std::vector<uint8_t> head_;   // sectors 0 .. kFirstFileSector - 1
+  uint32_t tailSector_ = 0;     // first sector after the file data
+  std::vector<uint8_t> tail_;   // the files' entries and the last anchor
   std::vector<OpenFile> open_;  // in sector order; the image's own descriptors
   std::vector<FileExtent> files_;
 };

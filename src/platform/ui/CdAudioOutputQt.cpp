@@ -5,7 +5,6 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
-
 #include <memory>
 
 #include "platform/Mci.h"
@@ -35,8 +34,7 @@ class FeedStream final : public QIODevice {
 
 class QtOutput final : public MciPcmOutput {
  public:
-  QtOutput(const QAudioDevice& device, const QAudioFormat& format,
-           std::shared_ptr<MciPcmFeed> feed)
+  QtOutput(const QAudioDevice& device, const QAudioFormat& format, std::shared_ptr<MciPcmFeed> feed)
       : stream_(std::move(feed)), sink_(device, format) {
     sink_.start(&stream_);
   }

@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -62,10 +61,12 @@ QRect HelpViewerGeometry(const QRect& available, const QRect& nearWindow) {
   const QPoint centre = nearWindow.isValid() ? nearWindow.center() : available.center();
   QRect placed(0, 0, width, height);
   placed.moveCenter(centre);
-  const int left = std::clamp(placed.left(), available.left() + kFrameSide,
-                              std::max(available.left() + kFrameSide, available.right() - kFrameSide - width + 1));
-  const int top = std::clamp(placed.top(), available.top() + kFrameTop,
-                             std::max(available.top() + kFrameTop, available.bottom() - kFrameSide - height + 1));
+  const int left = std::clamp(
+      placed.left(), available.left() + kFrameSide,
+      std::max(available.left() + kFrameSide, available.right() - kFrameSide - width + 1));
+  const int top = std::clamp(
+      placed.top(), available.top() + kFrameTop,
+      std::max(available.top() + kFrameTop, available.bottom() - kFrameSide - height + 1));
   placed.moveTopLeft(QPoint(left, top));
   return placed;
 }
@@ -158,7 +159,8 @@ QWidget* HtmlHelp(QWidget* owner, const std::string& file, unsigned command, uin
   }
   std::unique_ptr<ChmArchive> archive = ChmArchive::Open(file);
   if (!archive) {
-    ShowMessageBox({.text = "Cannot open the file: " + file + ".", .icon = Icon::Error, .owner = owner});
+    ShowMessageBox(
+        {.text = "Cannot open the file: " + file + ".", .icon = Icon::Error, .owner = owner});
     return nullptr;
   }
   auto* viewer = new HelpViewerQt(std::move(archive), key, owner);

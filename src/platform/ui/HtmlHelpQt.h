@@ -6,7 +6,6 @@
 #include <QString>
 #include <QTextBrowser>
 #include <QWidget>
-
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
-
 #include <vector>
 
 namespace platform {
@@ -20,11 +19,16 @@ std::vector<QPointer<QMessageBox>>& OpenBoxes() {
 
 QMessageBox::Icon ToQtIcon(Icon icon) {
   switch (icon) {
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Error:
+      return QMessageBox::Critical;
+    case Icon::Warning:
+      return QMessageBox::Warning;
+    case Icon::Information:
+      return QMessageBox::Information;
+    case Icon::Question:
+      return QMessageBox::Question;
+    case Icon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -35,11 +39,11 @@ Answer Unanswered(const MessageBoxRequest& request) {
 
 Answer ShowOnGuiThread(const MessageBoxRequest& request) {
   auto* owner = static_cast<QWidget*>(request.owner);
-  QMessageBox box(ToQtIcon(request.icon), QString::fromStdString(request.caption),
-                  QString::fromStdString(request.text),
-                  request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                    : QMessageBox::Ok,
-                  owner ? owner->window() : nullptr);
+  QMessageBox box(
+      ToQtIcon(request.icon), QString::fromStdString(request.caption),
+      QString::fromStdString(request.text),
+      request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+      owner ? owner->window() : nullptr);
   if (request.buttons == Buttons::YesNo) {
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);

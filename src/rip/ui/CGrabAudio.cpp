@@ -12,7 +12,6 @@
 #include <QSlider>
 #include <QTimerEvent>
 #include <QTreeWidget>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -21,12 +20,12 @@
 #include "controls/CIconButton.h"
 #include "controls/ImageResources.h"
 #include "kit/StarBurn.h"
+#include "pages/EtchedLine.h"
 #include "platform/Mci.h"
 #include "rip/CCdPlayer.h"
-#include "rip/ui/CGrabProgress.h"
 #include "rip/CdVolume.h"
-#include "pages/EtchedLine.h"
 #include "rip/TrackListing.h"
+#include "rip/ui/CGrabProgress.h"
 #include "ui_136.h"
 
 namespace rip {
@@ -221,8 +220,8 @@ void CGrabAudio::ReadToc() {
     TrackRowTexts texts = RowTexts(info);
     auto* row = new QTreeWidgetItem(m_list);
     int c = 0;
-    for (const std::string* text : {&texts.number, &texts.start, &texts.stop, &texts.length,
-                                    &texts.size}) {
+    for (const std::string* text :
+         {&texts.number, &texts.start, &texts.stop, &texts.length, &texts.size}) {
       row->setText(c, QString::fromStdString(*text));
       row->setTextAlignment(c++, Qt::AlignCenter);
     }
@@ -398,8 +397,8 @@ void CGrabAudio::UpdatePosition() {
 }
 
 void CGrabAudio::OnPositionAction(int action) {
-  if (action != QAbstractSlider::SliderPageStepSub && action != QAbstractSlider::SliderPageStepAdd &&
-      action != QAbstractSlider::SliderMove)
+  if (action != QAbstractSlider::SliderPageStepSub &&
+      action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderMove)
     return;
   if (!Playing() || m_tracks.empty()) return;
   const TrackInfo& track = m_tracks[size_t(m_currentIndex)];
@@ -411,9 +410,7 @@ void CGrabAudio::OnPositionAction(int action) {
   m_player->PlayFrom(t);
 }
 
-void CGrabAudio::OnVolumeChanged(int value) {
-  m_volume->SetLevel(static_cast<uint32_t>(value));
-}
+void CGrabAudio::OnVolumeChanged(int value) { m_volume->SetLevel(static_cast<uint32_t>(value)); }
 
 // ---- window events -------------------------------------------------------------------------
 

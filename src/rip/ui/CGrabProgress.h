@@ -6,7 +6,6 @@
 // tracks, else kIdCancel.
 
 #include <QDialog>
-
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -59,11 +58,13 @@ class BurnPage : public ::testing::Test {
   // Two groups of three and two tracks of about a second each.
   void AddTwoGroups(std::uint32_t bytesPerTrack = 176'400) {
     const std::string dir = frame->WorkingDirectoryPath();
-    ASSERT_TRUE(frame_fixture::AppendWavGroup(frame->GetCompilation(), dir, 1,
-                                              {bytesPerTrack, bytesPerTrack + 4000, bytesPerTrack + 8000}));
+    ASSERT_TRUE(
+        frame_fixture::AppendWavGroup(frame->GetCompilation(), dir, 1,
+                                      {bytesPerTrack, bytesPerTrack + 4000, bytesPerTrack + 8000}));
     ASSERT_TRUE(frame_fixture::AppendWavGroup(frame->GetCompilation(), dir, 2,
                                               {bytesPerTrack + 12000, bytesPerTrack + 16000}));
-    QCoreApplication::postEvent(frame.get(), new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+    QCoreApplication::postEvent(frame.get(),
+                                new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
     QCoreApplication::sendPostedEvents(frame.get());
   }
   // Burn from the dialog bar: the page opens at once (the event is handled here).
@@ -97,7 +98,8 @@ class BurnPage : public ::testing::Test {
 std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = kit::test::ReadFile(e.path());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), dir).string()] = kit::test::ReadFile(e.path());
   return files;
 }
 
@@ -109,7 +111,8 @@ TEST_F(BurnPage, BurnThroughTheFrameWritesTheAuthoredFileSetAndClosesByItself) {
   RecordLog(page);
   EXPECT_FALSE(frame->compilationPage()->isVisible());
   EXPECT_FALSE(frame->IsSystemCloseEnabled());
-  for (int id : {app::ID_NEW_COMPILATION, app::ID_GRAB, app::ID_DELETE_GROUP, app::ID_BURN, app::ID_APP_EXIT})
+  for (int id : {app::ID_NEW_COMPILATION, app::ID_GRAB, app::ID_DELETE_GROUP, app::ID_BURN,
+                 app::ID_APP_EXIT})
     EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
   EXPECT_EQ(page->geometry(), frame->GetPageArea());
   EXPECT_EQ(page->progressBar()->maximum(), 1000);
@@ -154,7 +157,8 @@ TEST_F(BurnPage, BurnThroughTheFrameWritesTheAuthoredFileSetAndClosesByItself) {
   std::string groups;
   for (std::uint32_t g = 0; g < 2; ++g) {
     groups += " --group";
-    for (const auto& t : frame->GetCompilation().tracks(g)) groups += " " + kit::test::Quote(t.path);
+    for (const auto& t : frame->GetCompilation().tracks(g))
+      groups += " " + kit::test::Quote(t.path);
   }
   const fs::path scratch = tmp.filePath(QStringLiteral("check")).toStdString();
   const auto author = kit::test::RunCommand(std::string(std::getenv("MERIVOX_BIN_DIR")) +
@@ -179,7 +183,8 @@ TEST_F(BurnPage, VerifyAfterBurningReadsTheDiscBackBeforeThePageCloses) {
   ASSERT_NE(page, nullptr);
   RecordLog(page);
   std::vector<int> bar;
-  QObject::connect(page->progressBar(), &QProgressBar::valueChanged, page, [&bar](int v) { bar.push_back(v); });
+  QObject::connect(page->progressBar(), &QProgressBar::valueChanged, page,
+                   [&bar](int v) { bar.push_back(v); });
   ASSERT_TRUE(WaitForPageToClose());
   EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
   const auto burning = std::find(log.begin(), log.end(), burn::kLogBurning);
@@ -204,7 +209,8 @@ TEST_F(BurnPage, LogRowsAreScrolledIntoViewAndStopOnceFinished) {
   QTreeWidgetItem* last = list->topLevelItem(list->topLevelItemCount() - 1);
   EXPECT_EQ(last->text(2), "row 39");
   EXPECT_FALSE(last->icon(0).isNull());
-  EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(last))) << "scrolled into view";
+  EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(last)))
+      << "scrolled into view";
 
   held.Release();
   boxes.Answer(Answer::Yes);  // abort

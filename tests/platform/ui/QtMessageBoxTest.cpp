@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
 #include <atomic>
 #include <thread>
 
@@ -29,7 +28,8 @@ class QtMessageBoxes : public ::testing::Test {
   bool Pump(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
   }
   platform::MessageBoxHandler previous;
@@ -52,9 +52,8 @@ TEST_F(QtMessageBoxes, AWorkerWaitsForTheBoxTheGuiThreadShows) {
     }
   });
   clicker.start(20);
-  std::thread worker([&] {
-    answer = platform::AskYesNo("Do you want to abort the burn process?") ? 1 : 0;
-  });
+  std::thread worker(
+      [&] { answer = platform::AskYesNo("Do you want to abort the burn process?") ? 1 : 0; });
   EXPECT_TRUE(Pump([&] { return answer.load() != -1; }));
   worker.join();
   EXPECT_EQ(answer.load(), 1);
@@ -71,8 +70,8 @@ TEST_F(QtMessageBoxes, AnOpenQuestionCanBeClosedAsNo) {
     EXPECT_EQ(platform::OpenMessageBoxCount(), 1);
     EXPECT_EQ(platform::CloseOpenQuestions(), 1);
   });
-  answer = platform::ShowMessageBox({.text = "Question?", .buttons = platform::Buttons::YesNo,
-                                     .icon = platform::Icon::Question});
+  answer = platform::ShowMessageBox(
+      {.text = "Question?", .buttons = platform::Buttons::YesNo, .icon = platform::Icon::Question});
   answered = true;
   EXPECT_TRUE(answered);
   EXPECT_EQ(answer, platform::Answer::No);

@@ -1,5 +1,3 @@
-#include "rip/ui/CGrabAudio.h"
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -7,11 +5,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <fstream>
 
-#include "rip/ui/GrabPageFixture.h"
 #include "rip/CCdPlayer.h"
+#include "rip/ui/CGrabAudio.h"
+#include "rip/ui/GrabPageFixture.h"
 #include "support/SlowDrives.h"
 
 using namespace grab_test;
@@ -95,10 +93,11 @@ TEST_F(GrabPageTest, GoWithNineGroupsRipsThenRefusesAndKeepsThePageAndTheFiles) 
         {1, (dir_ / ("old" + std::to_string(g))).string(), 1}}));
   QTest::mouseClick(Control<QPushButton>(1023), Qt::LeftButton);
   ASSERT_EQ(boxes_.Texts().size(), 1u);
-  EXPECT_EQ(boxes_.Texts()[0].rfind(std::string(compilation::kGroupLimitMessage) +
-                                        "\nA DVD-Audio disc holds at most 9 groups and the compilation",
-                                    0),
-            0u);
+  EXPECT_EQ(
+      boxes_.Texts()[0].rfind(std::string(compilation::kGroupLimitMessage) +
+                                  "\nA DVD-Audio disc holds at most 9 groups and the compilation",
+                              0),
+      0u);
   EXPECT_EQ(host_->compilation.groupCount(), 9u);
   int wavs = 0;
   for (const auto& entry : fs::directory_iterator(host_->workDir))

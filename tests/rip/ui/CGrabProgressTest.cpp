@@ -1,5 +1,3 @@
-#include "rip/ui/CGrabProgress.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,10 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <filesystem>
 
 #include "devices/DeviceList.h"
+#include "rip/ui/CGrabProgress.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/SlowDrives.h"
@@ -112,7 +110,8 @@ TEST_F(GrabProgressTest, WorkerFinishingDuringTheQuestionLeavesTheDecisionToTheA
       return answer;
     });
     Fill(dialog, 3);
-    WhenShown(dialog, [&] { QTest::mouseClick(dialog.findChild<QPushButton*>("ctl2"), Qt::LeftButton); });
+    WhenShown(dialog,
+              [&] { QTest::mouseClick(dialog.findChild<QPushButton*>("ctl2"), Qt::LeftButton); });
     int result = dialog.DoModal();
     platform::SetMessageBoxHandler(previous);
     EXPECT_TRUE(asked);

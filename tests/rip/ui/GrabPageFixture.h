@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
-
 #include <filesystem>
 #include <memory>
 #include <string>
