@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <libburn/libburn.h>
 #include <linux/cdrom.h>
-#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -32,6 +31,7 @@
 #include "base/OutputFile.h"
 #include "base/UniqueFd.h"
 #include "kit/BurnBackend.h"
+#include "kit/ScsiCommand.h"
 #include "kit/StarBurn.h"
 
 // libburn.h puts its C declarations into namespace burn when compiled as C++.
@@ -563,20 +563,7 @@ class LibburnDrive final : public BurnBackend {
   }
 
   // PREVENT ALLOW MEDIUM REMOVAL (allow) sent to the drive itself.
-  bool AllowRemoval() {
-    unsigned char cdb[6] = {0x1E, 0, 0, 0, 0, 0};
-    unsigned char sense[32] = {};
-    sg_io_hdr_t io{};
-    io.interface_id = 'S';
-    io.dxfer_direction = SG_DXFER_NONE;
-    io.cmd_len = sizeof cdb;
-    io.cmdp = cdb;
-    io.mx_sb_len = sizeof sense;
-    io.sbp = sense;
-    io.timeout = 30000;
-    return ::ioctl(cdromFd_.get(), SG_IO, &io) == 0 && io.status == 0 && io.host_status == 0 &&
-           io.driver_status == 0;
-  }
+  bool AllowRemoval() { return SendNoDataCommand(cdromFd_.get(), {0x1E, 0, 0, 0, 0, 0}); }
 
   Status Grab() {
     if (d_ != nullptr) return Status::Ok();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
-#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -19,6 +18,7 @@
 #include "kit/DriveBackend.h"
 #include "kit/ImageTray.h"
 #include "kit/Kit.h"
+#include "kit/ScsiCommand.h"
 
 namespace rip {
 namespace {
@@ -243,21 +243,8 @@ class DriveMedium final : public platform::CdAudioMedium {
     // The kernel ejects only for the one program that has the drive open, and the grab page
     // keeps it open for the kit: the drive itself is asked then (START STOP UNIT, eject),
     // which a medium locked by someone else still refuses.
-    return request == CDROMEJECT && errno == EBUSY && StartStopUnit(fd.get(), 0x02);
-  }
-  static bool StartStopUnit(int fd, std::uint8_t loadEject) {
-    unsigned char cdb[6] = {0x1B, 0, 0, 0, loadEject, 0};
-    unsigned char sense[32] = {};
-    sg_io_hdr_t io{};
-    io.interface_id = 'S';
-    io.dxfer_direction = SG_DXFER_NONE;
-    io.cmd_len = sizeof cdb;
-    io.cmdp = cdb;
-    io.mx_sb_len = sizeof sense;
-    io.sbp = sense;
-    io.timeout = 30000;
-    return ::ioctl(fd, SG_IO, &io) == 0 && io.status == 0 && io.host_status == 0 &&
-           io.driver_status == 0;
+    return request == CDROMEJECT && errno == EBUSY &&
+           kit::SendNoDataCommand(fd.get(), {0x1B, 0, 0, 0, 0x02, 0});
   }
 
   const std::string node_;
