@@ -47,7 +47,7 @@ class MmcDrive {
   // appendable or complete, or for overwritable media formatted or unformatted.
   static std::string Summary(const DriveState& state);
 
-  // Initialises a fresh state for the spec (the tool does this once per run).
+  // Initialises a fresh state for the drive's --drive SPEC (the tool does this once per run).
   static bool InitState(const DriveSpec& spec, DriveState* state, std::uint64_t nowMs,
                         std::string* error);
 
