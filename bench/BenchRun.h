@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks share: a child process timed with its peak memory, the copy baseline
 // (every file read and written in 2 MiB blocks, in a process of its own), and the median.

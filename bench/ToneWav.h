@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes WAV files of generated music-like audio (44.1 kHz, 16-bit stereo, canonical 44-byte
 // header, as the ripper writes them), streamed in blocks so that large files need little memory.

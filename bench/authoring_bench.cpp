@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Authoring speed and memory against a plain copy of the same bytes, measured in one run.
 //
 // Writes three groups of WAV files (at least 400 MB of audio by default), then runs pairs of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A burn onto a DVD image drive against a plain copy of the same WAV bytes, measured in one run.
 //
 // Writes two groups of WAV files (400 MB of audio by default), then runs pairs of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc-image writing against a plain copy of the same bytes, measured in one run.
 //
 // Writes a DVD-Audio-shaped file set (the play pointer and information files and two title sets

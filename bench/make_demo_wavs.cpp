@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-demo-wavs DIR: writes a small demo compilation of two discs as WAV files, the way the
 // ripper leaves them: DIR/disc1/track01.wav ... and DIR/disc2/track01.wav ...
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading discs back against a plain copy of the same bytes, measured in one run.
 //
 // Writes three groups of WAV files, authors them and images the file set into disc.iso, then

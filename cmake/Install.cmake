@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation in the GNU layout (cmake --install build [--prefix P]): both programs, the help
 # file, the menu entry with its icons and AppStream metainfo, the man pages and the bash
 # completion of merivox-cli. scripts/package makes the Debian package from this layout.

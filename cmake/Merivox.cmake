@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by the folders' CMakeLists.
 
 # merivox_core_library(NAME SOURCES... [LIBS ...]): a static library that must not see Qt.

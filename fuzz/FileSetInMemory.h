@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the file set fuzz targets share: a file set held in memory as a source for the reader,
 // a small one authored by the engine to start from, and a flat form of a file set that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a CUE sheet made of the input as a CD image drive (beside a small BIN of 40 sectors) and
 // reads what the kit would: the table of contents, both ways, and the first sectors of an audio
 // track. Checks that every listed track ends at or after its start.

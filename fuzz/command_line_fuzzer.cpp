@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds merivox-cli's argument parsers with argument vectors cut from the input at NUL bytes:
 // the global options and command, then the command's own arguments as the grouped-file parser
 // of author and burn reads them, and every value as a drive number.

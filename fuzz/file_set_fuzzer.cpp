@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the disc reader whole file sets: information files and packs of any shape, which it
 // must refuse or read without fault. What it reads as consistent must give every track exactly
 // the bytes its tables promise.

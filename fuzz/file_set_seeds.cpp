@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the file set fuzz target into the directory given: a file set the
 // engine authored, in the target's flat form.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the help viewer's table-of-contents parser with arbitrary sitemap text.
 
 #include <cstddef>

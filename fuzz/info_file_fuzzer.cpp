@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the disc reader single information files inside an otherwise sound file set: the first
 // byte chooses the file (manager, its backup, play pointers, a title set's file or backup), the
 // rest replaces it.

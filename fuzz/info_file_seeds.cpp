@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the information file fuzz target into the directory given: each
 // information file of a file set the engine authored, behind the byte that chooses it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the version-block reader: the input is read both as an ELF file that may hold the
 // version section and as a version block queried along the paths the program uses.
 

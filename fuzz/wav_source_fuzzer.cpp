@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds WavSource with arbitrary files: the header check, the chunk walk of other layouts and the
 // reading of the audio they locate.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the WAV reader's fuzz target into the directory given: the
 // canonical header the ripper writes, and the other layouts the reader walks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box (dialog 100): the program's name, its picture, the version line read from the
 // program file's own version block, a one-line description and three links.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: starts the program and creates its only top-level window.
 // Command line: merivox [--cd-image FILE.cue ...] [--dvd-image FILE.iso ...]; each option adds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's only top-level window. From top to bottom: the menu, a tool bar band holding
 // the dialog bar (six icon buttons and the drive selector), the page area and a one-pane status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help command: shows the table of contents of "Merivox.chm", which lies beside the
 // program file (a build tree) or in share/merivox of the program's prefix (an installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's choices that the program keeps between runs, in the settings of organisation
 // "Tarnwell", application "Merivox". Today one: whether a burn reads the written disc back and

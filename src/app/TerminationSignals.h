@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGTERM and SIGHUP (a logout, a service manager, kill) ask the frame to close exactly as the
 // user's close does: allowed, the pages go and the working directory with them; while a rip or a

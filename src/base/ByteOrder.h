@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixed-width integers in byte order: little-endian (WAV headers, UDF, ISO 9660's "7.3.1"
 // fields) and big-endian (MPEG-2 pack and PES headers, the DVD-Audio information files, ISO

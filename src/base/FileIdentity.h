@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which file a path names: its device and inode, through symbolic links. Two paths that name the
 // same file (a hard link, a symbolic link, "./a" and "a") have the same identity, so a run can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a file a run reads (a WAV, a CUE sheet, a BIN, a file of a file set): never waiting on
 // it, and only a regular file. A FIFO, a device or a directory in its place is refused at once

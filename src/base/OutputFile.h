@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file that a run writes for the user (a disc image, a CD image, a ripped track): written
 // under a temporary name in the target's own folder and renamed into place only when complete,

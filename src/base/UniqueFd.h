@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A POSIX file descriptor owned by one object: closed exactly once, on every path, unless it is
 // released to another owner first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The RIFF WAVE header: the canonical 44-byte layout the ripper writes (PCM, little-endian
 // fields) with the offsets of its fields, the chunk layout a reader walks in other files, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a worker that runs on a thread of its own reaches the user: it reports log lines, where it
 // stands, messages the user must dismiss, and its end, to a view that its page or the

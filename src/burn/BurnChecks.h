@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The checks a burn makes before the disc is touched (before it is erased, calibrated or
 // written): everything that can be known in advance. The compilation's are made before the

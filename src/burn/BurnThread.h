@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The burn worker: waits for a disc, prepares drive and disc (erasing one that holds data),
 // plans the compilation's DVD-Audio file set from its WAV files, has the kit build the UDF image

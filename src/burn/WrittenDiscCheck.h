@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The step after a successful write: the disc (or disc image) is read back through its UDF
 // file system and every track's audio compared with the compilation's WAV file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli author: authors groups of WAV files into a DVD-Audio file set with one
 // AuthoringJob, the way the burn thread does before it builds the disc image.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli burn: a compilation of WAV files burnt through the burn worker, exactly as the
 // desktop burn page runs it. The WAV files are read where they are and nothing is stored on the
 // way, so the burn needs no temporary space. With --dvd-image OUT.iso the drive can be a DVD

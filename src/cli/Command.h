@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sub-command of merivox-cli. Each command lives in its own <Name>Command.cpp of this folder
 // and registers itself with a static CommandRegistration; main() dispatches by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parsing of merivox-cli's command line: global options, then a sub-command and its arguments.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli demo-cd DIR: writes DIR/demo.cue and DIR/demo.bin, an audio-CD image of a few
 // short pieces of synthesised music, so that ripping and burning can be tried without a CD.
 

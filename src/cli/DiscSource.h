@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What inspect, extract and verify share: the SOURCE a file set is read from (a directory
 // holding AUDIO_TS, a disc image file, or "--drive N": the disc in drive N of 'drives').

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the drive commands share: starting the kit with the image drives of the global options,
 // the device list, and the drive picked by --drive N.

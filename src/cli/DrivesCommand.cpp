@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli drives: the device list, as the drive selector shows it, with each entry's index.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli extract SOURCE --output DIR [--group G]: each track of a DVD-Audio file set as a
 // canonical WAV file (DIR/G-TT.wav, 44.1 kHz 16-bit stereo), byte for byte the WAV file the
 // disc was made from when that file's header told its true length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli image: the disc image of an authored file set, built by the builder a burn uses
 // (the same files in the same order, the same volume label) and streamed into a file.
 

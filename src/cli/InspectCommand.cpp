@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli inspect SOURCE: the title sets and tracks of a DVD-Audio file set, and whether
 // its information files, file sizes, sectors and packs agree.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP all ask a command to stop the same way: the command sees
 // the request at its next check, cancels what runs, removes what it made and exits with 1. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Progress for long work: a bar redrawn in place on a terminal, plain lines otherwise (at each
 // new label and every tenth percent, so logs stay readable).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli rip --drive N [--tracks 1,3-5] --output DIR: rips audio tracks of the CD in a
 // drive into WAV files with the rip worker, the way the grab page's GO does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli toc --drive N: the table of contents of the CD in a drive, listed as the grab
 // page lists it: one row per audio track with its number, start, stop, length and size, then
 // the summary of all of them.

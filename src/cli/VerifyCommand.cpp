@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli verify SOURCE --group A.wav ... [--group ...]: compares the audio of a DVD-Audio
 // disc with the WAV files it was made from, track by track.
 

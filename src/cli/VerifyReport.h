@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How verify and burn --verify print a comparison of a disc with its WAV files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli: the Merivox engine without windows, for scripting and headless use.
 
 #include <algorithm>

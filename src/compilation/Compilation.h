@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The compilation: up to nine groups (one per ripped CD), each of 1 to 99 tracks in order. Groups
 // are numbered by position: slot g is shown as "Disc g+1" and becomes title set g+1; removing a

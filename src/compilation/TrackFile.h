@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One grabbed track of the compilation: its number on its CD, the WAV file the grab thread wrote
 // for it in the working directory, and its audio size. A plain value: the Compilation that holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run's scratch directory. Everything the program writes during a run (the WAV files of
 // grabbed tracks, the authored "DVD-A" file set) lives in one directory of its own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The owner-drawn icon push button of the dialog bar and the CD player. It takes over an existing
 // push button of a dialog template (AttachControl) and paints it itself: an image (icon or

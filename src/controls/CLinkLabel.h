@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A hyperlink label: turns a dialog's push button (or a window it creates) into a link. It
 // paints its text in link colours, underlined, shows a hand cursor and a tooltip, opens its

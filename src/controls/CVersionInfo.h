@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reader of a program file's version block: its fixed part and the string values of its first
 // translation. See platform/VersionBlock.h for the block itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Controls of the dialog templates carry their number twice: as the object name "ctl<number>"
 // and as the dynamic property "id". Code finds them by number, as the dialogs were written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog templates ask for the fonts "MS Shell Dlg", "Microsoft Sans Serif" and "Arial" by
 // name. Where fontconfig has no alias for them, Liberation Sans (metric-compatible with Arial)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Greying of button images: the washed-out copy a disabled button shows. Every colour is first
 // lightened (moved toward a light grey) and then weighted into one grey level, so black stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's images by resource number: icons are ":/icons/<number>.xpm", bitmaps
 // ":/bitmaps/<number>.xpm" (or .png), built into the program from resources/.

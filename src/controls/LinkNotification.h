@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a hyperlink label tells its parent window: the record and its codes. The label sends it
 // as a LinkNotifyEvent (synchronously, like WM_NOTIFY); the parent may change `result`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drive discovery and selection: starts the kit, builds the device list in the order the kit
 // reports the drives, and hands out copies of the selected entry. Filling the drive selector is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout of the audio manager information file (AUDIO_TS.IFO and its backup .BUP): three
 // 2048-byte sectors, big-endian numbers, every byte not set here 0. Sector 2 repeats sector 1.

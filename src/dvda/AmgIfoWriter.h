@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio manager information (AUDIO_TS.IFO, identical backup AUDIO_TS.BUP): the title sets
 // with their track counts, playing times and first sectors.

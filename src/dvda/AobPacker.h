@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The packs of one title set, built one after the other: the group's audio, all tracks one
 // after the other without gaps, cut into pack payloads, with the headers that make each pack a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout of an audio title set information file (ATS_nn_0.IFO and its backup .BUP): three
 // 2048-byte sectors, big-endian numbers, every byte not set here 0.

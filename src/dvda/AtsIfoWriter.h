@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio title set information (ATS_nn_0.IFO, identical backup ATS_nn_0.BUP): one title
 // playing the group's tracks in order, with each track's times and packs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of the DVD-Audio authoring engine: groups of WAV files in, a file set out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file opened for the engine's whole-buffer reads and writes; its descriptor is closed
 // exactly once, on every path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files of a DVD-Audio file set: their names, and their order on the disc (the order the
 // file set's sector map assumes):

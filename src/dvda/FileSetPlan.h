@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plan of a file set: what AuthoringJob::CreateDVDAudio would write for the job's tracks,
 // worked out from their WAV headers and file sizes before any audio is read. Every track's

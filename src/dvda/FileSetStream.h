@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file set that is never written anywhere: the plan's information files come from memory and
 // each audio object file's bytes are packed from the WAV files as a reader asks for them. The

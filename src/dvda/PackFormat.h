@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Constants of the audio object (.AOB) pack stream: MPEG-2 program stream packs
 // (ISO/IEC 13818-1, 2.5.3) of 2048 bytes, each carrying one private stream 1 packet with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Emitters of the headers inside one 2048-byte pack, each writing its bytes at `d`.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte order of 16-bit samples between WAV audio (little-endian) and pack audio
 // (big-endian): the packer stores with it, the reader of discs restores with it.

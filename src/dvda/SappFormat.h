@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout of the simple audio play pointer file (AUDIO_PP.IFO): one 16,384-byte block written
 // eight times, big-endian numbers, every byte not set here 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simple audio play pointer file (AUDIO_PP.IFO): every track of every title set with its
 // times, format and absolute disc sectors, for players that read nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the information files record of a track once its group is packed, and the audio format
 // codes they share with the packs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One track of a group: a WAV file whose header is read once when the track is added, and whose
 // audio is read again while its group is packed. Packing records where the track lies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The burning side of a drive, as one drive object uses it: media and tray state, medium lock,
 // disc and track information, blanking, writing one track, closing, eject. Optical drives and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes an audio-CD image as a CUE sheet and one BIN data file of raw 2352-byte sectors (the
 // form CD image drives read): for the demo disc and for the tests' disc fixtures.

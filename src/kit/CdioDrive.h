@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reading backend of optical drives and CD image drives: both are read through libcdio (a
 // real drive through its Linux driver, an image through its BIN/CUE driver), so the table of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the kit makes sure of in a CUE sheet before libcdio's BIN/CUE driver reads it.
 //

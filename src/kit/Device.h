@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kit's drive object (what StarBurn_CdvdBurnerGrabber_Create hands out): the drive's
 // descriptor, its reading backend, the progress callback with its context and the cancel mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the kit knows of one drive: its kind, its SCSI address, where it lives and its INQUIRY
 // identification. The kit builds the list of drives at start-up and keeps it until shut-down.

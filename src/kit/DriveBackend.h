@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reading side of a drive, as one drive object uses it. Each kind of drive has its own
 // backend; the drive object owns one for its life. Backends are created by the kit's backend

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // C++ owners over the kit's drive objects: a handle that destroys its object exactly once, and
 // Call, which runs one of the kit's drive operations and returns what the four failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disc image of a DVD-Audio file set: VIDEO_TS empty, AUDIO_TS holding the set's files in
 // its disc order (so that the data lie where the set's sector map expects them), the volume

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio-track extraction into a WAV file.
 
 #include <unistd.h>

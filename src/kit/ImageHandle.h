@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Owns a DVD image's directory tree and the image built from it: the root with VIDEO_TS and
 // AUDIO_TS (identifiers 1, 2, 3), the file nodes under AUDIO_TS (4, 5, ... in the order they

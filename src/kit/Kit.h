@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kit's process-wide state behind StarBurn.h: the drive list built at start-up, the fast
 // table-of-contents switch and the factory that makes a drive's backend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burning side of optical drives and DVD image drives over libburn. An optical drive is
 // grabbed by its device node; its tray state, medium lock and eject go through the Linux CD-ROM
 // ioctls, for which libburn has no call. A DVD image drive is libburn's "stdio:" pseudo-drive on

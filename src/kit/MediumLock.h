@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the medium in a drive locked (PREVENT ALLOW MEDIUM REMOVAL) while it lives: the lock is
 // asked for when it is made and given back exactly once, by Unlock or by the destructor, on

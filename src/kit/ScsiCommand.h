@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A six-byte SCSI command without data sent straight to a drive through SG_IO, for the few
 // requests the kernel's CD-ROM ioctls refuse while more than one program holds the drive open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's start-up, enumeration and drive-object operations (the reading side; grabbing is in
 // GrabTrack.cpp).
 

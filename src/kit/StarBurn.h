@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drive kit's operations: start-up and shut-down, drive enumeration, drive objects and the
 // reading side of a drive (information, readiness, speeds, table of contents, audio extraction,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kit's burning operations on a drive object: media and tray state, medium lock, underrun
 // protection, disc and track information, disc type, blanking, optimum power calibration,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kit's disc-image operations: the nodes of an image's directory tree, the UDF image built
 // from them, and their release. Result 0 means success, as for every kit operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result of a kit step inside the kit: the error number of StarBurn.h plus what failed, so
 // that the public operations can fill their exception text, system error and sense data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Discovery of optical drives from sysfs: every block device srN whose SCSI device has the
 // peripheral type 5 (CD/DVD), with its address (the host:channel:target:lun of the SCSI device)

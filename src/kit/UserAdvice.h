@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What went wrong, in a user's words, and what to do about it: the second line that every
 // failure message adds under its own first line. One table turns a failed kit operation into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A page of the frame's page area (compilation, grab or burn page): a child window of the frame
 // that fills the area the frame gives it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The compilation page: the compilation as two trees (the disc with one "Disc %i" item per
 // group, and the tracks of the selected group), the disc-size choice and the capacity gauge

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The etched separator every page draws along its top edge, under the frame's dialog bar: a
 // 1-pixel line in the button-shadow colour at y = 2 and one in the button-highlight colour at

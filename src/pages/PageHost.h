@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the pages (compilation, grab and burn page) know of the main frame: the four page-switch
 // messages they post to it, and the few services it offers them. Pages never call each other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the "cdaudio" device plays from: a CD drive or an audio-CD image. The medium itself is
 // made by the opener its user installs (the CD player's reads through the drive kit), so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read access to a compiled HTML help file (.chm) through chmlib, and its table of contents.
 

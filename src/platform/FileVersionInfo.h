@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the version block lives: the build links a generated object into every program file
 // that holds the block's bytes in an ELF section of its own, kVersionSectionName. These

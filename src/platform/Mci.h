@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our media control interface: a string-command interpreter for one device type, "cdaudio",
 // which plays the audio tracks of a CD drive (/dev/sr*) or of an audio-CD image (CUE/BIN)

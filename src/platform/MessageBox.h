@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program shows a message box. Qt-free, so that the engine, the workers and the
 // command-line tool can report through it; the desktop program installs a handler that shows a

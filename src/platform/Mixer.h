@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our audio mixer: devices with destination lines (what is heard: the speakers), each fed by
 // source lines (the CD player, the wave output, ...), and volume controls on the lines with one

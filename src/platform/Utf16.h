@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 <-> UTF-16 conversion for the version block's text. Malformed input becomes U+FFFD.
 

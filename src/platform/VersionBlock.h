@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program file's version block: a tree of nodes laid out like a Windows version resource
 // (VS_VERSIONINFO), so the reader keeps its query paths ("\", "\VarFileInfo\Translation",

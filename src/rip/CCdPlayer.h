@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grab page's CD player: the selected drive opened as a "cdaudio" device under the alias
 // ecdrom, driven by command strings. Every command's result is kept in lastError; failed play,

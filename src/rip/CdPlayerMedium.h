@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CD player's medium: the selected drive read through the drive kit's reading backend (the
 // same table of contents and sectors as the grab), with the tray of a CD image drive simulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grab page's CD-audio volume: the volume control of the compact-disc source of the first
 // speakers destination of mixer device 0. Found when the page is made, set from the page's

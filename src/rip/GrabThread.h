@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rip worker: extracts a list of audio tracks of one CD into WAV files through the drive
 // kit, one after the other, on a thread of its own. It reaches the user only through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grab page's record of one listed audio track. The page keeps one per row of its track
 // list, in row order; the rip works on copies and fills in their WAV paths.

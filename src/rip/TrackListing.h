@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the grab page lists a disc: the record of each audio track of a table of contents, the
 // texts of its list columns and the summary of a selection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ioctls of a simulated /dev/srN: SG_IO and CDROM_SEND_PACKET hand their command to the
 // drive as they are; the CD-ROM ioctls become the MMC commands the kernel's CD-ROM driver

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One line per command or ioctl a simulated drive answers (--log FILE): the drive, the command
 // bytes or the ioctl's name, the data length and direction, the status and the sense.

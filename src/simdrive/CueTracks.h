@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tracks of an audio-CD image as a pressed disc holds them: a CUE sheet's TRACK and
 // INDEX 01 lines over one BINARY file of 2352-byte sectors (2048 for MODE1/2048 tracks).

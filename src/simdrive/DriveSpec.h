@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one simulated drive holds, as `--drive SPEC` describes it:
 //   audio-cd:FILE.cue | audio-cd-extra:FILE.cue | blank:PROFILE:FILE | written:PROFILE:FILE |

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The changing state of one simulated drive and its medium. It lives in a small file that the
 // tool creates and every process of the run maps shared, so that a disc written by one program

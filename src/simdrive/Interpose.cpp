@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preloaded library of merivox-simdrive. It stands between a program and the C library for
 // the calls programs make on optical drives: opening /dev/srN, the SG_IO and CD-ROM ioctls on
 // it, closing it, and the stat family on it; and it shows the simulated drives' entries under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "simdrive/MmcDrive.h"
 
 #include <fcntl.h>

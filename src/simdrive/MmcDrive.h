@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One simulated MMC drive: answers the command descriptor blocks a program sends to it
 // (SG_IO, CDROM_SEND_PACKET, and the CD-ROM ioctls translated as the kernel does), from its

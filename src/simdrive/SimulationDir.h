@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run directory of merivox-simdrive, which the preloaded library reads: the drives' specs,
 // their shared state files and their sysfs entries (class/block/srN and the SCSI device each

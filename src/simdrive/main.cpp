@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-simdrive: runs a command with simulated optical drives at /dev/sr0, /dev/sr1, ...
 //
 //   merivox-simdrive [--drive SPEC]... [--log FILE] [--unprivileged] -- COMMAND [ARGS...]

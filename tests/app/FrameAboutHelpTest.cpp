@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About and Help commands as the frame carries them out: the dialog-bar buttons, the menu
 // items and F1.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for tests and shots of the real frame: a DVD image drive to start the kit with, WAV
 // files of a given length, and groups appended to the frame's compilation as the grab page

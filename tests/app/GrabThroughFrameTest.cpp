@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grab page through the real frame: a CD image drive, Grab, GO, and the compilation page
 // with the new disc, whose WAV files carry exactly the CD's audio; then Burn onto a DVD image
 // drive, whose audio objects, read back through the image's UDF file system and decoded pack by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-screenshots OUTPUT_DIR: takes pictures of the real program window (run it under an X
 // server, for instance Xvfb through scripts/screenshots). Every shot is a small function below
 // that brings the frame into a state and names the picture.

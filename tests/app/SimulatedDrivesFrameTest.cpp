@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program on simulated optical drives (merivox-simdrive), offscreen: Grab from a
 // simulated CD and Burn onto a simulated blank DVD-R through the real frame, and the CD player
 // on a simulated drive: its tray button, and playing from a slow drive without the window

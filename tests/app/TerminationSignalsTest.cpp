@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM and SIGHUP close the real desktop program as the user's close does: it exits with 0
 // and takes its working directory (and the base directory it made) with it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SameFile: paths that reach one file by any route are the same file; different files with
 // equal contents are not, and a missing path is never the same as anything.
 

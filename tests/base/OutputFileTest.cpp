@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OutputFile: the target is replaced only by a committed file, a second writer is refused while
 // the first holds the file, and nothing but regular files (or a missing path) is written to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canonical WAV header, against bytes written out by hand from the RIFF WAVE layout.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full disk under the burn worker (the file-size limit of the test process, with SIGXFSZ
 // ignored): the burn stores nothing on the way to the disc, so it is written all the same.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's stop at random moments of many burns against the scripted drive: while waiting for
 // a disc, erasing, authoring, building the image and writing. Every run ends well inside the
 // page's 20-second wait, leaves the medium unlocked and the drive's burning side released once

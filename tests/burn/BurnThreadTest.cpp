@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burn worker against a scripted drive: its steps and log lines, every failure with what it
 // undoes, stops at each stage, the progress bar, and the image it has the kit write.
 

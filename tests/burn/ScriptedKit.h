@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drive kit whose one drive is scripted: media states in order, the disc's profile, erasable
 // flag and next writable address, operations made to fail; it records what the worker did to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli burn and image, run as the user runs them: a compilation of two groups burnt onto
 // a DVD image drive through libburn gives an image whose UDF view 7-Zip extracts to exactly the
 // file set 'author' writes for the same WAV files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli demo-cd, drives and rip, run as the user runs them, on images made by the
 // commands themselves or by the test.
 

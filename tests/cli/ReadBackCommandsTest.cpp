@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli inspect, extract and verify, run as the user runs them, on file sets and disc
 // images made by author and image.
 

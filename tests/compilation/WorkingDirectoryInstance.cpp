@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for a second running program in the working-directory tests: it sweeps and creates
 // its working directory as the frame does at start, prints the run directory's path on a line
 // of its own, then waits. A line "release" (or the end of its input) closes it as the frame

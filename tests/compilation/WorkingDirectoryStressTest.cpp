@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several program instances (real processes) starting, running and closing in random order,
 // often at the same moment, many times over: no instance ever loses its working directory to
 // another's sweep, every start succeeds, and the base directory goes with the last one to close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drive discovery from a sysfs tree made by the test, with scripted backends standing in for
 // the drives that the tree names (their device nodes do not exist here).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plan and the streamed file set against what CreateDVDAudio writes for the same WAV files:
 // the same files in the same order, byte for byte.
 

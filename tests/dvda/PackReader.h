@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's tests look into the packs it writes through the reader that reads discs back
 // (dvda/read/PackParser.h), which follows the MPEG-2 program stream layout (ISO/IEC 13818-1)

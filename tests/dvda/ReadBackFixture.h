@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File sets authored by the engine from generated WAV files, and what reading them back gives.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file set reader: what the engine authors reads back sample-exact, and damage anywhere in
 // the information files or the packs is found and named.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small generated WAV files for the engine's tests, and a scratch directory per test.
 

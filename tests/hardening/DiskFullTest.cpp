@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full disk, shown to the program as a file-size limit (RLIMIT_FSIZE with SIGXFSZ ignored, so
 // that a write past it fails with EFBIG): authoring, ripping and writing a disc image each fail
 // with a message that names the file and the system's reason, exit non-zero and leave no

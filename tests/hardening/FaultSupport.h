@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the fault tests: merivox-cli run in a child process with a file-size limit (the
 // way a full disk looks to a program), the same limit for the test process itself, and a count

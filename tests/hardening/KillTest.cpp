@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kill -9 of a run while it rips into its working directory, and of merivox-cli while it burns:
 // the directory stays behind as after a crash, and the next start sweeps it away.
 

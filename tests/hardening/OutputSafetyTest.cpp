@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run never destroys what the user did not ask it to: refused outputs, outputs that are inputs,
 // two writers of one file, signals. Each case checks the exit status, the message, and that every
 // file that was there before is byte for byte what it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for the desktop program in the kill tests: at start it sweeps and creates its
 // working directory as the frame does and prints the directory's path; given a CUE sheet, it
 // then rips every track of that CD image into the working directory as the grab page does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV files that change after they were added to the job: gone, shrunk, or no longer readable
 // when their group is packed. Each contributes what could be read, the run still succeeds, and
 // merivox-cli author says which track came out short.

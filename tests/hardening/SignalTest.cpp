@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGHUP and SIGINT at random moments of each writing command: the run either finished
 // before the signal (exit 0, its outputs whole) or is cancelled (exit 1) with its outputs as they
 // were before, no temporary file and no working directory left; the inputs never change.

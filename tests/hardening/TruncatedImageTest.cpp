@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CD images whose BIN ends early: the sectors it no longer holds are ripped as silence, each
 // track's WAV keeps its full length, the rip goes on to the next track and ends in reasonable
 // time. A CUE sheet whose BIN is missing is refused when the drives start, naming the file.

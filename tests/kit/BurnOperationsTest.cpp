@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burning operations on a DVD image drive: libburn's stdio pseudo-drive writes the UDF
 // image into the image file by the same code that burns a disc.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sheet check in front of libcdio's BIN/CUE driver: what it lets through, what it refuses
 // and how it says why; and that a drive never reaches libcdio with a refused sheet.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image of a file set from its authored files and from the same WAV files streamed: one
 // builder, the same bytes.
 

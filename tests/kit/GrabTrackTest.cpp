@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction of audio tracks from a CD image drive into WAV files.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C++ owners over the kit's paired calls: a drive handle, Call's status, the medium lock
 // that gives the lock back exactly once, and the image handle that closes its files.
 

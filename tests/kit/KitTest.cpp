@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, enumeration, drive objects and the table of contents of CD image drives.
 
 #include <gtest/gtest.h>

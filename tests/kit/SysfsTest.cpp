@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Optical-drive discovery on a sysfs tree made by the test: the address from the SCSI device's
 // directory name, the INQUIRY strings as the kernel keeps them, drives ordered by srN.
 

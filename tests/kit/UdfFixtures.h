@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers of the image tests: a scratch directory, files of a recognisable pattern, the
 // image streamed to a file, and the external readers run on it.

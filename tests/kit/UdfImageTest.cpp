@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UDF image read back by independent readers (udfinfo, 7-Zip's UDF handler, libudfread and
 // isoinfo for the ISO 9660 view), file for file and sector for sector.
 

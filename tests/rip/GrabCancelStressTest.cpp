@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's confirmed cancel at random moments of many rips of a CD image: between tracks and
 // inside them. Every cancel returns promptly, the worker ends with 0 or 2, every WAV file left
 // is a whole track (the one being ripped is removed), and no descriptor stays open once the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rip worker against CD image drives, with a recording view in place of the dialog and,
 // where a drive must misbehave, a scripted layer over the real image backend.
 

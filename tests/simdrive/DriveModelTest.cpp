@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive model on its own: what SPEC accepts, and the MMC rules a program can only see
 // as a failed burn (where a write-once medium takes writes, what it reports per state).
 

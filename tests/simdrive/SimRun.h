@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program of build/bin under merivox-simdrive with the given drives, as a user would
 // from a shell, and collects its exit status, output and the drives' command log.

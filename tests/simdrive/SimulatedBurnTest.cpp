@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli burn onto simulated burners, through libburn and the Linux CD-ROM ioctls as on
 // real drives: what lands in the medium's file reads back as the authored file set, each
 // medium is treated as its kind asks (blanked, refused, waited for), and a failed or stopped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli drives, toc and rip on simulated CD drives: the real discovery, libcdio's Linux
 // driver and libcdio-paranoia talk to the drive as to a real one.
 

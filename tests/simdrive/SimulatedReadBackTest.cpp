@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading discs back through simulated drives, as from a real drive's device node: a burn that
 // verifies what it wrote, and a disc with an unreadable sector, which is named rather than
 // read as silence or as a good disc.

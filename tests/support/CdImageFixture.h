@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Audio-CD images made by the tests: a CUE sheet and its BIN in a fresh temporary directory,
 // every sector filled with bytes that depend on its track, its index and the byte's offset, so

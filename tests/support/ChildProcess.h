@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A child process of a test, with its standard input and output on pipes: spawned at once, told
 // things a line at a time, read a line at a time, and waited for or killed. A child still running

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes small audio-CD images (CUE sheet + BIN) for tests. Every audio sample is a function of
 // its place on the disc, so a reader can tell which sector and which sample it got.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes small ELF files for the version-block tests: a 64-bit little-endian ELF header, a
 // section-name table and, optionally, a section holding the given bytes. Nothing else of a

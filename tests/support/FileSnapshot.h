@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a folder holds, entry by entry (a file's bytes, a link's target, a directory, anything
 // else by its type), so that a test can show that a run left every file it did not own exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // While an object of HeldBurns lives, every burn the kit starts waits at its first look at the
 // drive's tray until Release() (or the object's end), so that a test can act on the burn page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into Qt test programs: creates the QApplication before the first test runs (the
 // GoogleTest main does not), on whatever platform QT_QPA_PLATFORM names (offscreen in ctest).
 // The program's settings live in a fresh directory of the run, so that tests neither see nor

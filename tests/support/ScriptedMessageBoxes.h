@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replaces the message-box handler for the life of the object: every box shown is recorded, and
 // answered from a script (Ok for OK boxes; the next scripted answer, else No, for questions).

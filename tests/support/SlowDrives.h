@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // While an object of SlowDrives lives, every drive object the kit makes reads its audio slowly
 // (a pause before each chunk), so that a test or a picture can act while a rip still runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seed of a stress test's random timing: MERIVOX_STRESS_SEED when set, so that a failed
 // run can be replayed, else a fresh one. The caller prints it with the test's trace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sysfs tree made by the tests: block devices srN whose "device" link points at a SCSI
 // device directory named host:channel:target:lun, holding the attributes the kernel keeps for

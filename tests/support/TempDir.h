@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh directory under the temporary directory, removed with everything in it at the end;
 // and TMPDIR pointed at one for the life of an object, for code that makes its own directories

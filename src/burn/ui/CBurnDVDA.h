@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The burn page: the page the frame shows while a disc is made. It starts the burn worker as
 // soon as it opens, shows the worker's steps as a timed event log and its progress in a bar,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file set in a directory: DIR/AUDIO_TS/NAME read with pread.
 
 #include <fcntl.h>

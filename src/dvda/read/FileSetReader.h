@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A DVD-Audio file set read back: the manager (AUDIO_TS.IFO), each title set's information file
 // (ATS_nn_0.IFO) and the play pointer file (AUDIO_PP.IFO), parsed and checked against each

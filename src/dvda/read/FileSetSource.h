@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a DVD-Audio file set is read from: the AUDIO_TS directory under a directory, or the UDF
 // file system of a disc image or of the disc in a drive (through libudfread). The reader sees

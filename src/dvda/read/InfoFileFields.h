@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names of the fields of the information files by byte offset, so that a byte that differs
 // from what the tables imply can be reported by what it is, not only where it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a title set's audio lies in its packs, for 44.1 kHz 16-bit stereo (the one format the
 // reader takes): the packer's own rules for how many audio bytes each pack carries and which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fields of one 2048-byte audio pack, read back: the pack header, the system header of a
 // title set's first pack, the private stream 1 PES header and the linear PCM private header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PCM of one title set's tracks, read back from its packs track after track, sample-exact:
 // each pack is checked as it is reached (its headers, stream ids, LPCM header fields,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file set on a UDF file system: a disc image file, or the disc in a drive through its device
 // node. libudfread reads the file system; its sectors come from our own descriptor, opened
 // without blocking and refused unless it is a regular file or a block device.

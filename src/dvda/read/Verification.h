@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disc's audio compared with the WAV files it was made from, track by track, and the whole
 // of a disc's audio read and checked. Both read the title sets in order, at constant memory,

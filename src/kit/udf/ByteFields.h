@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writers of the fixed-width fields of on-disc structures that plain byte order
 // (base/ByteOrder.h) does not cover: both-byte-order (ISO 9660's "7.3.3" fields: little-endian

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Emitters of the ISO 9660 structures of the image's bridge view: the primary volume
 // descriptor, the set terminator, directory records and path table records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Emitters of the UDF 1.02 / ECMA-167 descriptors. Each writes one descriptor into a zeroed
 // 2048-byte sector buffer and finishes its tag (checksum and CRC) for the given tag location.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Constants of the image layout and of the UDF 1.02 (ECMA-167 3rd edition) and ISO 9660
 // structures the image builder writes. The image readers of the tests use them too.

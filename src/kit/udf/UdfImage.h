@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A UDF 1.02 file system image with an ISO 9660 bridge, built from a directory tree. The image
 // is never materialised: its metadata sectors are kept in memory and its file data is read from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node of the directory tree of a disc image: a directory, or a file that refers to a file on
 // disk. The caller owns the nodes' storage (the burn thread keeps them in fixed arrays); the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: writes the C++ source of a program file's version block.
 //
 //   merivox-version-block OUTPUT.cpp MAJOR.MINOR.RELEASE.BUILD [NAME=VALUE...]

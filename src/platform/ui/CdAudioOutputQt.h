@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sends the "cdaudio" device's playback to the machine's default audio output through Qt
 // Multimedia. Without an audio output the device keeps playing silently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our stand-in for the HTML Help viewer: a window that shows a compiled help file (.chm), its
 // table of contents on the left and the chosen page on the right.

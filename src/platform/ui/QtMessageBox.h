@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop program's message boxes: a handler for platform::ShowMessageBox that shows a
 // QMessageBox on the GUI thread. Called from a worker thread it hands the box to the GUI thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our stand-in for the shell's execute operation: the verb "open" opens a URL, a "mailto:"
 // address or a file with the desktop's handler for it (QDesktopServices). Tests install a

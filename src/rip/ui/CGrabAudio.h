@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grab page (template 136): the track list of the CD in the selected drive with a summary of
 // the selection, a small CD player with position and volume, and GO, which rips the selected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rip's progress dialog (template 146, caption "Progress"): runs the rip worker over the
 // selected tracks and shows its two bars and the current track's name. Every way of ending it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burn page through the real frame: a compilation of generated WAV files burnt onto a DVD
 // image drive, the page's log and bar, its Close question and its layout.
 

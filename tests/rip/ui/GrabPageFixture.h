@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A grab page on a real frame-less host: the kit started with CD image drives made by the test,
 // a compilation, a working directory, and the frame window as a plain widget that records the
