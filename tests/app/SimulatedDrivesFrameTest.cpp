@@ -63,16 +63,15 @@ int RunUnderSimulatedDrives(const fs::path& dir, const std::vector<std::string>&
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return -1;
   ::setenv(kDirVariable, dir.c_str(), 1);
-  std::string command = simdrive_test::Quote(simdrive_test::BinDir() + "/merivox-simdrive");
-  for (const auto& d : drives) command += " --drive " + simdrive_test::Quote(d);
-  command += " --log " + simdrive_test::Quote((dir / "log").string()) + " -- " +
-             simdrive_test::Quote(self) + " --gtest_filter=" +
-             simdrive_test::Quote(std::string(info->test_suite_name()) + "." + info->name()) +
-             " >" + simdrive_test::Quote((dir / "output").string()) + " 2>&1";
-  const int raw = std::system(command.c_str());
+  std::vector<std::string> command{simdrive_test::BinDir() + "/merivox-simdrive"};
+  for (const auto& d : drives) command.insert(command.end(), {"--drive", d});
+  command.insert(command.end(),
+                 {"--log", (dir / "log").string(), "--", self,
+                  "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()});
+  const auto run = testing_support::RunProgram(dir, command);
   ::unsetenv(kDirVariable);
-  *output = simdrive_test::Slurp(dir / "output");
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  *output = run.all();
+  return run.status;
 }
 
 std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
@@ -122,7 +121,7 @@ TEST(FrameOnSimulatedDrives, GrabFromACdAndBurnOntoABlankDvdR) {
             dir, {"audio-cd:" + cue.string(), "blank:dvd-r:" + (dir / "dvd-r").string()}, &output),
         0)
         << output;
-    const std::string end = simdrive_test::EndState(simdrive_test::Slurp(dir / "log"), 1);
+    const std::string end = simdrive_test::EndState(simdrive_test::ReadText(dir / "log"), 1);
     EXPECT_EQ(end.substr(0, 48), "tray=open disc=present locked=no status=complete") << end;
     // The DVD-R holds what merivox-cli author makes of the ripped tracks.
     std::vector<std::string> args = {"author", "--output", (dir / "set").string(), "--group"};
@@ -130,10 +129,9 @@ TEST(FrameOnSimulatedDrives, GrabFromACdAndBurnOntoABlankDvdR) {
       args.push_back((dir / ("t" + std::to_string(t) + ".wav")).string());
     auto author = simdrive_test::Simulated(dir, {}, "merivox-cli", args);
     ASSERT_EQ(author.status, 0) << author.err;
-    const std::string extract = "7zz x -tudf -y -o" + simdrive_test::Quote((dir / "x").string()) +
-                                " " + simdrive_test::Quote((dir / "dvd-r").string()) +
-                                " >/dev/null";
-    ASSERT_EQ(std::system(extract.c_str()), 0);
+    const auto extract = testing_support::RunProgram(
+        dir, {"7zz", "x", "-tudf", "-y", "-o" + (dir / "x").string(), (dir / "dvd-r").string()});
+    ASSERT_EQ(extract.status, 0) << extract.all();
     EXPECT_EQ(Tree(dir / "x").size(), 6u);
     EXPECT_TRUE(Tree(dir / "x") == Tree(dir / "set"));
     fs::remove_all(dir);

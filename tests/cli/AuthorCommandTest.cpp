@@ -2,7 +2,6 @@
 // merivox-cli author, run as the user runs it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,27 +9,18 @@
 #include <vector>
 
 #include "dvda/WavFixture.h"
+#include "support/CliRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dvda::test::ScratchDir;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = testing_support::CliResult;
 
-Outcome RunAuthor(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string command = std::string(std::getenv("MERIVOX_BIN_DIR")) + "/merivox-cli author";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
-  const int status = std::system(command.c_str());
-  auto text = [](const std::string& path) {
-    auto bytes = dvda::test::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(dir / "stdout"), text(dir / "stderr")};
+Outcome RunAuthor(const ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "author");
+  return testing_support::RunCli(dir.path(), args);
 }
 
 std::string Wav(const ScratchDir& dir, const std::string& name, dvda::test::WavSpec spec = {}) {

@@ -17,6 +17,7 @@
 
 #include "kit/StarBurn.h"
 #include "support/CdImageFixture.h"
+#include "support/CliRun.h"
 
 namespace {
 
@@ -25,36 +26,12 @@ using testing_support::BinBytes;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using Result = testing_support::CliResult;
 
 class DriveCommandsTest : public ::testing::Test {
  protected:
   Result Cli(const std::vector<std::string>& args) {
-    const char* bin = std::getenv("MERIVOX_BIN_DIR");
-    std::string command = Quote(std::string(bin ? bin : ".") + "/merivox-cli");
-    for (const auto& a : args) command += " " + Quote(a);
-    const fs::path out = dir.path() / "stdout", err = dir.path() / "stderr";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    Result r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
+    return testing_support::RunCli(dir.path(), args);
   }
 
   std::vector<std::string> Lines(const std::string& text) {
@@ -191,22 +168,15 @@ TEST_F(DriveCommandsTest, RipIntoAFileSystemWithoutRoomIsRefusedBeforeItStarts) 
   const std::string index = std::to_string(IndexOf(drives.out, cue));
   const fs::path out = dir.path() / "small";
   fs::create_directory(out);
-  const char* bin = std::getenv("MERIVOX_BIN_DIR");
-  const std::string rip = Quote(std::string(bin ? bin : ".") + "/merivox-cli") + " --cd-image " +
-                          Quote(cue) + " rip --drive " + index + " --output " + Quote(out.string());
-  const std::string script =
-      "mount -t tmpfs -o size=1m merivox-test " + Quote(out.string()) + " || exit 77; " + rip;
-  const fs::path err = dir.path() / "stderr";
-  const int raw = std::system(
-      ("unshare -rm sh -c " + Quote(script) + " >/dev/null 2>" + Quote(err.string())).c_str());
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (status == 77 || Slurp(err).find("unshare:") != std::string::npos)
-    GTEST_SKIP() << "no tmpfs can be mounted here: " << Slurp(err);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(Slurp(err).find("ERROR::GrabThread::NotEnoughRoom\nThe rip needs 2 MB in " +
-                            out.string() + ", whose file system has 1 MB free."),
+  const Result r = testing_support::RunCli(
+      dir.path(), {"--cd-image", cue, "rip", "--drive", index, "--output", out.string()},
+      {.wrapper = testing_support::OnTmpfs(out, "1m")});
+  if (testing_support::NoTmpfs(r)) GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ERROR::GrabThread::NotEnoughRoom\nThe rip needs 2 MB in " + out.string() +
+                       ", whose file system has 1 MB free."),
             std::string::npos)
-      << Slurp(err);
+      << r.err;
 }
 
 TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {

@@ -3,7 +3,6 @@
 // images made by author and image.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,27 +11,17 @@
 #include <vector>
 
 #include "dvda/WavFixture.h"
+#include "support/CliRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dvda::test::ScratchDir;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = testing_support::CliResult;
 
 Outcome Cli(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string command = std::string(std::getenv("MERIVOX_BIN_DIR")) + "/merivox-cli";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
-  const int status = std::system(command.c_str());
-  auto text = [](const std::string& path) {
-    auto bytes = dvda::test::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(dir / "stdout"), text(dir / "stderr")};
+  return testing_support::RunCli(dir.path(), args);
 }
 
 bool Has(const std::string& text, const std::string& part) {

@@ -63,7 +63,7 @@ TEST(DiskFull, AuthorCommandNamesTheFileAndLeavesTheEarlierFileSetAsItWas) {
 
   auto r = RunCli(dir.path(),
                   {"author", "--output", out, "--group", dir / "a.wav", "--group", dir / "b.wav"},
-                  1'000'000);
+                  {.fileSizeLimit = 1'000'000});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, (out / "AUDIO_TS/ATS_02_1.AOB").string())) << r.err;
   EXPECT_TRUE(Contains(r.err, kTooLarge)) << r.err;
@@ -85,7 +85,7 @@ TEST(DiskFull, RipLeavesNoFileAtTheFailedTracksPath) {
   fs::create_directory(out);
   const auto r = RunCli(
       dir.path(), {"--cd-image", cue, "rip", "--drive", std::to_string(index), "--output", out},
-      500'000);
+      {.fileSizeLimit = 500'000});
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(Contains(r.err, "track 2")) << r.err;
   int files = 0;
@@ -108,7 +108,8 @@ TEST(DiskFull, DiscImageWritingFailsWithoutAHalfImage) {
 
   // Every file of the set fits under the limit; the image holding both groups does not.
   const rlim_t limit = 1'200'000;
-  const auto image = RunCli(dir.path(), {"image", dir / "set", dir / "image.iso"}, limit);
+  const auto image =
+      RunCli(dir.path(), {"image", dir / "set", dir / "image.iso"}, {.fileSizeLimit = limit});
   EXPECT_EQ(image.status, 1);
   EXPECT_TRUE(Contains(image.err, dir / "image.iso")) << image.err;
   EXPECT_TRUE(Contains(image.err, kTooLarge)) << image.err;
@@ -120,13 +121,13 @@ TEST(DiskFull, DiscImageWritingFailsWithoutAHalfImage) {
   ASSERT_GE(index, 0) << drives.out << drives.err;
   std::vector<std::string> burn = {"--dvd-image", iso, "burn", "--drive", std::to_string(index)};
   burn.insert(burn.end(), groups.begin(), groups.end());
-  const auto burnt = RunCli(dir.path(), burn, limit);
+  const auto burnt = RunCli(dir.path(), burn, {.fileSizeLimit = limit});
   EXPECT_EQ(burnt.status, 1);
   EXPECT_TRUE(Contains(burnt.err + burnt.out, "ERROR::")) << burnt.err << burnt.out;
   EXPECT_FALSE(fs::exists(iso) && fs::file_size(iso) > 0) << "a half image was left";
 
   // The burn stores no file of the set on the way: only the image's own writing meets the limit.
-  const auto small = RunCli(dir.path(), burn, 300'000);
+  const auto small = RunCli(dir.path(), burn, {.fileSizeLimit = 300'000});
   EXPECT_EQ(small.status, 1);
   EXPECT_TRUE(Contains(small.err + small.out,
                        "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile"))

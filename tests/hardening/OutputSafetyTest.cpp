@@ -91,7 +91,8 @@ TEST_F(OutputSafety, AFailedWriteLeavesThePreviousImageAsItWasAndNoPartialFile) 
   std::ofstream(In("out.iso")) << "the previous image";
   const testing_support::FileSnapshot before(dir.path());
   // The disc image is far beyond the limit; the limit lets the small outputs of the runs through.
-  const auto image = RunCli(scratch.path(), {"image", In("set"), In("out.iso")}, 100'000);
+  const auto image =
+      RunCli(scratch.path(), {"image", In("set"), In("out.iso")}, {.fileSizeLimit = 100'000});
   EXPECT_EQ(image.status, 1);
   EXPECT_TRUE(Contains(image.err, "cannot write " + In("out.iso") + ": File too large"))
       << image.err;
@@ -102,7 +103,7 @@ TEST_F(OutputSafety, AFailedWriteLeavesThePreviousImageAsItWasAndNoPartialFile) 
   const auto burn = RunCli(scratch.path(),
                            {"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive),
                             "--group", In("song.wav")},
-                           300'000);
+                           {.fileSizeLimit = 300'000});
   EXPECT_EQ(burn.status, 1) << burn.out;
   before.ExpectUnchanged();
 }

@@ -30,27 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // merivox-cli started in a child with TMPDIR at `tmp`, its output into files of `scratch`.
-pid_t Spawn(const fs::path& scratch, const fs::path& tmp, const std::vector<std::string>& args) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int o = ::open((scratch / "cli.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open((scratch / "cli.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (o < 0 || e < 0 || in < 0) _exit(126);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    setenv("TMPDIR", tmp.c_str(), 1);
-    alarm(120);
-    std::vector<std::string> all{hardening::CliPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return child;
+pid_t Spawn(const fs::path& scratch, const fs::path& tmp, std::vector<std::string> args) {
+  args.insert(args.begin(), testing_support::CliPath());
+  return testing_support::StartProgram(scratch, args, {.environment = {{"TMPDIR", tmp}}});
 }
 
 bool AnyTemporaryFile(const fs::path& dir) {
@@ -158,7 +140,7 @@ TEST(Signals, EndEveryWritingCommandAsCtrlCDoes) {
       ::kill(child, signal);
       int raw = 0;
       ASSERT_EQ(::waitpid(child, &raw, 0), child);
-      const std::string err = hardening::Slurp(scratch.path() / "cli.stderr");
+      const std::string err = testing_support::ReadText(scratch.path() / "cli.stderr");
       // A signal that comes before the command has started its work ends the process as it
       // would any program; it has written nothing then.
       const bool finished = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;

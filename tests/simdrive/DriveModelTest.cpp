@@ -111,10 +111,10 @@ TEST(MmcDrive, CommandsItDoesNotModelAreRefusedAndLogged) {
     ModelDrive d("blank:dvd-r:" + (dir.path() / "medium").string(), log);
     EXPECT_EQ(Sense(d.Do({0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0})), "5/20/00");  // WRITE BUFFER
   }
-  EXPECT_NE(simdrive_test::Slurp(log).find(
+  EXPECT_NE(simdrive_test::ReadText(log).find(
                 "sr0 test 3b 00 00 00 00 00 00 00 00 00 | none 0 | CHECK 5/20/00 (not modelled)"),
             std::string::npos)
-      << simdrive_test::Slurp(log);
+      << simdrive_test::ReadText(log);
 }
 
 TEST(MmcDrive, BlankMediaOfferTheRealMediumsCapacity) {

@@ -3,56 +3,43 @@
 // Runs a program of build/bin under merivox-simdrive with the given drives, as a user would
 // from a shell, and collects its exit status, output and the drives' command log.
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
+
 namespace simdrive_test {
 
-struct Run {
-  int status = -1;
-  std::string out, err, log;
+struct Run : testing_support::CliResult {
+  std::string log;  // the drives' command log
 };
 
-inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testing_support::BinDir;
+using testing_support::ReadText;
 
-inline std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::string BinDir() {
-  const char* bin = std::getenv("MERIVOX_BIN_DIR");
-  return bin ? bin : ".";
+// The wrapper that runs a program under merivox-simdrive with `drives`, logging into `log`.
+inline std::vector<std::string> UnderSimulatedDrives(const std::vector<std::string>& drives,
+                                                     const std::filesystem::path& log) {
+  std::vector<std::string> wrapper{BinDir() + "/merivox-simdrive"};
+  for (const auto& d : drives) wrapper.insert(wrapper.end(), {"--drive", d});
+  // As a desktop user runs the programs: without the administrator's right over devices.
+  wrapper.insert(wrapper.end(), {"--unprivileged", "--log", log.string(), "--"});
+  return wrapper;
 }
 
 // merivox-simdrive --drive D... --unprivileged --log DIR/log -- BIN_DIR/program args...
 inline Run Simulated(const std::filesystem::path& dir, const std::vector<std::string>& drives,
                      const std::string& program, const std::vector<std::string>& args) {
-  const std::filesystem::path out = dir / "stdout", err = dir / "stderr", log = dir / "log";
+  const std::filesystem::path log = dir / "log";
   std::filesystem::remove(log);
-  std::string command = Quote(BinDir() + "/merivox-simdrive");
-  for (const auto& d : drives) command += " --drive " + Quote(d);
-  // As a desktop user runs the programs: without the administrator's right over devices.
-  command +=
-      " --unprivileged --log " + Quote(log.string()) + " -- " + Quote(BinDir() + "/" + program);
-  for (const auto& a : args) command += " " + Quote(a);
-  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  std::vector<std::string> command{BinDir() + "/" + program};
+  command.insert(command.end(), args.begin(), args.end());
   Run r;
-  const int raw = std::system(command.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  r.log = Slurp(log);
+  static_cast<testing_support::CliResult&>(r) =
+      testing_support::RunProgram(dir, command, {.wrapper = UnderSimulatedDrives(drives, log)});
+  r.log = ReadText(log);
   return r;
 }
 

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using simdrive_test::Count;
 using simdrive_test::EndState;
-using simdrive_test::Quote;
 using simdrive_test::Simulated;
 using testing_support::TempDir;
 
@@ -72,9 +70,9 @@ class SimulatedBurnTest : public ::testing::Test {
   std::map<std::string, std::vector<uint8_t>> Extracted(const fs::path& medium) {
     const fs::path x = dir.path() / "x";
     fs::remove_all(x);
-    const std::string command =
-        "7zz x -tudf -y -o" + Quote(x.string()) + " " + Quote(medium.string()) + " >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const auto r = testing_support::RunProgram(
+        dir.path(), {"7zz", "x", "-tudf", "-y", "-o" + x.string(), medium});
+    EXPECT_EQ(r.status, 0) << r.all();
     return Tree(x);
   }
 
@@ -188,33 +186,28 @@ TEST_F(SimulatedBurnTest, AWriteErrorFailsTheBurnAndLeavesTheDiscInUnlocked) {
 
 TEST_F(SimulatedBurnTest, AStopWhileADvdRIsWrittenEndsCleanly) {
   const fs::path medium = dir.path() / "medium", log = dir.path() / "log";
-  const std::string tool = simdrive_test::BinDir() + "/merivox-simdrive";
-  const std::string cli = simdrive_test::BinDir() + "/merivox-cli";
   // Slow commands keep the writing going long enough to be stopped in the middle of it.
-  std::vector<std::string> args = {
-      tool, "--drive", "blank:dvd-r:" + medium.string() + ",fault=slow=20", "--log", log.string(),
-      "--", cli};
+  std::vector<std::string> args = {simdrive_test::BinDir() + "/merivox-simdrive",
+                                   "--drive",
+                                   "blank:dvd-r:" + medium.string() + ",fault=slow=20",
+                                   "--log",
+                                   log.string(),
+                                   "--",
+                                   testing_support::CliPath()};
   for (const auto& a : BurnArgs()) args.push_back(a);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = testing_support::StartProgram(dir.path(), args);
+  ASSERT_GT(pid, 0);
   // Stop it once the first sectors are written.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Count(simdrive_test::Slurp(log), "2a") < 2 && std::chrono::steady_clock::now() < deadline)
+  while (Count(simdrive_test::ReadText(log), "2a") < 2 &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  const std::string text = simdrive_test::Slurp(log);
+  const std::string text = simdrive_test::ReadText(log);
   EXPECT_GE(Count(text, "2a"), 2);
   // The writing stopped short of the image, and the disc stays in, unlocked.
   std::vector<std::string> image = {"author", "--output", (dir.path() / "set").string(), "--group"};

@@ -27,6 +27,7 @@
 #include "kit/UdfFixtures.h"
 #include "pages/CompilationPage.h"
 #include "platform/ui/QtMessageBox.h"
+#include "support/CliRun.h"
 #include "support/HeldBurns.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"
@@ -155,20 +156,18 @@ TEST_F(BurnPage, BurnThroughTheFrameWritesTheAuthoredFileSetAndClosesByItself) {
   for (const QString& t : times) EXPECT_TRUE(hhmmss.match(t).hasMatch()) << t.toStdString();
 
   // The disc holds exactly what merivox-cli author makes of the same files.
-  std::string groups;
-  for (std::uint32_t g = 0; g < 2; ++g) {
-    groups += " --group";
-    for (const auto& t : frame->GetCompilation().tracks(g))
-      groups += " " + kit::test::Quote(t.path);
-  }
   const fs::path scratch = tmp.filePath(QStringLiteral("check")).toStdString();
-  const auto author = kit::test::RunCommand(std::string(std::getenv("MERIVOX_BIN_DIR")) +
-                                            "/merivox-cli author --output " +
-                                            kit::test::Quote(scratch / "set") + groups);
-  ASSERT_EQ(author.exitCode, 0) << author.output;
-  const auto extract = kit::test::RunCommand("7zz x -tudf -y -o" + kit::test::Quote(scratch / "x") +
-                                             " " + kit::test::Quote(iso));
-  ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  std::vector<std::string> author{"author", "--output", scratch / "set"};
+  for (std::uint32_t g = 0; g < 2; ++g) {
+    author.push_back("--group");
+    for (const auto& t : frame->GetCompilation().tracks(g)) author.push_back(t.path);
+  }
+  fs::create_directories(scratch);
+  const auto authored = testing_support::RunCli(scratch, author);
+  ASSERT_EQ(authored.status, 0) << authored.all();
+  const auto extract = testing_support::RunProgram(
+      scratch, {"7zz", "x", "-tudf", "-y", "-o" + (scratch / "x").string(), iso});
+  ASSERT_EQ(extract.status, 0) << extract.all();
   const auto burnt = Tree(scratch / "x");
   EXPECT_EQ(burnt.size(), 9u);
   EXPECT_TRUE(burnt == Tree(scratch / "set"));
