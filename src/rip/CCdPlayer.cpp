@@ -67,7 +67,9 @@ uint32_t CCdPlayer::Stop() {
   return lastError;
 }
 
-int32_t CCdPlayer::PositionSeconds() {
+int32_t CCdPlayer::PositionSeconds() { return PositionTime() / 100; }
+
+int32_t CCdPlayer::PositionTime() {
   if (!IsMediaPresent()) return 0;
   std::string answer;
   if (Send("status ecdrom position", &answer, 16) != 0) {
@@ -79,7 +81,7 @@ int32_t CCdPlayer::PositionSeconds() {
     if (answer.size() < at + 2) return 0;
     return (answer[at] - '0') * 10 + (answer[at + 1] - '0');
   };
-  return digits(0) * 60 + digits(3);
+  return digits(0) * 6000 + digits(3) * 100 + digits(6) * 100 / 75;
 }
 
 void CCdPlayer::ToggleDoor() {

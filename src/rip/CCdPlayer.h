@@ -33,6 +33,8 @@ class CCdPlayer {
 
   // The position on the disc in whole seconds; 0 without a disc or after a failed command.
   int32_t PositionSeconds();
+  // The same position as a page time value (hundredths, its frame converted).
+  int32_t PositionTime();
 
   // With a disc: opens the tray. Without: closes it, and opens it again when closing returned
   // at once (the tray was closed already and simply empty).

@@ -16,7 +16,9 @@ struct TrackInfo {
   // Start and end as the table of contents gives them (minute, second, frame 0..74).
   uint8_t startMinute = 0, startSecond = 0, startFrame = 0;
   uint8_t endMinute = 0, endSecond = 0, endFrame = 0;
-  // End minus start as a page time value, split into its three parts.
+  // The track's length in frames (its sector count: last + 1 - first), and the same as
+  // minutes, seconds and hundredths.
+  uint32_t lengthFrames = 0;
   uint32_t lengthMinutes = 0, lengthSeconds = 0, lengthHundredths = 0;
   // (end sector - start sector) x the track's block size, in bytes.
   uint32_t size = 0;
@@ -25,16 +27,17 @@ struct TrackInfo {
   uint32_t grabSystemError = 0;
 };
 
-// Page time values: minutes x 6000 + seconds x 100 + the third part (for a table-of-contents
-// time, its frame number, unconverted).
-inline int32_t PageTime(uint32_t minutes, uint32_t seconds, uint32_t third) {
-  return static_cast<int32_t>(minutes * 6000 + seconds * 100 + third);
+// Page time values, in hundredths of a second: minutes x 6000 + seconds x 100 + hundredths. A
+// table-of-contents time's frame is converted to hundredths (x 100 / 75).
+inline int32_t PageTime(uint32_t minutes, uint32_t seconds, uint32_t hundredths) {
+  return static_cast<int32_t>(minutes * 6000 + seconds * 100 + hundredths);
 }
 inline int32_t StartTime(const TrackInfo& t) {
-  return PageTime(t.startMinute, t.startSecond, t.startFrame);
+  return PageTime(t.startMinute, t.startSecond, t.startFrame * 100u / 75u);
 }
+// The start of the track's last sector.
 inline int32_t EndTime(const TrackInfo& t) {
-  return PageTime(t.endMinute, t.endSecond, t.endFrame);
+  return PageTime(t.endMinute, t.endSecond, t.endFrame * 100u / 75u);
 }
 
 }  // namespace rip

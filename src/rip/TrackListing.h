@@ -13,8 +13,8 @@
 namespace rip {
 
 // The record of the table's track at position p (from 0): track number p + 1, the start and
-// end times, the length end - start in page time, the size (end sector - start sector) x block
-// size.
+// end times, the length from the sector count (last + 1 - first), the size (end sector - start
+// sector) x block size.
 TrackInfo MakeTrackInfo(uint32_t position, const kit::TocTrack& track);
 
 // The records of the table's audio tracks, in disc order (data tracks get none).
@@ -29,8 +29,8 @@ TrackRowTexts RowTexts(const TrackInfo& track);
 // "%d %03d KB" of size / 1024000 and (size mod 1024000) / 1024.
 std::string SizeText(uint32_t size);
 
-// "No tracks selected", or "%i Tracks, %02ld:%02ld.%02ld (%d %03d KB)" (the one-track form
-// "%i Track, ...") for the selected records.
+// "No tracks selected", or "%i Tracks, MM:SS.hh (%d %03d KB)" (the one-track form
+// "%i Track, ...") for the selected records; the time is the sum of their lengths.
 std::string SummaryText(const std::vector<const TrackInfo*>& selected);
 
 // The table of contents as `merivox-cli toc` lists it: the same rows and summary as the page's,

@@ -189,9 +189,9 @@ TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "N\tStart\tStop\tLength\tSize\n"
-            "2\t00:04.00\t00:08.74\t00:04.74\t0 859 KB\n"
-            "3\t00:09.00\t00:09.00\t00:00.00\t0 000 KB\n"
-            "2 Tracks, 00:04.74 (0 859 KB)\n");
+            "2\t00:04.00\t00:08.98\t00:05.00\t0 859 KB\n"
+            "3\t00:09.00\t00:09.00\t00:00.01\t0 000 KB\n"
+            "2 Tracks, 00:05.01 (0 859 KB)\n");
 
   const std::string dataOnly = testing_support::MakeCdImage(dir.path(), {{false, 150}}, "data");
   const std::string dataIndex =
@@ -212,11 +212,11 @@ TEST_F(DriveCommandsTest, TocPrintsTheTrueLengthAndSizeOfATrackOver4GB) {
   const Result r = Cli({"--cd-image", cue, "toc", "--drive",
                         std::to_string(IndexOf(Cli({"--cd-image", cue, "drives"}).out, cue))});
   ASSERT_EQ(r.status, 0) << r.err;
-  // Sector 1 913 265 is 425:12.15 of the disc's time; (sectors - 1) x 2352 bytes are shown.
+  // Sector 1 913 265 is 425:12:15 of the disc's time; (sectors - 1) x 2352 bytes are shown.
   EXPECT_EQ(r.out,
             "N\tStart\tStop\tLength\tSize\n"
-            "1\t00:02.00\t425:12.15\t425:10.15\t4394 530 KB\n"
-            "1 Track, 425:10.15 (4394 530 KB)\n");
+            "1\t00:02.00\t425:12.20\t425:10.21\t4394 530 KB\n"
+            "1 Track, 425:10.21 (4394 530 KB)\n");
 }
 
 TEST_F(DriveCommandsTest, RipRefusesBadArgumentsWithoutWritingAnything) {

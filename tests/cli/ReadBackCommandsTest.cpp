@@ -67,8 +67,8 @@ TEST(ReadBackCommands, InspectListsTracksAndChecksDirectoriesAndImages) {
     const Outcome o = Cli(dir, {"inspect", source});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_TRUE(Has(o.out, "Title set 1: 3 tracks")) << o.out;
-    // 11026 frames: 00:00.18 (18 75ths of a second), from sector 354 (the first pack) on.
-    EXPECT_TRUE(Has(o.out, "  1\t00:00.18\t354\t376\t44104\n")) << o.out;
+    // 44104 bytes: 18 whole CD frames, 00:00.24, from sector 354 (the first pack) on.
+    EXPECT_TRUE(Has(o.out, "  1\t00:00.24\t354\t376\t44104\n")) << o.out;
     EXPECT_TRUE(Has(o.out, "  3\t00:00.00\t376\t376\t0\n")) << o.out;
     EXPECT_TRUE(Has(o.out, "Title set 2: 1 tracks")) << o.out;
     EXPECT_TRUE(Has(o.out, "Consistent:")) << o.out;

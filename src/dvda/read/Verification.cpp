@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/DiscTime.h"
 #include "dvda/WavSource.h"
 #include "dvda/read/PackLayout.h"
 #include "dvda/read/TitleSetAudio.h"
@@ -161,13 +162,7 @@ std::string CheckAllAudio(const FileSetReader& set, const std::atomic<bool>* sto
 }
 
 std::string AudioTime(uint64_t bytes) {
-  const uint64_t frames = bytes / 2352;  // 1/75 s of CD audio
-  char text[32];
-  std::snprintf(text, sizeof text, "%02llu:%02llu.%02llu",
-                static_cast<unsigned long long>(frames / 4500),
-                static_cast<unsigned long long>(frames / 75 % 60),
-                static_cast<unsigned long long>(frames % 75));
-  return text;
+  return base::HundredthsText(bytes / 2352);  // a frame is 1/75 s of CD audio
 }
 
 }  // namespace dvda

@@ -54,7 +54,7 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
 std::string CheckAllAudio(const FileSetReader& set, const std::atomic<bool>* stop = nullptr,
                           const ReadProgress& progress = {});
 
-// A length of audio as mm:ss.ff, ff in 75ths of a second (CD frames).
+// A length of CD audio (2352 bytes a frame) as mm:ss.hh, in whole frames.
 std::string AudioTime(uint64_t bytes);
 
 }  // namespace dvda

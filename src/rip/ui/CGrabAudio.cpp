@@ -377,7 +377,7 @@ void CGrabAudio::UpdatePosition() {
     stopped();
     return;
   }
-  int32_t p = m_player->PositionSeconds() * 100;
+  int32_t p = m_player->PositionTime();
   const TrackInfo& track = m_tracks[size_t(m_currentIndex)];
   int32_t start = StartTime(track), end = EndTime(track);
   if (p >= end) {

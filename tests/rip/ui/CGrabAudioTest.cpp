@@ -39,20 +39,21 @@ TEST_F(GrabPageTest, TwelveTracksAreListedAndSelectedAndTheSummaryFollowsTheSele
   ASSERT_EQ(list->topLevelItemCount(), 12);
   EXPECT_EQ(Column(list, 0, 0), "1");
   EXPECT_EQ(Column(list, 11, 0), "12");
-  // Track 1: sectors 0..74, 00:02:00 to 00:02:74; 74 sectors of 2352 bytes by the page's rule.
+  // Track 1: sectors 0..74, 00:02:00 to 00:02:74, one second; 74 sectors of 2352 bytes by the
+  // page's rule.
   EXPECT_EQ(Column(list, 0, 1), "00:02.00");
-  EXPECT_EQ(Column(list, 0, 2), "00:02.74");
-  EXPECT_EQ(Column(list, 0, 3), "00:00.74");
+  EXPECT_EQ(Column(list, 0, 2), "00:02.98");
+  EXPECT_EQ(Column(list, 0, 3), "00:01.00");
   EXPECT_EQ(Column(list, 0, 4), "0 169 KB");
   EXPECT_EQ(list->selectedItems().size(), 12);
-  EXPECT_EQ(Text(Control<QLabel>(1020)), "12 Tracks, 00:08.88 (2 039 KB)");
+  EXPECT_EQ(Text(Control<QLabel>(1020)), "12 Tracks, 00:12.00 (2 039 KB)");
   EXPECT_TRUE(Control<QPushButton>(1023)->isEnabled());
 
   list->clearSelection();
   EXPECT_EQ(Text(Control<QLabel>(1020)), "No tracks selected");
   EXPECT_FALSE(Control<QPushButton>(1023)->isEnabled());
   list->topLevelItem(4)->setSelected(true);
-  EXPECT_EQ(Text(Control<QLabel>(1020)), "1 Track, 00:00.74 (0 169 KB)");
+  EXPECT_EQ(Text(Control<QLabel>(1020)), "1 Track, 00:01.00 (0 169 KB)");
 
   QTest::mouseClick(Control<QPushButton>(1017), Qt::LeftButton);
   EXPECT_EQ(list->selectedItems().size(), 12);
