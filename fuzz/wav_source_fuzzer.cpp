@@ -22,14 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   dvda::WavSource source;
   if (source.Open(path.c_str()) == 0) {
-    if (size < 44 || source.sampleRate == 0 || source.bitsPerSample < 4) __builtin_trap();
+    if (size < 44 || source.sampleRate == 0 || source.channels == 0 || source.channels > 2 ||
+        (source.bitsPerSample != 16 && source.bitsPerSample != 24) || source.audioBytes > size ||
+        source.audioBytes % source.Format().FrameBytes() != 0)
+      __builtin_trap();
     if (source.OpenAudio()) {
       std::vector<uint8_t> buffer(4096);
       size_t total = 0;
       for (size_t got; (got = source.ReadAudio(buffer.data(), buffer.size())) > 0;) total += got;
-      // The audio lies inside the file, and inside the data chunk when one was found.
-      if (source.audioOffset_bytes + total > size) __builtin_trap();
-      if (!source.audioToEndOfFile && total > source.audioLength_bytes) __builtin_trap();
+      // Exactly the audio the header announced, which lies inside the file.
+      if (total != source.audioBytes) __builtin_trap();
       source.CloseAudio();
     }
   }

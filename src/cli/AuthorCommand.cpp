@@ -113,7 +113,7 @@ struct Progress {
   uint64_t finishedBytes = 0;  // data bytes of the tracks already finished
   uint32_t group = 0;
   uint32_t track = 0;  // 1-based within the group
-  uint32_t lastSize = 0;
+  uint64_t lastSize = 0;
   bool trackOpen = false;
   int lastPermille = -1;
   uint32_t lastTrack = 0, lastGroup = 0;
@@ -270,9 +270,10 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
       ++shortTracks;
       std::fprintf(stderr,
                    "merivox-cli author: warning: group %u track %u (%s) came out short: %llu of "
-                   "%u audio bytes could be read\n",
+                   "%llu audio bytes could be read\n",
                    g, t + 1, source->path.c_str(),
-                   static_cast<unsigned long long>(source->AudioBytesRead()), source->dataSize);
+                   static_cast<unsigned long long>(source->AudioBytesRead()),
+                   static_cast<unsigned long long>(source->dataSize));
     }
   }
   return shortTracks == 0 ? 0 : 1;

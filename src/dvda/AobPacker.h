@@ -74,7 +74,7 @@ class AobPacker {
   size_t currentTrack_ = 0;
   uint32_t packCount_ = 0;
   uint64_t groupAudioBytes_ = 0;
-  uint32_t trackBytesDone_ = 0;
+  uint64_t trackBytesDone_ = 0;
   uint8_t continuityCounter_ = 0;
   bool firstTrackStarted_ = false;
   bool endOfGroup_ = false;

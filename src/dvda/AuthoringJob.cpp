@@ -71,7 +71,21 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
     case TrackRefusal::kNotWav:
       return "not a WAV file";
     case TrackRefusal::kBadFormat:
-      return "not a usable WAV format";
+      return "its format header contradicts itself";
+    case TrackRefusal::kNotPcm:
+      return "not PCM audio (floating-point or compressed samples)";
+    case TrackRefusal::kUnsupportedWidth:
+      return "not 16-bit or 24-bit audio";
+    case TrackRefusal::kUnsupportedRate:
+      return "not 44.1, 48, 88.2, 96, 176.4 or 192 kHz";
+    case TrackRefusal::kTooManyChannels:
+      return "more than two channels";
+    case TrackRefusal::kDataBeyondFile:
+      return "its header claims more audio than the file holds";
+    case TrackRefusal::kOversizedPlainWav:
+      return "a plain WAV file over 4 GiB, whose sizes cannot be right";
+    case TrackRefusal::kDamaged:
+      return "its audio cannot be decoded";
     case TrackRefusal::kWrongSampleRate:
       if (jobSampleRate % 1000 == 0)
         std::snprintf(text, sizeof text, "not %u kHz", jobSampleRate / 1000);
@@ -119,6 +133,20 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
         return refuse(TrackRefusal::kNotRegularFile);
       case WavOpenError::kBadFormat:
         return refuse(TrackRefusal::kBadFormat);
+      case WavOpenError::kNotPcm:
+        return refuse(TrackRefusal::kNotPcm);
+      case WavOpenError::kUnsupportedWidth:
+        return refuse(TrackRefusal::kUnsupportedWidth);
+      case WavOpenError::kUnsupportedRate:
+        return refuse(TrackRefusal::kUnsupportedRate);
+      case WavOpenError::kTooManyChannels:
+        return refuse(TrackRefusal::kTooManyChannels);
+      case WavOpenError::kDataBeyondFile:
+        return refuse(TrackRefusal::kDataBeyondFile);
+      case WavOpenError::kOversizedPlainWav:
+        return refuse(TrackRefusal::kOversizedPlainWav);
+      case WavOpenError::kDamaged:
+        return refuse(TrackRefusal::kDamaged);
       default:
         return refuse(TrackRefusal::kNotWav);
     }

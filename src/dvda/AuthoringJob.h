@@ -33,8 +33,8 @@ inline constexpr int32_t TrackStarted = 2;   // data: const char* (the track's p
 inline constexpr int32_t TrackProgress = 3;  // data: const TrackProgressInfo*
 
 struct TrackProgressInfo {
-  uint32_t trackSize = 0;  // the track's data size from its WAV header, bytes
-  uint32_t trackDone = 0;  // bytes of the track placed into packs so far
+  uint64_t trackSize = 0;  // the track's audio bytes as its header gives them
+  uint64_t trackDone = 0;  // bytes of the track placed into packs so far
 };
 
 using NotifyFunction = void (*)(int32_t code, void* context, const void* data);
@@ -42,14 +42,21 @@ using NotifyFunction = void (*)(int32_t code, void* context, const void* data);
 // Why AddTrack refused a track.
 enum class TrackRefusal {
   kNone,
-  kBadGroup,         // not 1..9
-  kGroupNotNext,     // neither the last group nor the one right after it
-  kGroupFull,        // already 99 tracks
-  kCannotOpen,       // the file cannot be opened
-  kNotRegularFile,   // a FIFO, a device or a directory
-  kNotWav,           // not a RIFF WAVE file
-  kBadFormat,        // a sample frame of 0 bytes or a sample rate of 0
-  kWrongSampleRate,  // differs from the job's
+  kBadGroup,           // not 1..9
+  kGroupNotNext,       // neither the last group nor the one right after it
+  kGroupFull,          // already 99 tracks
+  kCannotOpen,         // the file cannot be opened
+  kNotRegularFile,     // a FIFO, a device or a directory
+  kNotWav,             // not a RIFF WAVE file
+  kBadFormat,          // a format whose fields contradict each other
+  kNotPcm,             // floating-point or compressed samples
+  kUnsupportedWidth,   // not 16 or 24 bits
+  kUnsupportedRate,    // not one of the six rates
+  kTooManyChannels,    // more than two
+  kDataBeyondFile,     // the header claims more audio than the file holds
+  kOversizedPlainWav,  // a plain WAV over 4 GiB
+  kDamaged,            // the audio cannot be decoded
+  kWrongSampleRate,    // differs from the job's
   kWrongBitsPerSample,
   kNotStereo,
 };

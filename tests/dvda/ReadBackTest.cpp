@@ -250,35 +250,40 @@ TEST(ReadBack, DamagedPacksAreFoundAndNamed) {
   }
 }
 
-// A WAV whose header gives less audio than the file holds is packed whole but timed by its
-// header: the disc's durations and packed audio disagree, and the reader says so rather than
-// cutting the tracks wrongly.
+// A disc whose tables time a track shorter than the audio its packs hold (its information files
+// from a set with a shorter first track, its audio objects from one whose longer track fills as
+// many packs): the disc's durations and packed audio disagree, and the reader says so rather
+// than cutting the tracks wrongly.
 TEST(ReadBack, DurationsThatDisagreeWithThePackedAudioAreReported) {
   struct Case {
-    uint32_t headerBytes, audioBytes;
+    uint32_t tabledBytes, audioBytes;
     const char* said;
   };
   const Case cases[] = {
-      {4000, 8000, "the packed audio and the durations disagree"},
+      {4000, 5900, "the packed audio and the durations disagree"},
       {4000, 4100, "padding after the last track"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audioBytes);
     ScratchDir dir;
-    std::vector<uint8_t> file = test::CanonicalHeader(c.headerBytes);
-    const std::vector<uint8_t> audio = test::PatternAudio(c.audioBytes);
-    file.insert(file.end(), audio.begin(), audio.end());
-    test::WriteBytes(dir / "long.wav", file);
     test::WriteWav(dir / "next.wav", test::PatternAudio(400));
-    AuthoringJob job;
-    ASSERT_EQ(job.AddTrack(1, dir / "long.wav"), 0);
-    ASSERT_EQ(job.AddTrack(2, dir / "next.wav"), 0);
-    fs::create_directory(dir / "set");
-    ASSERT_EQ(job.CreateDVDAudio(dir / "set"), 0);
+    for (const uint32_t bytes : {c.tabledBytes, c.audioBytes}) {
+      const std::string name = std::to_string(bytes);
+      test::WriteWav(dir / name + ".wav", test::PatternAudio(bytes));
+      AuthoringJob job;
+      ASSERT_EQ(job.AddTrack(1, dir / name + ".wav"), 0);
+      ASSERT_EQ(job.AddTrack(2, dir / "next.wav"), 0);
+      fs::create_directory(dir / name);
+      ASSERT_EQ(job.CreateDVDAudio(dir / name), 0);
+    }
+    const std::string set = dir / std::to_string(c.tabledBytes);
+    fs::copy_file(dir / std::to_string(c.audioBytes) + "/AUDIO_TS/ATS_01_1.AOB",
+                  set + "/AUDIO_TS/ATS_01_1.AOB", fs::copy_options::overwrite_existing);
     std::string error;
-    auto set = test::OpenSet(dir / "set", &error);
-    ASSERT_TRUE(set) << error;
-    std::string said = set->Problems().empty() ? CheckAllAudio(*set) : set->Problems().front();
+    auto opened = test::OpenSet(set, &error);
+    ASSERT_TRUE(opened) << error;
+    std::string said =
+        opened->Problems().empty() ? CheckAllAudio(*opened) : opened->Problems().front();
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
 }

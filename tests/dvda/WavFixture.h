@@ -61,6 +61,49 @@ inline void WriteSparseWav(const std::string& path, uint64_t audioBytes, WavSpec
   std::filesystem::resize_file(path, 44 + audioBytes);
 }
 
+// A RIFF chunk: tag, length, body, and the pad byte of an odd length.
+inline std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> c(tag, tag + 4);
+  for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
+  c.insert(c.end(), body.begin(), body.end());
+  if (body.size() & 1) c.push_back(0);
+  return c;
+}
+
+// A whole file of the given form ("RIFF", "RF64", "BW64") with these chunks after "WAVE".
+inline std::vector<uint8_t> RiffFile(const std::vector<std::vector<uint8_t>>& chunks,
+                                     const char* form = "RIFF") {
+  std::vector<uint8_t> f(form, form + 4);
+  size_t size = 4;
+  for (const auto& c : chunks) size += c.size();
+  for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(size >> (8 * i)));
+  f.insert(f.end(), {'W', 'A', 'V', 'E'});
+  for (const auto& c : chunks) f.insert(f.end(), c.begin(), c.end());
+  return f;
+}
+
+// The body of a "fmt " chunk: plain PCM (16 bytes), or WAVE_FORMAT_EXTENSIBLE (40 bytes) with
+// `validBits` and the PCM sub-format.
+inline std::vector<uint8_t> FmtBody(WavSpec spec, bool extensible = false, uint16_t validBits = 0) {
+  const auto h = base::MakeWavHeader(0, spec);
+  std::vector<uint8_t> body(h.begin() + 20, h.begin() + 36);
+  if (!extensible) return body;
+  body[0] = 0xFE;
+  body[1] = 0xFF;
+  const uint16_t valid = validBits != 0 ? validBits : spec.bitsPerSample;
+  const uint8_t mask = spec.channels == 1 ? 0x4 : 0x3;
+  const std::vector<uint8_t> tail = {22,   0,    static_cast<uint8_t>(valid),
+                                     0,    mask, 0,
+                                     0,    0,    0x01,
+                                     0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x10,
+                                     0x00, 0x80, 0x00,
+                                     0x00, 0xAA, 0x00,
+                                     0x38, 0x9B, 0x71};
+  body.insert(body.end(), tail.begin(), tail.end());
+  return body;
+}
+
 // A fresh directory under the temporary directory, removed with everything in it at the end,
 // with its path as a string, as the engine's calls take paths.
 class ScratchDir {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "base/ByteOrder.h"
@@ -13,33 +14,43 @@
 namespace dvda {
 namespace {
 
+using test::Chunk;
+using test::RiffFile;
 using test::ScratchDir;
 using Header = std::vector<uint8_t>;
 
 struct HeaderCase {
   const char* name;
   std::function<void(Header&)> edit;  // applied to a canonical header of 10,000,000 data bytes
-  int result;
   WavOpenError error;
   uint64_t duration;
 };
 
 TEST(WavSource, OpenChecksTheHeader) {
   const HeaderCase cases[] = {
-      {"canonical", [](Header&) {}, 0, WavOpenError::kNone, 5102040},
-      {"data length 0", [](Header& h) { h[40] = h[41] = h[42] = h[43] = 0; }, 0,
-       WavOpenError::kNone, 0},
-      {"RIFX", [](Header& h) { h[3] = 'X'; }, 1, WavOpenError::kNotWav, 0},
-      {"WAVEfmT", [](Header& h) { h[14] = 'T'; }, 1, WavOpenError::kNotWav, 0},
-      {"fmt without its blank", [](Header& h) { h[15] = '_'; }, 0, WavOpenError::kNone, 5102040},
-      {"floating-point format code", [](Header& h) { h[20] = 3; }, 0, WavOpenError::kNone, 5102040},
-      {"43 bytes", [](Header& h) { h.pop_back(); }, 1, WavOpenError::kNotWav, 0},
-      // A frame of 0 bytes or a rate of 0 would divide by zero.
-      {"3 bits per sample", [](Header& h) { h[34] = 3; }, 1, WavOpenError::kBadFormat, 0},
-      {"sample rate 0", [](Header& h) { h[24] = h[25] = h[26] = h[27] = 0; }, 1,
+      {"canonical", [](Header&) {}, WavOpenError::kNone, 5102040},
+      {"data length 0", [](Header& h) { h[40] = h[41] = h[42] = h[43] = 0; }, WavOpenError::kNone,
+       0},
+      {"RIFX", [](Header& h) { h[3] = 'X'; }, WavOpenError::kNotWav, 0},
+      {"WAVEfmT", [](Header& h) { h[14] = 'T'; }, WavOpenError::kNotWav, 0},
+      {"fmt without its blank", [](Header& h) { h[15] = '_'; }, WavOpenError::kNone, 5102040},
+      {"43 bytes", [](Header& h) { h.resize(43); }, WavOpenError::kNotWav, 0},
+      // Samples that are not integers would be played as noise.
+      {"floating-point format code", [](Header& h) { h[20] = 3; }, WavOpenError::kNotPcm, 0},
+      {"3 bits per sample", [](Header& h) { h[34] = 3; }, WavOpenError::kUnsupportedWidth, 0},
+      {"8 bits per sample", [](Header& h) { h[34] = 8; }, WavOpenError::kUnsupportedWidth, 0},
+      {"32 bits per sample", [](Header& h) { h[34] = 32; }, WavOpenError::kUnsupportedWidth, 0},
+      {"sample rate 0", [](Header& h) { h[24] = h[25] = h[26] = h[27] = 0; },
        WavOpenError::kBadFormat, 0},
-      {"4 bits per sample", [](Header& h) { h[34] = 4; }, 0, WavOpenError::kNone,
-       10000000ull * 90000 / 44100},
+      {"22.05 kHz", [](Header& h) { base::PutLE32(&h[24], 22050); }, WavOpenError::kUnsupportedRate,
+       0},
+      {"no channels", [](Header& h) { h[22] = 0; }, WavOpenError::kBadFormat, 0},
+      {"six channels", [](Header& h) { h[22] = 6, h[32] = 12; }, WavOpenError::kTooManyChannels, 0},
+      {"block align of mono in a stereo file", [](Header& h) { h[32] = 2; },
+       WavOpenError::kBadFormat, 0},
+      // The file holds exactly the 10,000,000 bytes; one more is a lie.
+      {"data length one byte too long", [](Header& h) { base::PutLE32(&h[40], 10000001); },
+       WavOpenError::kDataBeyondFile, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,11 +58,12 @@ TEST(WavSource, OpenChecksTheHeader) {
     Header h = test::CanonicalHeader(10000000);
     c.edit(h);
     test::WriteBytes(dir / "a.wav", h);
+    if (h.size() == 44) std::filesystem::resize_file(dir / "a.wav", 44 + 10000000);
     WavSource source;
-    EXPECT_EQ(source.Open((dir / "a.wav").c_str()), c.result);
+    EXPECT_EQ(source.Open((dir / "a.wav").c_str()), c.error == WavOpenError::kNone ? 0 : 1);
     EXPECT_EQ(source.openError, c.error);
     EXPECT_FALSE(source.file.IsOpen());
-    if (c.result == 0) {
+    if (c.error == WavOpenError::kNone) {
       EXPECT_EQ(source.duration, c.duration);
     }
   }
@@ -74,40 +86,151 @@ TEST(WavSource, OpenFailsWithoutAFile) {
 
 // A format chunk that comes after the audio, or none at all, is no WAV.
 TEST(WavSource, AFileWhoseFormatCannotBeFoundIsNotAWav) {
-  ScratchDir dir;
-  std::vector<uint8_t> file;
-  base::AppendTag(file, "RIFF");
-  base::AppendLE32(file, 0);
-  base::AppendTag(file, "WAVE");
-  base::AppendTag(file, "JUNK");
-  base::AppendLE32(file, 4);
-  base::AppendLE32(file, 0);
-  base::AppendTag(file, "data");
-  base::AppendLE32(file, 8);
-  file.resize(file.size() + 40, 0);
-  test::WriteBytes(dir / "a.wav", file);
-  WavSource source;
-  EXPECT_EQ(source.Open((dir / "a.wav").c_str()), 1);
-  EXPECT_EQ(source.openError, WavOpenError::kNotWav);
+  const std::vector<uint8_t> audio(40, 0);
+  const std::vector<uint8_t> fmt = test::FmtBody({});
+  const std::vector<std::vector<std::vector<uint8_t>>> files = {
+      {Chunk("JUNK", {0, 0, 0, 0}), Chunk("data", audio)},
+      {Chunk("data", audio), Chunk("fmt ", fmt)},
+      {Chunk("fmt ", fmt)},
+  };
+  for (const auto& chunks : files) {
+    ScratchDir dir;
+    test::WriteBytes(dir / "a.wav", RiffFile(chunks));
+    WavSource source;
+    EXPECT_EQ(source.Open((dir / "a.wav").c_str()), 1);
+    EXPECT_EQ(source.openError, WavOpenError::kNotWav);
+  }
 }
 
-TEST(WavSource, HeaderFields) {
+// Every format a title set can carry opens, in either form of the format chunk, and delivers
+// exactly the data chunk's samples; a 20-bit source in a 24-bit container comes as 24-bit.
+TEST(WavSource, EveryRateWidthAndChannelCount) {
+  struct Form {
+    bool extensible;
+    uint16_t bits, validBits;
+  };
+  const Form forms[] = {
+      {false, 16, 0}, {true, 16, 0}, {false, 24, 0}, {true, 24, 0}, {true, 24, 20}};
+  for (const uint32_t rate : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u}) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+      for (const Form& form : forms) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, " +
+                     std::to_string(form.bits) + " bits" + (form.extensible ? ", extensible" : "") +
+                     (form.validBits != 0 ? ", 20 valid" : ""));
+        const test::WavSpec spec{channels, rate, form.bits};
+        const std::vector<uint8_t> audio = test::PatternAudio(channels * form.bits / 8u * 101, 3);
+        ScratchDir dir;
+        test::WriteBytes(
+            dir / "a.wav",
+            RiffFile({Chunk("fmt ", test::FmtBody(spec, form.extensible, form.validBits)),
+                      Chunk("data", audio)}));
+        WavSource source;
+        ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0) << static_cast<int>(source.openError);
+        EXPECT_EQ(source.Format(), (SourceFormat{channels, rate, form.bits}));
+        EXPECT_EQ(source.audioBytes, audio.size());
+        EXPECT_EQ(source.duration, 101ull * 90000 / rate);
+        ASSERT_TRUE(source.OpenAudio(true));
+        std::vector<uint8_t> read(audio.size() + 10);
+        read.resize(source.ReadAudio(read.data(), read.size()));
+        EXPECT_EQ(read, audio);
+      }
+    }
+  }
+}
+
+// What the file and its header say about the audio's extent.
+TEST(WavSource, TheAudioIsExactlyTheDataChunk) {
+  const std::vector<uint8_t> fmt = test::FmtBody({});
+  const std::vector<uint8_t> audio = test::PatternAudio(4000, 5);
+  auto cut = [&](size_t bytes) {
+    return std::vector<uint8_t>(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(bytes));
+  };
+  std::vector<uint8_t> canonicalWithTail = test::CanonicalHeader(40);
+  canonicalWithTail.insert(canonicalWithTail.end(), audio.begin(), audio.begin() + 100);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      // Bytes after the data chunk are no audio, whether they form chunks or not.
+      {"canonical header, 60 bytes after its data", canonicalWithTail, cut(40)},
+      {"LIST after the data",
+       RiffFile({Chunk("fmt ", fmt), Chunk("data", audio), Chunk("LIST", {'x', 'y'})}), audio},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    test::WriteBytes(dir / "a.wav", c.file);
+    WavSource source;
+    ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0);
+    EXPECT_EQ(source.audioBytes, c.expected.size());
+    ASSERT_TRUE(source.OpenAudio());
+    std::vector<uint8_t> read(c.file.size());
+    read.resize(source.ReadAudio(read.data(), read.size()));
+    EXPECT_EQ(read, c.expected);
+  }
+}
+
+std::vector<uint8_t> Ds64(uint64_t riffBytes, uint64_t dataBytes) {
+  std::vector<uint8_t> body(28, 0);
+  base::PutLE64(&body[0], riffBytes);
+  base::PutLE64(&body[8], dataBytes);
+  return body;
+}
+
+// RF64 and BW64 give the sizes that do not fit 32 bits in their "ds64" chunk; a plain RIFF file
+// over 4 GiB has wrapped its sizes and is refused. The big files are sparse: nothing is written.
+TEST(WavSource, SixtyFourBitSizes) {
+  const uint64_t big = (uint64_t{1} << 32) + 4 * 1000;  // audio bytes past 4 GiB
+  const std::vector<uint8_t> fmt = test::FmtBody({});
+  for (const char* form : {"RF64", "BW64"}) {
+    SCOPED_TRACE(form);
+    std::vector<uint8_t> data = Chunk("data", {});
+    base::PutLE32(&data[4], 0xFFFFFFFF);
+    std::vector<uint8_t> h =
+        RiffFile({Chunk("ds64", Ds64(big + 72, big)), Chunk("fmt ", fmt), data}, form);
+    base::PutLE32(&h[4], 0xFFFFFFFF);
+    ScratchDir dir;
+    test::WriteBytes(dir / "a.wav", h);
+    std::filesystem::resize_file(dir / "a.wav", h.size() + big);
+    WavSource source;
+    ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0) << static_cast<int>(source.openError);
+    EXPECT_EQ(source.audioBytes, big);
+    EXPECT_EQ(source.duration, big / 4 * 90000 / 44100);
+    EXPECT_STREQ(source.container, form);
+    // One frame short of what ds64 claims.
+    std::filesystem::resize_file(dir / "a.wav", h.size() + big - 4);
+    EXPECT_EQ(source.Open((dir / "a.wav").c_str()), 1);
+    EXPECT_EQ(source.openError, WavOpenError::kDataBeyondFile);
+  }
   ScratchDir dir;
-  test::WriteBytes(dir / "a.wav", test::CanonicalHeader(4000, {1, 48000, 24, 1}));
+  test::WriteBytes(dir / "a.wav", test::CanonicalHeader(static_cast<uint32_t>(big)));
+  std::filesystem::resize_file(dir / "a.wav", 44 + big);
+  WavSource source;
+  EXPECT_EQ(source.Open((dir / "a.wav").c_str()), 1);
+  EXPECT_EQ(source.openError, WavOpenError::kOversizedPlainWav);
+}
+
+// LIST/INFO names the title (INAM) and the artist (IART); other entries are passed over.
+TEST(WavSource, InfoTags) {
+  std::vector<uint8_t> info = {'I', 'N', 'F', 'O'};
+  for (const auto& entry :
+       {Chunk("ICMT", {'h', 'i', 0}), Chunk("INAM", {'S', 'o', ' ', 'W', 'h', 'a', 't', 0}),
+        Chunk("IART", {'M', 'i', 'l', 'e', 's', 0, 0})})
+    info.insert(info.end(), entry.begin(), entry.end());
+  ScratchDir dir;
+  test::WriteBytes(dir / "a.wav", RiffFile({Chunk("fmt ", test::FmtBody({})), Chunk("LIST", info),
+                                            Chunk("data", test::PatternAudio(400))}));
   WavSource source;
   ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0);
-  EXPECT_EQ(source.path, dir / "a.wav");
-  EXPECT_EQ(source.channels, 1);
-  EXPECT_EQ(source.sampleRate, 48000u);
-  EXPECT_EQ(source.bitsPerSample, 24);
-  EXPECT_EQ(source.blockAlign, 3);
-  EXPECT_EQ(source.dataSize, 4000u);
-  EXPECT_EQ(source.duration, 4000 / 6 * 90000 / 48000);
+  EXPECT_EQ(source.tags.title, "So What");
+  EXPECT_EQ(source.tags.artist, "Miles");
 }
 
 // Authors one track file and returns the audio its packs carry, in file order.
 std::vector<uint8_t> PackedAudio(const ScratchDir& dir, const std::vector<uint8_t>& file,
-                                 size_t audioBytes, uint32_t* dataSize) {
+                                 size_t audioBytes, uint64_t* dataSize) {
   test::WriteBytes(dir / "a.wav", file);
   AuthoringJob job;
   EXPECT_EQ(job.AddTrack(1, dir / "a.wav"), 0);
@@ -117,17 +240,6 @@ std::vector<uint8_t> PackedAudio(const ScratchDir& dir, const std::vector<uint8_
       test::PayloadsInFileOrder(test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
   packed.resize(audioBytes);
   return packed;
-}
-
-// A canonical header reads from byte 44 to the end of the file, whatever its data length.
-TEST(WavSource, CanonicalHeaderAudioRunsToTheEndOfTheFile) {
-  ScratchDir dir;
-  const std::vector<uint8_t> audio = test::PatternAudio(100);
-  std::vector<uint8_t> file = test::CanonicalHeader(40);
-  file.insert(file.end(), audio.begin(), audio.end());
-  uint32_t dataSize = 0;
-  EXPECT_EQ(PackedAudio(dir, file, 100, &dataSize), audio);
-  EXPECT_EQ(dataSize, 40u);
 }
 
 // Other layouts take exactly the "data" chunk: no bytes of other chunks end up as audio.
@@ -173,7 +285,7 @@ TEST(WavSource, OtherLayoutsTakeTheDataChunkOnly) {
     base::AppendLE32(file, 0);
     base::AppendTag(file, "WAVE");
     for (const auto& c : layout.chunks) file.insert(file.end(), c.begin(), c.end());
-    uint32_t dataSize = 0;
+    uint64_t dataSize = 0;
     // The whole group payload: the audio, then nothing but filler.
     std::vector<uint8_t> packed = PackedAudio(dir, file, audio.size() + 6, &dataSize);
     EXPECT_EQ(dataSize, audio.size());

@@ -66,7 +66,9 @@ TEST(ShortInput, ATrackChangedAfterItWasAddedContributesWhatCanBeRead) {
 
 // A header that promises more audio than its file holds: the set is written, the short track
 // is named, and the exit status tells a script that something is not as it should be.
-TEST(ShortInput, AuthorCommandNamesTheShortTrack) {
+// A header that promises more audio than its file holds is refused before anything is written,
+// naming the file, with what to do under it.
+TEST(ShortInput, AuthorCommandRefusesATrackWhoseHeaderPromisesMore) {
   ScratchDir dir;
   dvda::test::WriteWav(dir / "a.wav", PatternAudio(8000, 1));
   auto promised = dvda::test::CanonicalHeader(100'000);
@@ -77,12 +79,11 @@ TEST(ShortInput, AuthorCommandNamesTheShortTrack) {
   const auto r = hardening::RunCli(
       dir.path(), {"author", "--output", dir / "out", "--group", dir / "a.wav", dir / "b.wav"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(hardening::Contains(r.err, "group 1 track 2 (" + (dir / "b.wav") +
-                                             ") came out short: "
-                                             "30000 of 100000 audio bytes"))
+  EXPECT_TRUE(hardening::Contains(
+      r.err, dir / "b.wav" + ": its header claims more audio than the file holds"))
       << r.err;
-  EXPECT_FALSE(hardening::Contains(r.err, "track 1 (")) << r.err;
-  EXPECT_TRUE(fs::exists(dir / "out/AUDIO_TS/AUDIO_PP.IFO"));
+  EXPECT_FALSE(hardening::Contains(r.err, "a.wav")) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dvda/input/PcmFileReader.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dvda {
+
+namespace {
+
+void TurnSamples(std::uint8_t* p, std::size_t bytes, std::uint32_t sampleBytes) {
+  for (std::size_t i = 0; i + sampleBytes <= bytes; i += sampleBytes)
+    std::swap(p[i], p[i + sampleBytes - 1]);
+}
+
+}  // namespace
+
+WavOpenError PcmFileReader::Finish(std::uint64_t fileBytes, SourceInfo* info) {
+  if (audioOffset_bytes_ > fileBytes || audioLength_bytes_ > fileBytes - audioOffset_bytes_)
+    return WavOpenError::kDataBeyondFile;
+  audioBytes_ = audioLength_bytes_;
+  info->format = format_;
+  info->audioBytes = audioBytes_;
+  return WavOpenError::kNone;
+}
+
+bool PcmFileReader::StartAudio(File& file, std::uint64_t firstFrame) {
+  const std::uint64_t skip = firstFrame * format_.FrameBytes();
+  delivered_bytes_ = std::min(skip, audioBytes_);
+  pendingAt_ = pendingEnd_ = 0;
+  return file.Seek(audioOffset_bytes_ + delivered_bytes_);
+}
+
+std::size_t PcmFileReader::ReadAudio(File& file, std::uint8_t* into, std::size_t bytes) {
+  std::size_t given = 0;
+  while (given < bytes && pendingAt_ < pendingEnd_) into[given++] = pending_[pendingAt_++];
+  const std::uint64_t left = audioBytes_ - delivered_bytes_;
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - given, left));
+  if (!bigEndian_) {
+    const std::size_t got = file.Read(into + given, want);
+    delivered_bytes_ += got;
+    return given + got;
+  }
+  const std::uint32_t sampleBytes = format_.bitsPerSample / 8u;
+  const std::size_t whole = want / sampleBytes * sampleBytes;
+  const std::size_t got = file.Read(into + given, whole);
+  TurnSamples(into + given, got, sampleBytes);
+  delivered_bytes_ += got;
+  given += got;
+  // Room for only a part of the next sample: it is turned whole and handed out in parts.
+  if (got == whole && whole < want && left > whole) {
+    if (file.Read(pending_.data(), sampleBytes) == sampleBytes) {
+      delivered_bytes_ += sampleBytes;
+      TurnSamples(pending_.data(), sampleBytes, sampleBytes);
+      pendingAt_ = 0;
+      pendingEnd_ = sampleBytes;
+      while (given < bytes && pendingAt_ < pendingEnd_) into[given++] = pending_[pendingAt_++];
+    }
+  }
+  return given;
+}
+
+}  // namespace dvda

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which reader reads a file, told by its first bytes rather than by its name.
+#include <cstring>
+
+#include "dvda/input/AudioReader.h"
+#include "dvda/input/WavReader.h"
+
+namespace dvda {
+
+std::unique_ptr<AudioReader> ReaderFor(const std::uint8_t* head, std::size_t bytes) {
+  auto starts = [&](const char* tag) { return bytes >= 4 && std::memcmp(head, tag, 4) == 0; };
+  if (starts("RIFF") || starts("RF64") || starts("BW64")) return std::make_unique<WavReader>();
+  return nullptr;
+}
+
+}  // namespace dvda

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What a track's file holds, as its reader found it: the format of its audio, how many audio
+// bytes it delivers, its container's name and its tags; and why a file was refused.
+
+#include <cstdint>
+#include <string>
+
+namespace dvda {
+
+// Why a track's file cannot be used, for callers that tell the user.
+enum class WavOpenError {
+  kNone,
+  kNoPath,
+  kCannotOpen,         // the file could not be opened for reading
+  kNotRegularFile,     // a FIFO, a device or a directory: never waited on
+  kNotWav,             // no audio container this program reads, or one without its format
+  kBadFormat,          // a format whose fields contradict each other (a frame of 0 bytes, ...)
+  kNotPcm,             // floating-point or compressed samples
+  kUnsupportedWidth,   // not 16 or 24 bits per sample (20 bits in a 24-bit container are 24)
+  kUnsupportedRate,    // not 44.1, 48, 88.2, 96, 176.4 or 192 kHz
+  kTooManyChannels,    // more than two channels
+  kDataBeyondFile,     // the header claims more audio than the file holds
+  kOversizedPlainWav,  // a plain RIFF file over 4 GiB: its 32-bit sizes cannot be right
+  kDamaged,            // the audio cannot be decoded (a damaged FLAC stream)
+};
+
+// The format a reader delivers: little-endian signed samples of bitsPerSample / 8 bytes,
+// channels interleaved, as in a WAV file's data chunk.
+struct SourceFormat {
+  std::uint16_t channels = 0;
+  std::uint32_t sampleRate = 0;
+  std::uint16_t bitsPerSample = 0;  // 16 or 24
+
+  std::uint32_t FrameBytes() const { return std::uint32_t{channels} * bitsPerSample / 8; }
+  friend bool operator==(const SourceFormat&, const SourceFormat&) = default;
+};
+
+// "24-bit 96 kHz stereo", "16-bit 44.1 kHz mono": how the user reads a format.
+std::string DescribeFormat(const SourceFormat& format);
+
+// Title and artist where the file carries them; empty otherwise.
+struct SourceTags {
+  std::string title;
+  std::string artist;
+};
+
+// The rates a title set can carry.
+bool IsSupportedRate(std::uint32_t sampleRate);
+
+}  // namespace dvda
