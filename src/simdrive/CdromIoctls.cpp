@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ByteOrder.h"
+#include "simdrive/SenseCodes.h"
 
 namespace simdrive {
 
@@ -55,7 +56,7 @@ class Ioctl {
                     std::uint32_t length) {
     const std::string via = std::string("ioctl:") + name_;
     ScsiReply r = drive_.Execute(cdb.data(), cdb.size(), direction, data, length, via.c_str());
-    for (int i = 0; i < 2 && !r.Good() && r.key == 6; ++i)
+    for (int i = 0; i < 2 && !r.Good() && r.key == sense::kUnitAttention; ++i)
       r = drive_.Execute(cdb.data(), cdb.size(), direction, data, length, via.c_str());
     return r;
   }
@@ -70,7 +71,9 @@ class Ioctl {
     return -1;
   }
   // The errno the kernel gives for a failed command.
-  int FailFor(const ScsiReply& r) { return Fail(r.key == 2 && r.asc == 0x3A ? ENOMEDIUM : EIO); }
+  int FailFor(const ScsiReply& r) {
+    return Fail(r.key == sense::kNotReady && r.asc == sense::kMediumNotPresent ? ENOMEDIUM : EIO);
+  }
 
  private:
   void Log(const std::string& result) {
@@ -216,15 +219,15 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
       Ioctl io(drive, "CDROM_DRIVE_STATUS", log);
       ScsiReply r = io.Command({0x00, 0, 0, 0, 0, 0}, DataDirection::None, nullptr, 0);
       if (r.Good()) return io.Result(CDS_DISC_OK);
-      if (r.key == 2 && r.asc == 0x3A)
-        return io.Result(r.ascq == 0x02 ? CDS_TRAY_OPEN : CDS_NO_DISC);
+      if (r.key == sense::kNotReady && r.asc == sense::kMediumNotPresent)
+        return io.Result(r.ascq == sense::kNoMediumTrayOpen.ascq ? CDS_TRAY_OPEN : CDS_NO_DISC);
       return io.Result(CDS_DRIVE_NOT_READY);
     }
     case CDROM_DISC_STATUS: {
       Ioctl io(drive, "CDROM_DISC_STATUS", log);
       std::vector<std::uint8_t> toc;
       ScsiReply r = ReadTocInto(io, 0, 0, false, &toc);
-      if (!r.Good()) return io.Result(r.key == 2 ? CDS_NO_DISC : CDS_NO_INFO);
+      if (!r.Good()) return io.Result(r.key == sense::kNotReady ? CDS_NO_DISC : CDS_NO_INFO);
       bool audio = false, data = false;
       for (std::size_t at = 4; at + 8 <= toc.size(); at += 8) {
         if (toc[at + 2] == 0xAA) continue;

@@ -35,6 +35,7 @@
 #include "base/ByteOrder.h"
 #include "simdrive/CdromIoctls.h"
 #include "simdrive/MmcDrive.h"
+#include "simdrive/SenseCodes.h"
 
 // The C library declares its path arguments non-null; callers still pass null at times, and
 // the checks below keep such calls going to the C library, which reports them.
@@ -165,9 +166,9 @@ int OpenDrive(MmcDrive* drive, int flags) {
     std::uint8_t tur[6] = {0x00, 0, 0, 0, 0, 0};
     if (s->trayOpen) (void)drive->Execute(load, 6, DataDirection::None, nullptr, 0, "open");
     ScsiReply r = drive->Execute(tur, 6, DataDirection::None, nullptr, 0, "open");
-    if (!r.Good() && r.key == 6)
+    if (!r.Good() && r.key == sense::kUnitAttention)
       r = drive->Execute(tur, 6, DataDirection::None, nullptr, 0, "open");
-    if (!r.Good() && r.key == 2 && r.asc == 0x3A) {
+    if (!r.Good() && r.key == sense::kNotReady && r.asc == sense::kMediumNotPresent) {
       errno = ENOMEDIUM;
       return -1;
     }
@@ -208,10 +209,10 @@ ssize_t ReadDrive(MmcDrive* drive, void* buffer, std::size_t count, std::int64_t
   std::uint8_t capacity[8] = {};
   const std::uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   ScsiReply r = drive->Execute(readCapacity, 10, DataDirection::FromDevice, capacity, 8, "read");
-  if (!r.Good() && r.key == 6)
+  if (!r.Good() && r.key == sense::kUnitAttention)
     r = drive->Execute(readCapacity, 10, DataDirection::FromDevice, capacity, 8, "read");
   if (!r.Good()) {
-    errno = r.key == 2 ? ENOMEDIUM : EIO;
+    errno = r.key == sense::kNotReady ? ENOMEDIUM : EIO;
     return -1;
   }
   const std::uint64_t end = (std::uint64_t{base::GetBE32(capacity)} + 1) * kSector;
@@ -237,7 +238,7 @@ ssize_t ReadDrive(MmcDrive* drive, void* buffer, std::size_t count, std::int64_t
                        "read");
     if (!r.Good()) {
       if (done > 0) break;
-      errno = r.key == 2 ? ENOMEDIUM : EIO;
+      errno = r.key == sense::kNotReady ? ENOMEDIUM : EIO;
       return -1;
     }
     const std::size_t skip = static_cast<std::size_t>(at % kSector);

@@ -14,6 +14,7 @@
 #include "simdrive/CueTracks.h"
 #include "simdrive/DriveSpec.h"
 #include "simdrive/DriveState.h"
+#include "simdrive/SenseCodes.h"
 
 namespace simdrive {
 
@@ -24,10 +25,23 @@ struct ScsiReply {
   std::uint8_t key = 0, asc = 0, ascq = 0;
   std::optional<std::uint32_t> information;  // the sector that failed, for medium errors
   std::uint32_t transferred = 0;             // bytes of data moved
+  std::uint32_t settleMs = 0;  // how long the drive takes after answering (a closing tray)
 
   bool Good() const { return status == 0; }
+  bool Is(SenseCode code) const {
+    return status == 2 && key == code.key && asc == code.asc && ascq == code.ascq;
+  }
   // Fixed-format sense data (SPC-4, 4.5.3) of at most `capacity` bytes; returns its length.
   std::size_t Sense(std::uint8_t* out, std::size_t capacity) const;
+};
+
+// One command as the drive receives it.
+struct CommandIo {
+  const std::uint8_t* cdb;
+  std::size_t cdbLength;
+  std::uint8_t* data;  // `length` bytes to send, or room for as many to receive
+  std::uint32_t length;
+  DataDirection direction;
 };
 
 class MmcDrive {
@@ -52,42 +66,70 @@ class MmcDrive {
   static bool InitState(const DriveSpec& spec, DriveState* state, std::uint64_t nowMs,
                         std::string* error);
 
+  // One command the drive models: its operation code, name, CDB length, whether it needs a
+  // readable disc (otherwise the drive is NOT READY), whether a pending unit attention ends it,
+  // and what carries it out.
+  struct Command {
+    std::uint8_t opcode;
+    const char* name;
+    std::uint8_t cdbLength;
+    bool needsDisc;
+    bool reportsAttention;
+    ScsiReply (MmcDrive::*handler)(const CommandIo&);
+  };
+  // The command of `opcode`, or null for one the drive does not model.
+  static const Command* FindCommand(std::uint8_t opcode);
+
  private:
+  static const Command kCommands[];
+
   // All of these run with the state's mutex held.
   void ApplyTimers();
   bool DiscReadable() const;
   ScsiReply NotReady() const;
-  ScsiReply Run(const std::uint8_t* cdb, std::size_t cdbLength, std::uint8_t* data,
-                std::uint32_t dataLength, DataDirection direction);
+  ScsiReply Run(const Command& command, const CommandIo& io);
 
-  ScsiReply Inquiry(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply RequestSense(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply GetConfiguration(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply GetEventStatus(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ModeSense(const std::uint8_t* cdb, bool ten, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ModeSelect(const std::uint8_t* cdb, bool ten, const std::uint8_t* data,
-                       std::uint32_t length);
-  ScsiReply ReadDiscInformation(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadTrackInformation(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadToc(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadCapacity(std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadFormatCapacities(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadCd(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  // Identity, capabilities and settings (DriveCommands.cpp).
+  ScsiReply Inquiry(const CommandIo& io);
+  ScsiReply RequestSense(const CommandIo& io);
+  ScsiReply GetConfiguration(const CommandIo& io);
+  ScsiReply ModeSense(const CommandIo& io);
+  ScsiReply ModeSelect(const CommandIo& io);
+  ScsiReply GetPerformance(const CommandIo& io);
+  ScsiReply SetSpeed(const CommandIo& io);
+  ScsiReply ReadBufferCapacity(const CommandIo& io);
+  // Tray, lock and readiness (MechanismCommands.cpp).
+  ScsiReply TestUnitReady(const CommandIo& io);
+  ScsiReply StartStopUnit(const CommandIo& io);
+  ScsiReply PreventAllowMediumRemoval(const CommandIo& io);
+  ScsiReply GetEventStatus(const CommandIo& io);
+  ScsiReply MechanismStatus(const CommandIo& io);
+  // What the medium holds (MediumCommands.cpp).
+  ScsiReply ReadDiscInformation(const CommandIo& io);
+  ScsiReply ReadTrackInformation(const CommandIo& io);
+  ScsiReply ReadToc(const CommandIo& io);
+  ScsiReply ReadCapacity(const CommandIo& io);
+  ScsiReply ReadFormatCapacities(const CommandIo& io);
+  ScsiReply ReadDvdStructure(const CommandIo& io);
+  ScsiReply ReadSubChannel(const CommandIo& io);
+  // Reading (ReadCommands.cpp).
+  ScsiReply ReadCd(const CommandIo& io);
+  ScsiReply Read10(const CommandIo& io);
+  ScsiReply Read12(const CommandIo& io);
+  ScsiReply Seek(const CommandIo& io);
   ScsiReply ReadData(std::uint32_t lba, std::uint32_t count, std::uint8_t* data,
                      std::uint32_t length);
+  // Writing (WriteCommands.cpp).
+  ScsiReply Write10(const CommandIo& io);
+  ScsiReply Write12(const CommandIo& io);
   ScsiReply Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data,
                   std::uint32_t length);
-  ScsiReply CloseTrackSession(const std::uint8_t* cdb);
-  ScsiReply Blank(const std::uint8_t* cdb);
-  ScsiReply FormatUnit(const std::uint8_t* cdb, const std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReserveTrack(const std::uint8_t* cdb);
-  ScsiReply SynchronizeCache();
-  ScsiReply StartStopUnit(const std::uint8_t* cdb);
-  ScsiReply GetPerformance(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadBufferCapacity(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadDvdStructure(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
-  ScsiReply MechanismStatus(std::uint8_t* data, std::uint32_t length);
-  ScsiReply ReadSubChannel(const std::uint8_t* cdb, std::uint8_t* data, std::uint32_t length);
+  ScsiReply SynchronizeCache(const CommandIo& io);
+  ScsiReply SendOpcInformation(const CommandIo& io);
+  ScsiReply ReserveTrack(const CommandIo& io);
+  ScsiReply CloseTrackSession(const CommandIo& io);
+  ScsiReply Blank(const CommandIo& io);
+  ScsiReply FormatUnit(const CommandIo& io);
 
   bool IsCd() const;
   bool IsDvd() const { return !IsCd(); }

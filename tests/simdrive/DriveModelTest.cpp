@@ -117,6 +117,21 @@ TEST(MmcDrive, CommandsItDoesNotModelAreRefusedAndLogged) {
       << simdrive_test::ReadText(log);
 }
 
+TEST(MmcDrive, ACommandShorterThanItsLengthIsRefusedAndKnownOnesAreNamedInTheLog) {
+  TempDir dir;
+  const std::string log = (dir.path() / "log").string();
+  {
+    ModelDrive d("blank:dvd-r:" + (dir.path() / "medium").string(), log);
+    std::uint8_t reply[36] = {};
+    EXPECT_EQ(Sense(d.Do({0x12, 0, 0}, DataDirection::FromDevice, reply, 36)), "5/24/00");
+    EXPECT_EQ(Sense(d.Do({0x28, 0, 0, 0, 0, 0}, DataDirection::FromDevice, reply, 36)), "5/24/00");
+    EXPECT_TRUE(d.Do({0x12, 0, 0, 0, 36, 0}, DataDirection::FromDevice, reply, 36).Good());
+  }
+  EXPECT_NE(simdrive_test::Slurp(log).find("12 00 00 00 24 00 | in 36 | GOOD | INQUIRY"),
+            std::string::npos)
+      << simdrive_test::Slurp(log);
+}
+
 TEST(MmcDrive, BlankMediaOfferTheRealMediumsCapacity) {
   TempDir dir;
   struct Case {
