@@ -127,9 +127,9 @@ TEST(MmcDrive, ACommandShorterThanItsLengthIsRefusedAndKnownOnesAreNamedInTheLog
     EXPECT_EQ(Sense(d.Do({0x28, 0, 0, 0, 0, 0}, DataDirection::FromDevice, reply, 36)), "5/24/00");
     EXPECT_TRUE(d.Do({0x12, 0, 0, 0, 36, 0}, DataDirection::FromDevice, reply, 36).Good());
   }
-  EXPECT_NE(simdrive_test::Slurp(log).find("12 00 00 00 24 00 | in 36 | GOOD | INQUIRY"),
+  EXPECT_NE(simdrive_test::ReadText(log).find("12 00 00 00 24 00 | in 36 | GOOD | INQUIRY"),
             std::string::npos)
-      << simdrive_test::Slurp(log);
+      << simdrive_test::ReadText(log);
 }
 
 TEST(MmcDrive, BlankMediaOfferTheRealMediumsCapacity) {
