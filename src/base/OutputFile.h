@@ -3,15 +3,27 @@
 // A file that a run writes for the user (a disc image, a CD image, a ripped track): written
 // under a temporary name in the target's own folder and renamed into place only when complete,
 // so that a failed or cancelled run leaves the previous file (if any) as it was and no partial
-// file. While the file is written its temporary file is held with an exclusive lock; a second
-// writer of the same target finds the lock and is refused instead of mixing its bytes in.
+// file.
+//
+// Everything happens relative to the target's folder, opened once: no name is followed after it
+// was looked at. The temporary file is created new and exclusive under an unpredictable name
+// (".NAME.XXXXXXXXXXXX.merivox-part"), with the permissions a new file gets from the umask
+// (0666 & ~umask, as cp does) or those of the file it replaces. While it is written, the run
+// also holds the reservation ".NAME.merivox-part", a second name of its temporary file, locked:
+// a second writer of the same target finds the lock and is refused instead of racing it. A
+// reservation and temporary files that a killed run of the same user left behind (unlocked) are
+// removed; files of another user are never reused or removed.
 //
 // The target must be a regular file or a missing path: a device node, a FIFO or a directory is
 // refused before anything is opened for writing. A target that is a symbolic link is written
-// where the link points.
+// where the link points, except that a link in a sticky folder that anyone can write in (/tmp, a
+// shared drop folder) is only followed when it belongs to the user or to the folder's owner: a
+// link planted there by another user is refused, whatever the system's own setting.
 
 #include <memory>
 #include <string>
+
+#include "base/UniqueFd.h"
 
 namespace base {
 
@@ -32,9 +44,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Open for reading and writing until the object goes, with the lock held.
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd_.get(); }
   // The name the bytes are written under until Commit.
-  const std::string& TemporaryPath() const { return temporary_; }
+  const std::string& TemporaryPath() const { return temporaryPath_; }
   // The file the user named, after links are followed.
   const std::string& TargetPath() const { return target_; }
 
@@ -44,20 +56,24 @@ class OutputFile {
   // Removes the temporary file; the target stays as it was. Done by the destructor too.
   void Discard();
 
-  // The temporary name that Open uses for `target` (a hidden name in the same folder).
-  static std::string TemporaryPathFor(const std::string& target);
+  // The reservation's name for `target` (a hidden name in the same folder).
+  static std::string ReservationPathFor(const std::string& target);
+
+  struct Place;  // the target's folder, open, and its name in it
 
  private:
-  OutputFile(int fd, std::string target, std::string temporary)
-      : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
-  static bool Check(const std::string& userTarget, std::string* target, unsigned* mode,
-                    std::string* error);
-  bool StillOurs() const;
+  OutputFile() = default;
+  bool StillOurs(const std::string& name) const;
+  void DropReservation();
 
-  int fd_ = -1;
-  std::string target_;
-  std::string temporary_;
-  bool done_ = false;  // committed or discarded
+  UniqueFd fd_;
+  UniqueFd folder_;
+  std::string target_;         // the path, links followed
+  std::string name_;           // its name in folder_
+  std::string temporary_;      // the temporary file's name in folder_
+  std::string temporaryPath_;  // and its path
+  std::string reservation_;    // the reservation's name in folder_, empty when none is held
+  bool done_ = false;          // committed or discarded
 };
 
 // What kind of file a mode describes, for messages: "a directory", "a FIFO", "a device", ...

@@ -2,12 +2,17 @@
 // OutputFile: the target is replaced only by a committed file, a second writer is refused while
 // the first holds the file, and nothing but regular files (or a missing path) is written to.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "base/OutputFile.h"
 #include "support/FileSnapshot.h"
@@ -27,6 +32,14 @@ void Put(int fd, const std::string& text) {
 class OutputFileTest : public ::testing::Test {
  protected:
   std::string At(const std::string& name) const { return (dir.path() / name).string(); }
+  // The hidden files in the folder, sorted.
+  std::vector<std::string> Hidden() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().front() == '.') names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   testing_support::TempDir dir;
 };
 
@@ -41,7 +54,7 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyWhenTheWrittenFileIsCommitted) {
     EXPECT_EQ(Read(At("out.iso")), "old image");
   }  // dropped: discarded
   EXPECT_EQ(Read(At("out.iso")), "old image");
-  EXPECT_FALSE(std::filesystem::exists(base::OutputFile::TemporaryPathFor(At("out.iso"))));
+  EXPECT_EQ(Hidden(), std::vector<std::string>{});
 
   auto out = base::OutputFile::Open(At("out.iso"), &error);
   ASSERT_TRUE(out) << error;
@@ -67,14 +80,37 @@ TEST_F(OutputFileTest, ASecondWriterIsRefusedUntilTheFirstIsDone) {
   EXPECT_TRUE(base::OutputFile::Open(At("out.iso"), &error)) << error;
 }
 
-TEST_F(OutputFileTest, AKilledWritersTemporaryFileIsTakenOver) {
-  std::ofstream(base::OutputFile::TemporaryPathFor(At("out.iso"))) << "left by a killed run";
+// A killed run of the same user leaves its reservation and its temporary file: both go, and the
+// new run writes a file of its own under a new name. A temporary file that a live run holds stays.
+TEST_F(OutputFileTest, AKilledWritersFilesAreRemovedAndNeverWrittenTo) {
+  const std::string dead = At(".out.iso.AAAAAAAAAAAA.merivox-part");
+  const std::string held = At(".out.iso.BBBBBBBBBBBB.merivox-part");
+  std::ofstream(dead) << "left by a killed run";
+  ASSERT_EQ(::link(dead.c_str(), base::OutputFile::ReservationPathFor(At("out.iso")).c_str()), 0);
+  std::ofstream(held) << "held by a live run";
+  const int live = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
   std::string error;
   auto out = base::OutputFile::Open(At("out.iso"), &error);
   ASSERT_TRUE(out) << error;
+  EXPECT_NE(out->TemporaryPath(), dead);
+  EXPECT_NE(out->TemporaryPath(), held);
+  EXPECT_FALSE(std::filesystem::exists(dead));
   Put(out->Descriptor(), "whole");
   ASSERT_TRUE(out->Commit(&error)) << error;
   EXPECT_EQ(Read(At("out.iso")), "whole");
+  EXPECT_EQ(Hidden(), std::vector<std::string>{".out.iso.BBBBBBBBBBBB.merivox-part"});
+  EXPECT_EQ(Read(held), "held by a live run");
+  ::close(live);
+
+  // Each run's temporary name is new: twelve letters and digits no one knows beforehand.
+  auto first = base::OutputFile::Open(At("a.iso"), &error);
+  auto second = base::OutputFile::Open(At("b.iso"), &error);
+  ASSERT_TRUE(first && second) << error;
+  const std::string a = std::filesystem::path(first->TemporaryPath()).filename();
+  const std::string b = std::filesystem::path(second->TemporaryPath()).filename();
+  ASSERT_EQ(a.size(), std::string(".a.iso..merivox-part").size() + 12) << a;
+  EXPECT_NE(a.substr(7, 12), b.substr(7, 12));
 }
 
 TEST_F(OutputFileTest, OnlyRegularFilesOrMissingPathsAreTargets) {
