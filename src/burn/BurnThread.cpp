@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "burn/BurnChecks.h"
 #include "compilation/WorkingDirectory.h"
@@ -398,7 +399,7 @@ dvda::AuthoringJob* BurnThreadParams::runningJob() const {
   return runningJob_;
 }
 
-int BurnThread(BurnThreadParams* params) {
+int RunBurn(BurnThreadParams* params) {
   if (params == nullptr || params->view == nullptr || params->compilation == nullptr)
     return kBurnFailed;
   int code = kBurnFailed;
@@ -480,31 +481,9 @@ void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
   }
 }
 
-BurnWorker::BurnWorker(std::shared_ptr<BurnThreadParams> params) : params_(std::move(params)) {}
-
-BurnWorker::~BurnWorker() {
-  if (!thread_.joinable()) return;
-  if (state_->ended.load()) {
-    thread_.join();
-  } else {
-    thread_.detach();  // it finishes on its own; it shares the params and its state
-  }
-}
-
-void BurnWorker::Start() {
-  if (thread_.joinable()) return;
-  thread_ = std::thread([params = params_, state = state_] {
-    const int code = BurnThread(params.get());
-    std::lock_guard lock(state->mutex);
-    state->exitCode.store(code);
-    state->ended.store(true);
-    state->cv.notify_all();
-  });
-}
-
-bool BurnWorker::WaitFor(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(state_->mutex);
-  return state_->cv.wait_for(lock, timeout, [&] { return state_->ended.load(); });
+bool StartBurn(base::WorkerThread& worker, std::shared_ptr<BurnThreadParams> params) {
+  return worker.Start([params] { return RunBurn(params.get()); },
+                      [params] { params->RequestStop(); });
 }
 
 }  // namespace burn

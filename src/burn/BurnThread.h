@@ -13,21 +13,20 @@
 //   params->view = this;
 //   params->compilation = &frame.compilation; params->workingDirectory = wd.dirPath();
 //   params->drive = devices::GetSelectedDrive(list, index);
-//   burn::BurnWorker worker(params); worker.Start();
-//   ... Close: params->RequestStop(); ... on view.Finished(code): the page closes
+//   base::WorkerThread worker; burn::StartBurn(worker, params);
+//   ... Close: worker.Cancel(); ... on view.Finished(code): the page closes
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/WorkerThread.h"
 #include "base/WorkerView.h"
 #include "burn/WrittenDiscCheck.h"
 #include "compilation/Compilation.h"
@@ -167,9 +166,15 @@ struct BurnThreadParams {
 std::string BurnSummary(std::uint32_t groups, std::uint32_t tracks, std::uint64_t seconds,
                         const std::string& where, bool imageFile);
 
-// The worker body; reports its end to the view once everything it held is given back, and
-// returns its exit code (a BurnExitCode).
-int BurnThread(BurnThreadParams* params);
+// The burn: the worker's body, run on a base::WorkerThread (StartBurn) or directly. Reports its
+// end to the view once everything it held is given back, and returns its exit code (a
+// BurnExitCode).
+int RunBurn(BurnThreadParams* params);
+
+// Starts RunBurn on `worker`, sharing the params with it (a page that stops waiting leaves it
+// to finish on its own); the worker's Cancel() is the params' RequestStop(). False when no
+// thread could be started.
+bool StartBurn(base::WorkerThread& worker, std::shared_ptr<BurnThreadParams> params);
 
 // The kit's progress callback (context: the BurnThreadParams): moves the progress bar forward
 // with the bytes written. The job's notification function (context: the worker's
@@ -183,34 +188,5 @@ struct AuthoringProgressContext {
   BurnThreadParams* params = nullptr;
 };
 void OnAuthoringNotify(std::int32_t code, void* context, const void* data);
-
-// Runs BurnThread on a thread of its own. The worker shares ownership of the params, so a page
-// that stops waiting leaves it to finish on its own.
-class BurnWorker {
- public:
-  explicit BurnWorker(std::shared_ptr<BurnThreadParams> params);
-  // Waits for the worker if it has ended; otherwise lets it finish on its own.
-  ~BurnWorker();
-  BurnWorker(const BurnWorker&) = delete;
-  BurnWorker& operator=(const BurnWorker&) = delete;
-
-  void Start();
-  // Waits up to `timeout` for the worker; true once it has ended.
-  bool WaitFor(std::chrono::milliseconds timeout);
-  bool Finished() const { return state_->ended.load(); }
-  // The exit code once Finished().
-  int ExitCode() const { return state_->exitCode.load(); }
-
- private:
-  struct State {
-    std::atomic<bool> ended{false};
-    std::atomic<int> exitCode{kBurnFailed};
-    std::mutex mutex;
-    std::condition_variable cv;
-  };
-  std::shared_ptr<BurnThreadParams> params_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::thread thread_;
-};
 
 }  // namespace burn

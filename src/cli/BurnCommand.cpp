@@ -27,6 +27,7 @@
 #include "cli/ProgressBar.h"
 #include "compilation/Compilation.h"
 #include "kit/Kit.h"
+#include "kit/UserAdvice.h"
 
 namespace cli {
 namespace {
@@ -206,14 +207,17 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       params->compilation = &compilation;
       params->drive = *drive;
       params->verifyAfterBurning = arguments.verify;
-      burn::BurnWorker worker(params);
-      worker.Start();
+      base::WorkerThread worker;
+      if (!burn::StartBurn(worker, params)) {
+        std::fprintf(stderr, "merivox-cli burn: %s\n", kit::AdviceForNoThread().c_str());
+        return 1;
+      }
       bool stopped = false;
       while (!worker.WaitFor(std::chrono::milliseconds(100))) {
         if (Interruption::Requested() && !stopped) {
           // Ctrl-C (SIGTERM, SIGHUP) is the page's Close: the stop of what runs.
           stopped = true;
-          params->RequestStop();
+          worker.Cancel();
         }
       }
       exitCode = worker.ExitCode() == burn::kBurnWritten ? 0 : 1;

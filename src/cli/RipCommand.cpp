@@ -219,20 +219,16 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   // rip done and changes nothing, instead of killing the process with the default action.
   Interruption interruption;
   {
-    rip::GrabSession session(&view);
-    session.devInfo = &*drive;
-    session.trackCount = static_cast<std::uint32_t>(records.size());
-    session.trackInfo = records.data();
-    session.workingDirectory = a.output;
-    if (session.Start()) {
+    rip::GrabJob rip(&view, {.drive = &*drive, .tracks = records, .workingDirectory = a.output});
+    if (rip.Start()) {
       while (!view.Ended()) {
         if (Interruption::Take()) {
-          session.Cancel();
+          rip.Cancel();
           break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      code = session.WaitForWorker();
+      code = rip.Wait();
     }
   }
 

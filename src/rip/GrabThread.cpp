@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
+#include <utility>
 
 #include "base/WavHeader.h"
 #include "compilation/WorkingDirectory.h"
@@ -20,20 +20,21 @@ namespace {
 // Names tried for one track before the rip gives up on it.
 constexpr int kReserveAttempts = 100000;
 
+}  // namespace
+
 // The track's WAV path, reserved by creating it empty with O_EXCL: the grab later puts the
 // finished file in its place. Tick and number run together without a separator, so two tracks
 // can come out with the same digits (tick 12 of track 34 and tick 123 of track 4); a name that is
 // already taken, on disk (by another rip too, even one running now) or by an earlier track of
 // this rip, moves on to the next tick value so that no ripped track is ever overwritten. Empty
 // with errno set when no name can be made.
-std::string ReserveWavPath(const GrabSession& session, std::uint32_t position,
-                           std::uint32_t trackNumber) {
-  std::uint64_t tick = session.tick ? session.tick() : compilation::MillisecondTick();
+std::string GrabJob::ReserveWavPath(std::uint32_t position, std::uint32_t trackNumber) const {
+  std::uint64_t tick = request_.tick ? request_.tick() : compilation::MillisecondTick();
   for (int attempt = 0; attempt < kReserveAttempts; ++attempt, ++tick) {
-    std::string path = WavName(session.workingDirectory, tick, trackNumber);
+    std::string path = WavName(request_.workingDirectory, tick, trackNumber);
     bool taken = false;
     for (std::uint32_t k = 0; k < position && !taken; ++k)
-      taken = session.trackInfo[k].wavPath == path;
+      taken = request_.tracks[k].wavPath == path;
     if (taken) continue;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -45,6 +46,8 @@ std::string ReserveWavPath(const GrabSession& session, std::uint32_t position,
   errno = EEXIST;
   return {};
 }
+
+namespace {
 
 // Free bytes for an unprivileged writer; unknown (as much as asked) when the file system cannot
 // say.
@@ -58,10 +61,10 @@ std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + 9999
 
 }  // namespace
 
-std::uint64_t RipBytes(const TrackInfo* tracks, std::uint32_t count) {
+std::uint64_t RipBytes(std::span<const TrackInfo> tracks) {
   std::uint64_t bytes = 0;
-  for (std::uint32_t i = 0; i < count; ++i)
-    bytes += base::wav::kCanonicalHeaderBytes + std::uint64_t{tracks[i].size};
+  for (const TrackInfo& track : tracks)
+    bytes += base::wav::kCanonicalHeaderBytes + std::uint64_t{track.size};
   return bytes;
 }
 
@@ -78,8 +81,8 @@ std::string WavName(const std::string& directory, std::uint64_t tick, std::uint3
 
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done) {
   if (reason != kit::kReasonGrabProgress || !context || !total || !done) return;
-  auto* session = static_cast<GrabSession*>(context);
-  GrabProgressState& state = session->progress;
+  auto* job = static_cast<GrabJob*>(context);
+  GrabProgressState& state = job->progress_;
   const std::int64_t t = *static_cast<const std::int64_t*>(total);
   const std::int64_t d = *static_cast<const std::int64_t*>(done);
   if (t <= 0 || state.count == 0) return;
@@ -89,25 +92,25 @@ void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done
   next.current = static_cast<int>(state.percent * 10);
   next.overall = static_cast<int>(static_cast<double>(state.percent * 10) / count) +
                  static_cast<int>(static_cast<double>(state.index) * 1000.0 / count);
-  session->Report(next);
+  job->Report(next);
 }
 
-int GrabThread(GrabSession* session) {
-  base::WorkerView* view = session->view;
+int GrabJob::Run() {
+  base::WorkerView* view = view_;
   auto finish = [&](int code) {
     view->Finished(code);
     return code;
   };
-  if (!session->devInfo) {
+  if (!request_.drive) {
     view->Ask(kNoDeviceError);
     return finish(kGrabFailedToStart);
   }
-  if (session->trackCount == 0 || !session->trackInfo) {
+  if (request_.tracks.empty()) {
     view->Ask(kNoTracksError);
     return finish(kGrabFailedToStart);
   }
-  kit::Device* grabber = session->grabber.get();
-  const std::string& drive = session->devInfo->drive;
+  kit::Device* grabber = grabber_.get();
+  const std::string& drive = request_.drive->drive;
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, grabber); !s) {
     view->Ask(kit::WithAdvice(kNotReadyError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
@@ -120,31 +123,32 @@ int GrabThread(GrabSession* session) {
   }
 
   // The tracks' sizes are known: a rip that cannot fit is refused before it fills the disk.
-  const std::uint64_t needed = RipBytes(session->trackInfo, session->trackCount);
-  const std::uint64_t free = session->freeBytes ? session->freeBytes(session->workingDirectory)
-                                                : FileSystemFreeBytes(session->workingDirectory);
-  if (const std::string shortfall = RoomShortfall(session->workingDirectory, needed, free);
+  const std::uint64_t needed = RipBytes(request_.tracks);
+  const std::uint64_t free = request_.freeBytes ? request_.freeBytes(request_.workingDirectory)
+                                                : FileSystemFreeBytes(request_.workingDirectory);
+  if (const std::string shortfall = RoomShortfall(request_.workingDirectory, needed, free);
       !shortfall.empty()) {
     view->Ask(std::string(kRoomError) + "\n" + shortfall);
     return finish(kGrabFailedToStart);
   }
 
-  session->progress.count = session->trackCount;
-  for (std::uint32_t i = 0; i < session->trackCount; ++i) {
-    TrackInfo& record = session->trackInfo[i];
-    session->progress.index = i;
-    session->progress.percent = 0;
+  const auto count = static_cast<std::uint32_t>(request_.tracks.size());
+  progress_.count = count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TrackInfo& record = request_.tracks[i];
+    progress_.index = i;
+    progress_.percent = 0;
 
     char label[32];
     std::snprintf(label, sizeof label, "%s %02i", "Track", static_cast<int>(record.trackNumber));
-    session->Report({label, session->progress.shown.overall, 0});
-    record.wavPath = ReserveWavPath(*session, i, record.trackNumber);
+    Report({label, progress_.shown.overall, 0});
+    record.wavPath = ReserveWavPath(i, record.trackNumber);
     if (record.wavPath.empty()) {
       record.grabSystemError = static_cast<std::uint32_t>(errno);
       const kit::Status reserved =
           kit::Status::Fail(kit::kErrorFile, "cannot create a WAV file", record.grabSystemError);
       view->Ask(kit::WithAdvice(
-          kGrabError, kit::AdviceForRipFailure(record.trackNumber, session->workingDirectory,
+          kGrabError, kit::AdviceForRipFailure(record.trackNumber, request_.workingDirectory,
                                                reserved, drive)));
       continue;
     }
@@ -154,7 +158,7 @@ int GrabThread(GrabSession* session) {
                                           record.wavPath.c_str(), 6, true, false, 1);
     // A track that was not grabbed leaves its empty reservation, which goes: it has no file.
     if (!grabbed) ::unlink(record.wavPath.c_str());
-    if (session->Cancelled()) return finish(kGrabCancelled);
+    if (Cancelled()) return finish(kGrabCancelled);
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {
       // Which track, its file and why: the rip goes on with the next one.
@@ -163,64 +167,38 @@ int GrabThread(GrabSession* session) {
           kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
       continue;
     }
-    session->Report({label, static_cast<int>((i + 1) * 1000ull / session->trackCount), kBarRange});
+    Report({label, static_cast<int>((i + 1) * 1000ull / count), kBarRange});
   }
   return finish(kGrabAllAttempted);
 }
 
-GrabSession::GrabSession(base::WorkerView* v) : view(v) {}
+GrabJob::GrabJob(base::WorkerView* view, GrabRequest request)
+    : view_(view), request_(std::move(request)) {}
 
-GrabSession::~GrabSession() {
-  if (!worker_.joinable()) return;
-  if (!finished_.load()) Cancel();
-  WaitForWorker();
+void GrabJob::Report(const base::WorkerProgress& snapshot) {
+  progress_.shown = snapshot;
+  view_->Progress(snapshot);
 }
 
-void GrabSession::Report(const base::WorkerProgress& snapshot) {
-  progress.shown = snapshot;
-  view->Progress(snapshot);
-}
-
-bool GrabSession::Start() {
+bool GrabJob::Start() {
   auto fail = [&](const char* text, const std::string& advice) {
-    view->Ask(kit::WithAdvice(text, advice));
-    view->Finished(kGrabFailedToStart);
+    view_->Ask(kit::WithAdvice(text, advice));
+    view_->Finished(kGrabFailedToStart);
     return false;
   };
   // Without a drive record there is nothing to open; the worker then reports the missing record.
-  if (devInfo) {
-    const kit::Status opened =
-        kit::OpenDrive({devInfo->port, devInfo->bus, devInfo->target, devInfo->lun}, &grabber,
-                       OnGrabProgress, this);
-    if (!opened) return fail(kCreateError, kit::AdviceForFailure(opened, devInfo->drive));
+  if (const devices::DeviceEntry* drive = request_.drive) {
+    const kit::Status opened = kit::OpenDrive({drive->port, drive->bus, drive->target, drive->lun},
+                                              &grabber_, OnGrabProgress, this);
+    if (!opened) return fail(kCreateError, kit::AdviceForFailure(opened, drive->drive));
   }
-  try {
-    worker_ = std::thread([this] {
-      exitCode_ = GrabThread(this);
-      finished_.store(true);
-    });
-  } catch (const std::system_error&) {
-    return fail(kCreateThreadError, kit::AdviceForNoThread());
-  }
+  const bool started = worker_.Start([this] { return Run(); },
+                                     [this] {
+                                       if (kit::Device* device = grabber_.get())
+                                         StarBurn_CdvdBurnerGrabber_Cancel(device);
+                                     });
+  if (!started) return fail(kCreateThreadError, kit::AdviceForNoThread());
   return true;
-}
-
-int GrabSession::WaitForWorker() {
-  if (worker_.joinable()) {
-    worker_.join();
-    waited_ = true;
-  }
-  return waited_ ? exitCode_ : -1;
-}
-
-void GrabSession::Cancel() {
-  cancelled_.store(true, std::memory_order_release);
-  if (kit::Device* device = grabber.get()) StarBurn_CdvdBurnerGrabber_Cancel(device);
-}
-
-int GrabSession::CancelAndWait() {
-  Cancel();
-  return WaitForWorker();
 }
 
 }  // namespace rip

@@ -6,19 +6,17 @@
 // names the current track ("Track 02"), `overall` is the whole rip and `current` the track.
 //
 // Use (the dialog's side):
-//   GrabSession session(&view);
-//   session.devInfo = &entry; session.trackCount = n; session.trackInfo = records;
-//   session.workingDirectory = dirPath;
-//   session.Start();       // false: failed, reported, and view.Finished(kGrabFailedToStart)
-//   ... after "Are you sure ...?" Yes: session.Cancel();
-//   ... on view.Finished(code): session.WaitForWorker();   // returns at once; the exit code
+//   GrabJob rip(&view, {.drive = &entry, .tracks = records, .workingDirectory = dirPath});
+//   rip.Start();       // false: failed, reported, and view.Finished(kGrabFailedToStart)
+//   ... after "Are you sure ...?" Yes: rip.Cancel();
+//   ... on view.Finished(code): rip.Wait();   // returns at once; the exit code
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
-#include <thread>
 
+#include "base/WorkerThread.h"
 #include "base/WorkerView.h"
 #include "devices/DeviceEntry.h"
 #include "kit/DriveHandle.h"
@@ -56,69 +54,72 @@ struct GrabProgressState {
   base::WorkerProgress shown;  // the snapshot last reported
 };
 
-// One rip: the dialog's state that the worker reads and writes, and the dialog's start, wait
-// and cancel logic without any window.
-class GrabSession {
- public:
-  explicit GrabSession(base::WorkerView* view);
-  // Cancels a worker that still runs and waits for it; destroys the grabber exactly once.
-  ~GrabSession();
-  GrabSession(const GrabSession&) = delete;
-  GrabSession& operator=(const GrabSession&) = delete;
-
-  // Filled by the caller before Start().
-  const devices::DeviceEntry* devInfo = nullptr;
-  std::uint32_t trackCount = 0;
-  TrackInfo* trackInfo = nullptr;  // trackCount records; the worker writes their WAV paths
+// What one rip is asked to do. The caller keeps the track records; the worker writes their WAV
+// paths and errors, and the caller reads them once the rip has ended.
+struct GrabRequest {
+  const devices::DeviceEntry* drive = nullptr;
+  std::span<TrackInfo> tracks;
   std::string workingDirectory;
   std::function<std::uint64_t()> tick;  // millisecond tick of the WAV names (tests replace it)
   // Free bytes of the file system holding a directory (tests replace it).
   std::function<std::uint64_t(const std::string&)> freeBytes;
+};
 
-  // Creates the kit's drive object for devInfo with the progress callback and starts the
-  // worker. On failure shows kCreateError or kCreateThreadError, reports the end
+// One rip: its request, the kit's drive object and where it stands, run on a worker thread. The
+// dialog's start, wait and cancel logic without any window.
+class GrabJob {
+ public:
+  GrabJob(base::WorkerView* view, GrabRequest request);
+  // Cancels a worker that still runs and waits for it; destroys the grabber exactly once.
+  ~GrabJob() = default;
+  GrabJob(const GrabJob&) = delete;
+  GrabJob& operator=(const GrabJob&) = delete;
+
+  // Creates the kit's drive object for the request's drive with the progress callback and
+  // starts the worker. On failure shows kCreateError or kCreateThreadError, reports the end
   // (kGrabFailedToStart) and returns false.
   bool Start();
 
   // A confirmed cancel: asks the kit to cancel the running grab; the worker then ends with
   // kGrabCancelled (or, had it just finished, with its own code). Does not wait. Any thread.
-  void Cancel();
-  bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  void Cancel() { worker_.Cancel(); }
+  bool Cancelled() const { return worker_.Cancelled(); }
   // Waits for the worker and returns its exit code; -1 when no worker ran. Returns at once once
   // the view has been told of the end.
-  int WaitForWorker();
-  // Cancel() and WaitForWorker() for callers that may block (the command line, the destructor).
-  int CancelAndWait();
+  int Wait() { return worker_.Wait(); }
+  // Cancel() and Wait() for callers that may block (the command line).
+  int CancelAndWait() {
+    Cancel();
+    return Wait();
+  }
 
-  // Reports the snapshot with these changes to the view; the kit's progress callback and the
-  // worker move the bars through it.
-  void Report(const base::WorkerProgress& snapshot);
-
-  // Shared with the worker and the progress callback.
-  base::WorkerView* const view;
-  kit::DriveHandle grabber;
-  GrabProgressState progress;
+  // Where the rip stands, for the kit's progress callback (tests set it).
+  GrabProgressState& progress() { return progress_; }
 
  private:
-  std::thread worker_;
-  std::atomic<bool> cancelled_{false};
-  std::atomic<bool> finished_{false};  // the worker has returned
-  int exitCode_ = -1;
-  bool waited_ = false;
+  // The worker's body; returns its exit code (a GrabExitCode).
+  int Run();
+  // Reports the snapshot to the view; the kit's progress callback and the worker move the bars
+  // through it.
+  void Report(const base::WorkerProgress& snapshot);
+  std::string ReserveWavPath(std::uint32_t position, std::uint32_t trackNumber) const;
 
-  friend int GrabThread(GrabSession* session);
+  base::WorkerView* const view_;
+  const GrabRequest request_;
+  kit::DriveHandle grabber_;
+  GrabProgressState progress_;
+  base::WorkerThread worker_;  // last: it goes first, waiting for the worker
+
+  friend void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
 };
 
-// The worker, given the session; returns its exit code (a GrabExitCode).
-int GrabThread(GrabSession* session);
-
-// The kit's progress callback (context: the GrabSession); reacts to the grab progress reason
+// The kit's progress callback (context: the GrabJob); reacts to the grab progress reason
 // only.
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
 
 // The bytes the WAV files of the tracks take (header and audio as the table of contents gives
 // it), and the text of kRoomError's second line when `freeBytes` is less.
-std::uint64_t RipBytes(const TrackInfo* tracks, std::uint32_t count);
+std::uint64_t RipBytes(std::span<const TrackInfo> tracks);
 std::string RoomShortfall(const std::string& directory, std::uint64_t neededBytes,
                           std::uint64_t freeBytes);
 

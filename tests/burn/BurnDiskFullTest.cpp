@@ -51,7 +51,7 @@ TEST(BurnDiskFull, TheBurnNeedsNoRoomOnDisk) {
   {
     hardening::FileSizeLimit limit(1'000'000);
     ASSERT_TRUE(limit.ok());
-    exitCode = burn::BurnThread(&params);
+    exitCode = burn::RunBurn(&params);
   }
   EXPECT_EQ(exitCode, burn::kBurnWritten);
   EXPECT_TRUE(page.messages.empty());

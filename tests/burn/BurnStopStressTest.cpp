@@ -81,13 +81,13 @@ Outcome Burn(std::chrono::microseconds stopAfter, burn::test::DriveScript* after
 
   Outcome outcome;
   {
-    burn::BurnWorker worker(params);
-    worker.Start();
+    base::WorkerThread worker;
+    EXPECT_TRUE(burn::StartBurn(worker, params));
     Clock::time_point stoppedAt = Clock::now();
     if (stopAfter.count() >= 0) {
       std::this_thread::sleep_for(stopAfter);
       stoppedAt = Clock::now();
-      params->RequestStop();  // the page's Close
+      worker.Cancel();  // the page's Close
     }
     outcome.endedInTime = worker.WaitFor(std::chrono::milliseconds(20'000));
     outcome.stopToEnd = Clock::now() - stoppedAt;

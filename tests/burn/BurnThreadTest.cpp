@@ -99,7 +99,7 @@ class BurnFixture {
   }
   // The page's Close handler.
   void Stop() { params.RequestStop(); }
-  int Run() { return burn::BurnThread(&params); }
+  int Run() { return burn::RunBurn(&params); }
 
   dvda::test::ScratchDir scratch;
   ScriptedKit kit;

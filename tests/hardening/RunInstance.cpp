@@ -42,12 +42,9 @@ int main(int argc, char** argv) {
       records[i].trackNumber = static_cast<std::uint32_t>(i + 1);
     SilentView view;
     {
-      rip::GrabSession session(&view);
-      session.devInfo = &entry;
-      session.trackCount = static_cast<std::uint32_t>(records.size());
-      session.trackInfo = records.data();
-      session.workingDirectory = wd.dirPath();
-      if (!session.Start() || session.WaitForWorker() != rip::kGrabAllAttempted) return 1;
+      rip::GrabJob rip(&view,
+                       {.drive = &entry, .tracks = records, .workingDirectory = wd.dirPath()});
+      if (!rip.Start() || rip.Wait() != rip::kGrabAllAttempted) return 1;
     }
     devices::ShutDownKit();
     std::cout << "ripped" << std::endl;

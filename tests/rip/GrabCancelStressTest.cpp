@@ -2,7 +2,7 @@
 // The dialog's confirmed cancel at random moments of many rips of a CD image: between tracks and
 // inside them. Every cancel returns promptly, the worker ends with 0 or 2, every WAV file left
 // is a whole track (the one being ripped is removed), and no descriptor stays open once the
-// session is gone. The seed is printed to replay a failure (MERIVOX_STRESS_SEED).
+// rip is gone. The seed is printed to replay a failure (MERIVOX_STRESS_SEED).
 
 #include <gtest/gtest.h>
 
@@ -67,19 +67,16 @@ class GrabCancelStress : public ::testing::Test {
     QuietView view;
     Outcome outcome;
     {
-      rip::GrabSession session(&view);
-      session.devInfo = &entry;
-      session.trackCount = static_cast<std::uint32_t>(records.size());
-      session.trackInfo = records.data();
-      session.workingDirectory = work.string();
-      EXPECT_TRUE(session.Start());
+      rip::GrabJob rip(&view,
+                       {.drive = &entry, .tracks = records, .workingDirectory = work.string()});
+      EXPECT_TRUE(rip.Start());
       if (cancelAfter.count() >= 0) {
         std::this_thread::sleep_for(cancelAfter);
         const auto at = Clock::now();
-        session.CancelAndWait();  // on a rip that has ended, a cancel changes nothing
+        rip.CancelAndWait();  // on a rip that has ended, a cancel changes nothing
         outcome.cancelTook = Clock::now() - at;
       }
-      outcome.exitCode = session.WaitForWorker();
+      outcome.exitCode = rip.Wait();
     }
     EXPECT_TRUE(view.messages.empty());  // a cancel is not an error
     int files = 0;

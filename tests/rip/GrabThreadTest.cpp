@@ -146,14 +146,14 @@ class GrabThreadTest : public ::testing::Test {
     return records;
   }
 
+  // A rip of `records` from the fixture's drive into the working folder.
+  rip::GrabRequest Request(std::vector<rip::TrackInfo>& records) {
+    return {.drive = &entry, .tracks = records, .workingDirectory = work.string()};
+  }
   // Runs the worker to its end, as the dialog does once the end is reported.
-  int Rip(std::vector<rip::TrackInfo>& records, rip::GrabSession& session) {
-    session.devInfo = &entry;
-    session.trackCount = static_cast<std::uint32_t>(records.size());
-    session.trackInfo = records.data();
-    session.workingDirectory = work.string();
-    if (!session.Start()) return -1;
-    return session.WaitForWorker();
+  int Rip(rip::GrabJob& job) {
+    if (!job.Start()) return -1;
+    return job.Wait();
   }
 
   std::uint32_t StartSector(std::uint32_t track) const {
@@ -188,11 +188,12 @@ TEST_F(GrabThreadTest, RipsEveryTrackIntoItsOwnWavAndEndsWithTheBarsFull) {
   tracks.push_back({false, 40});
   Insert(tracks);
   auto records = Records({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
-  rip::GrabSession session(&view);
   std::uint64_t next = 5000;
-  session.tick = [&] { return next += 17; };
+  rip::GrabRequest request = Request(records);
+  request.tick = [&] { return next += 17; };
+  rip::GrabJob job(&view, request);
 
-  EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  EXPECT_EQ(Rip(job), rip::kGrabAllAttempted);
   EXPECT_EQ(view.ends, 1);
   EXPECT_EQ(view.lastExitCode, rip::kGrabAllAttempted);
   EXPECT_TRUE(view.messages.empty());
@@ -224,14 +225,14 @@ TEST_F(GrabThreadTest, RipsEveryTrackIntoItsOwnWavAndEndsWithTheBarsFull) {
 TEST_F(GrabThreadTest, AOneSecondTrackRipsToItsFullLength) {
   Insert({{true, 75}, {true, 10}});
   auto records = Records({1});
-  rip::GrabSession session(&view);
-  EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  rip::GrabJob job(&view, Request(records));
+  EXPECT_EQ(Rip(job), rip::kGrabAllAttempted);
   ExpectRipped(records[0]);
   EXPECT_EQ(fs::file_size(records[0].wavPath), 44u + 75u * 2352u);
 }
 
 TEST_F(GrabThreadTest, ProgressBarsFollowTheCurrentTrackAndTheTrackCount) {
-  rip::GrabSession session(&view);
+  rip::GrabJob job(&view, {});
   struct Case {
     std::uint32_t count, index;
     std::int64_t total, done;
@@ -245,28 +246,28 @@ TEST_F(GrabThreadTest, ProgressBarsFollowTheCurrentTrackAndTheTrackCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.totalBar);
     view.snapshots.clear();
-    session.progress = {0, c.count, c.index, {"Track 05", 0, 0}};
+    job.progress() = {0, c.count, c.index, {"Track 05", 0, 0}};
     std::int64_t total = c.total, done = c.done;
-    rip::OnGrabProgress(kit::kReasonGrabProgress, &session, &total, &done);
+    rip::OnGrabProgress(kit::kReasonGrabProgress, &job, &total, &done);
     EXPECT_EQ(view.Last(), (base::WorkerProgress{"Track 05", c.totalBar, c.trackBar}));
   }
   view.snapshots.clear();
   std::int64_t total = 10, done = 5;
-  rip::OnGrabProgress(kit::kReasonBurnWriteProgress, &session, &total, &done);
+  rip::OnGrabProgress(kit::kReasonBurnWriteProgress, &job, &total, &done);
   total = 0;
-  rip::OnGrabProgress(kit::kReasonGrabProgress, &session, &total, &done);
+  rip::OnGrabProgress(kit::kReasonGrabProgress, &job, &total, &done);
   EXPECT_TRUE(view.snapshots.empty());
 }
 
 TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) {
   Insert({{true, 200}, {true, 200}, {true, 200}});
   auto records = Records({1, 2, 3});
-  rip::GrabSession session(&view);
+  rip::GrabJob job(&view, Request(records));
   // What the dialog does on a confirmed cancel, while track 2's second chunk is read.
   script.onRead = [&](std::uint32_t first, int chunk) {
-    if (first == StartSector(2) && chunk == 1) session.Cancel();
+    if (first == StartSector(2) && chunk == 1) job.Cancel();
   };
-  EXPECT_EQ(Rip(records, session), rip::kGrabCancelled);
+  EXPECT_EQ(Rip(job), rip::kGrabCancelled);
   ExpectRipped(records[0]);
   EXPECT_FALSE(records[1].wavPath.empty());
   EXPECT_FALSE(fs::exists(records[1].wavPath));
@@ -278,32 +279,28 @@ TEST_F(GrabThreadTest, CancelDuringTheSecondOfThreeTracksKeepsOnlyTheFirstFile) 
 TEST_F(GrabThreadTest, CancelAndWaitFromTheDialogThreadEndsTheRip) {
   Insert({{true, 300}, {true, 300}});
   auto records = Records({1, 2});
-  rip::GrabSession session(&view);
+  rip::GrabJob job(&view, Request(records));
   std::atomic<bool> reading{false};
   // The first track's second chunk waits until the dialog thread has cancelled.
   script.onRead = [&](std::uint32_t, int chunk) {
     reading = true;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (chunk == 1 && !session.Cancelled() && std::chrono::steady_clock::now() < limit)
+    while (chunk == 1 && !job.Cancelled() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  session.devInfo = &entry;
-  session.trackCount = 2;
-  session.trackInfo = records.data();
-  session.workingDirectory = work.string();
-  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(job.Start());
   while (!reading) std::this_thread::yield();
-  EXPECT_EQ(session.CancelAndWait(), rip::kGrabCancelled);
+  EXPECT_EQ(job.CancelAndWait(), rip::kGrabCancelled);
   EXPECT_EQ(view.ends, 1);
-  EXPECT_EQ(session.WaitForWorker(), rip::kGrabCancelled);
+  EXPECT_EQ(job.Wait(), rip::kGrabCancelled);
   EXPECT_FALSE(fs::exists(records[0].wavPath));
 }
 
 TEST_F(GrabThreadTest, AFailedTrackIsReportedAndTheRipGoesOn) {
   Insert({{true, 30}, {false, 30}, {true, 30}});
   auto records = Records({1, 2, 3});  // 2 is a data track: its grab fails
-  rip::GrabSession session(&view);
-  EXPECT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  rip::GrabJob job(&view, Request(records));
+  EXPECT_EQ(Rip(job), rip::kGrabAllAttempted);
   // The box names the track, its file and why, under its own first line.
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0], "ERROR::StarBurn_CdvdBurnerGrabber_GrabTrack\nTrack 2 (" +
@@ -342,13 +339,12 @@ TEST_F(GrabThreadTest, StartFailuresEndWithExitCodeOneAndTheirMessage) {
         c.notReady ? kit::Status::Fail(kit::kErrorNotReady, "no disc") : kit::Status::Ok();
     script.setSpeeds = c.noSpeed ? kit::Status::Fail(kit::kErrorCommand, "no") : kit::Status::Ok();
     auto records = Records({1});
-    rip::GrabSession session(&v);
-    session.devInfo = c.noDevice ? nullptr : &entry;
-    session.trackCount = c.noTracks ? 0 : 1;
-    session.trackInfo = records.data();
-    session.workingDirectory = work.string();
-    ASSERT_TRUE(session.Start());
-    EXPECT_EQ(session.WaitForWorker(), rip::kGrabFailedToStart);
+    rip::GrabRequest request = Request(records);
+    if (c.noDevice) request.drive = nullptr;
+    if (c.noTracks) request.tracks = {};
+    rip::GrabJob job(&v, request);
+    ASSERT_TRUE(job.Start());
+    EXPECT_EQ(job.Wait(), rip::kGrabFailedToStart);
     std::string message = c.message;
     if (const auto at = message.find("{drive}"); at != std::string::npos)
       message.replace(at, 7, entry.drive);
@@ -369,18 +365,15 @@ TEST_F(GrabThreadTest, ARipThatDoesNotFitIsRefusedBeforeItStarts) {
     auto records = Records({1, 2});
     records[0].size = 1'000'000;
     records[1].size = 2'000'000;
-    rip::GrabSession session(&v);
     std::string asked;
-    session.freeBytes = [&](const std::string& dir) {
+    rip::GrabRequest request = Request(records);
+    request.freeBytes = [&](const std::string& dir) {
       asked = dir;
       return free;
     };
-    session.devInfo = &entry;
-    session.trackCount = 2;
-    session.trackInfo = records.data();
-    session.workingDirectory = work.string();
-    ASSERT_TRUE(session.Start());
-    const int code = session.WaitForWorker();
+    rip::GrabJob job(&v, request);
+    ASSERT_TRUE(job.Start());
+    const int code = job.Wait();
     EXPECT_EQ(asked, work.string());
     if (free < 3'000'088) {
       EXPECT_EQ(code, rip::kGrabFailedToStart);
@@ -400,19 +393,17 @@ TEST_F(GrabThreadTest, ADriveThatCannotBeOpenedFailsTheStart) {
   devices::DeviceEntry gone = entry;
   gone.target = 200;  // no drive there
   auto records = Records({1});
-  rip::GrabSession session(&view);
-  session.devInfo = &gone;
-  session.trackCount = 1;
-  session.trackInfo = records.data();
-  session.workingDirectory = work.string();
-  EXPECT_FALSE(session.Start());
+  rip::GrabRequest request = Request(records);
+  request.drive = &gone;
+  rip::GrabJob job(&view, request);
+  EXPECT_FALSE(job.Start());
   EXPECT_EQ(view.messages, std::vector<std::string>{
                                "ERROR::StarBurn_CdvdBurnerGrabber_Create\nThe drive " + gone.drive +
                                " cannot be opened: check that it is connected and that no other "
                                "program uses it."});
   EXPECT_EQ(view.ends, 1);
   EXPECT_EQ(view.lastExitCode, rip::kGrabFailedToStart);
-  EXPECT_EQ(session.WaitForWorker(), -1);  // no worker: the dialog ends with IDCANCEL
+  EXPECT_EQ(job.Wait(), -1);  // no worker: the dialog ends with IDCANCEL
 }
 
 TEST_F(GrabThreadTest, WavNamesRunTickAndNumberTogetherButNeverReuseAName) {
@@ -432,9 +423,10 @@ TEST_F(GrabThreadTest, WavNamesRunTickAndNumberTogetherButNeverReuseAName) {
   std::vector<rip::TrackInfo> records = Records({4, 4, 8});
   std::vector<std::uint64_t> ticks = {123, 123, 999};
   std::size_t call = 0;
-  rip::GrabSession session(&view);
-  session.tick = [&] { return ticks[call++]; };
-  ASSERT_EQ(Rip(records, session), rip::kGrabAllAttempted);
+  rip::GrabRequest request = Request(records);
+  request.tick = [&] { return ticks[call++]; };
+  rip::GrabJob job(&view, request);
+  ASSERT_EQ(Rip(job), rip::kGrabAllAttempted);
   EXPECT_EQ(records[0].wavPath, (work / "1234.wav").string());
   EXPECT_EQ(records[1].wavPath, (work / "1244.wav").string());   // next tick, 124
   EXPECT_EQ(records[2].wavPath, (work / "10028.wav").string());  // 9998, 10008, 10018 were taken

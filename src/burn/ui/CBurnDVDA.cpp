@@ -31,14 +31,23 @@ namespace {
 std::atomic<int> g_workerWait_ms{kWorkerWait_ms};
 
 // Workers left to finish on their own.
-std::vector<std::unique_ptr<BurnWorker>>& Abandoned() {
-  static std::vector<std::unique_ptr<BurnWorker>> workers;
+std::vector<std::unique_ptr<base::WorkerThread>>& Abandoned() {
+  static std::vector<std::unique_ptr<base::WorkerThread>> workers;
   return workers;
 }
 
 void PruneAbandoned() {
   auto& workers = Abandoned();
-  std::erase_if(workers, [](const std::unique_ptr<BurnWorker>& w) { return w->Finished(); });
+  std::erase_if(workers,
+                [](const std::unique_ptr<base::WorkerThread>& w) { return w->Finished(); });
+}
+
+// Stops a worker that still runs and leaves it to finish on its own with what it still holds
+// (it shares the session): it is never killed, and nothing waits for it.
+void Abandon(std::unique_ptr<base::WorkerThread> worker) {
+  worker->Cancel();
+  worker->Detach();
+  Abandoned().push_back(std::move(worker));
 }
 
 }  // namespace
@@ -113,8 +122,7 @@ CBurnDVDA::~CBurnDVDA() {
   if (m_session) m_session->Detach();
   if (m_thread && !m_thread->Finished()) {
     // Going while the worker runs (the frame is being destroyed): stop it and let it finish.
-    m_session->params.RequestStop();
-    Abandoned().push_back(std::move(m_thread));
+    Abandon(std::move(m_thread));
   }
 }
 
@@ -169,12 +177,15 @@ void CBurnDVDA::StartWorker() {
   p.compilation = &m_host.GetCompilation();
   p.workingDirectory = m_host.WorkingDirectoryPath();
   p.verifyAfterBurning = m_host.VerifyAfterBurning();
+  bool started = false;
   try {
     p.drive = m_host.GetSelectedDrive();
     // The worker shares the whole session through its params.
-    m_thread = std::make_unique<BurnWorker>(std::shared_ptr<BurnThreadParams>(m_session, &p));
-    m_thread->Start();
+    m_thread = std::make_unique<base::WorkerThread>();
+    started = StartBurn(*m_thread, std::shared_ptr<BurnThreadParams>(m_session, &p));
   } catch (const std::exception&) {
+  }
+  if (!started) {
     m_thread.reset();
     platform::ShowMessageBox({.text = kit::WithAdvice(kCreateThreadError, kit::AdviceForNoThread()),
                               .owner = m_host.FrameWindow()});
@@ -205,7 +216,11 @@ void CBurnDVDA::OnClose() {
     const bool yes = platform::AskYesNo(kAbortQuestion, this);
     m_questionOpen = false;
     if (!yes) return;
-    m_session->params.RequestStop();
+    if (m_thread) {
+      m_thread->Cancel();
+    } else {
+      m_session->params.RequestStop();
+    }
   }
   CloseWhenWorkerEnds();
 }
@@ -222,7 +237,7 @@ void CBurnDVDA::OnWorkerFinished() {
   if (!m_thread) return;
   // The worker returns right after reporting its end.
   m_thread->WaitFor(std::chrono::milliseconds(kWorkerWait_ms));
-  if (!m_thread->Finished()) Abandoned().push_back(std::move(m_thread));
+  if (!m_thread->Finished()) Abandon(std::move(m_thread));
   m_thread.reset();
   m_wait.stop();
   // The worker ended while the abort question was open: it closes as though No was chosen.
@@ -234,9 +249,7 @@ void CBurnDVDA::OnWorkerFinished() {
 
 void CBurnDVDA::OnWaitExpired() {
   if (m_thread && !m_thread->Finished()) {
-    // Never killed: stopped, and left to finish on its own with what it still holds.
-    m_session->params.RequestStop();
-    Abandoned().push_back(std::move(m_thread));
+    Abandon(std::move(m_thread));
   }
   m_thread.reset();
   PostCloseBurnPage();

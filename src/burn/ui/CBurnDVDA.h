@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "base/WorkerThread.h"
 #include "pages/CPage.h"
 #include "pages/PageHost.h"
 
@@ -27,7 +28,6 @@ class Dialog149;
 
 namespace burn {
 
-class BurnWorker;
 struct BurnSession;
 
 inline constexpr const char* kAbortQuestion = "Do you want to abort the burn process?";
@@ -84,7 +84,7 @@ class CBurnDVDA : public pages::CPage {
   QProgressBar* m_bar = nullptr;
   QIcon m_imageList;                       // icon 133, 16 x 16
   std::shared_ptr<BurnSession> m_session;  // m_params, m_finished and the bridge to the worker
-  std::unique_ptr<BurnWorker> m_thread;
+  std::unique_ptr<base::WorkerThread> m_thread;
   QTimer m_wait;  // the wait for a stopped worker
   bool m_questionOpen = false;
   bool m_closePosted = false;

@@ -13,8 +13,7 @@
 
 namespace rip {
 
-CGrabProgress::CGrabProgress(QWidget* parent)
-    : QDialog(parent), m_session(std::make_unique<GrabSession>(this)) {
+CGrabProgress::CGrabProgress(QWidget* parent) : QDialog(parent) {
   Ui::CGrabProgressTemplate ui;
   ui.setupUi(this);
   setWindowTitle("Progress");
@@ -29,7 +28,7 @@ CGrabProgress::CGrabProgress(QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &CGrabProgress::OnCancel);
 }
 
-// The session's destructor waits for a worker that still runs (it never does here: the dialog
+// The rip's destructor waits for a worker that still runs (it never does here: the dialog
 // does not end before its worker) and destroys the grabber once.
 CGrabProgress::~CGrabProgress() = default;
 
@@ -44,17 +43,17 @@ void CGrabProgress::OnInitDialog() {
     bar->setValue(0);
   }
   m_name->setText(QString());
-  m_session->devInfo = devInfo;
-  m_session->trackCount = trackCount;
-  m_session->trackInfo = trackInfo;
-  m_session->workingDirectory = workingDirectory;
+  m_rip = std::make_unique<GrabJob>(
+      this, GrabRequest{.drive = devInfo,
+                        .tracks = {trackInfo, trackInfo != nullptr ? trackCount : 0u},
+                        .workingDirectory = workingDirectory});
   // A failed start has shown its error and reported the end.
-  m_session->Start();
+  m_rip->Start();
 }
 
 void CGrabProgress::OnWorkerFinished(int exitCode) {
   if (m_ended) return;
-  m_session->WaitForWorker();  // the worker returns right after reporting its end
+  if (m_rip) m_rip->Wait();  // the worker returns right after reporting its end
   m_ended = true;
   // A confirmed cancel ends with kIdCancel, also when the rip had just finished on its own.
   done(exitCode == kGrabAllAttempted && !m_cancelling ? kIdOk : kIdCancel);
@@ -74,7 +73,7 @@ void CGrabProgress::OnCancel() {
   }
   // The dialog ends when the worker reports its end.
   m_cancelling = true;
-  m_session->Cancel();
+  if (m_rip) m_rip->Cancel();
 }
 
 void CGrabProgress::keyPressEvent(QKeyEvent* event) {

@@ -54,8 +54,6 @@ class CGrabProgress : public QDialog, public base::WorkerView {
   void Ask(const std::string& text) override;
   void Finished(int exitCode) override;
 
-  GrabSession& session() { return *m_session; }
-
  protected:
   void reject() override { OnCancel(); }
   void keyPressEvent(QKeyEvent* event) override;
@@ -66,7 +64,7 @@ class CGrabProgress : public QDialog, public base::WorkerView {
   // The worker's end, on the dialog's thread.
   void OnWorkerFinished(int exitCode);
 
-  std::unique_ptr<GrabSession> m_session;
+  std::unique_ptr<GrabJob> m_rip;  // made at the start, from the fields above
   QProgressBar* m_total = nullptr;
   QProgressBar* m_track = nullptr;
   QLabel* m_name = nullptr;
