@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dvda/AobPacker.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "dvda/AuthoringJob.h"
@@ -16,14 +18,6 @@ uint64_t CeilToFrame(uint64_t bytes, uint32_t frameBytes) {
   return (bytes + frameBytes - 1) / frameBytes * frameBytes;
 }
 
-// Stuffing bytes of the LPCM header: the first pack of a group stuffs so that its payload holds
-// whole two-channel sample frames; every other pack stuffs 8 bytes.
-uint32_t LpcmStuffing(bool firstPack, size_t roomAfterPes, uint32_t bitsPerSample) {
-  return firstPack
-             ? static_cast<uint32_t>((roomAfterPes - pack::kLpcmHeaderBytes) % (bitsPerSample / 4))
-             : static_cast<uint32_t>(pack::kOrdinaryLpcmStuffing);
-}
-
 // Bytes left after the pack header (in the first pack also the system header) and the PES
 // header.
 size_t RoomAfterPes(bool firstPack) {
@@ -32,22 +26,103 @@ size_t RoomAfterPes(bool firstPack) {
                    : pack::kPackBytes - pack::kPackHeaderBytes - pack::kOrdinaryPesHeaderBytes;
 }
 
+// Frame multiplier: 10 at 44.1/48 kHz, 20 at 88.2/96 kHz, 40 at 176.4/192 kHz.
+uint32_t FrameMultiplier(uint32_t rate) {
+  if (rate >= 176400) return 40;
+  if (rate >= 88200) return 20;
+  return 10;
+}
+
 }  // namespace
 
-uint32_t AobPacker::PayloadBytes(bool firstPack, uint32_t bitsPerSample) {
-  const size_t room = RoomAfterPes(firstPack);
-  return static_cast<uint32_t>(room - pack::kLpcmHeaderBytes -
-                               LpcmStuffing(firstPack, room, bitsPerSample));
+bool IsPackableFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels) {
+  const bool rate = sampleRate == 44100 || sampleRate == 48000 || sampleRate == 88200 ||
+                    sampleRate == 96000 || sampleRate == 176400 || sampleRate == 192000;
+  return rate && (bitsPerSample == 16 || bitsPerSample == 24) && (channels == 1 || channels == 2);
 }
 
-uint32_t AobPacker::PackHolding(uint64_t offset, uint32_t bitsPerSample) {
-  const uint64_t first = PayloadBytes(true, bitsPerSample);
+AudioFormat MakeAudioFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels) {
+  AudioFormat f;
+  f.sampleRate = sampleRate;
+  f.bitsPerSample = bitsPerSample;
+  f.channels = channels;
+  // An LPCM audio frame lasts 1/1200 s at 48 kHz (40 sample frames), as long at the other rates.
+  f.frameBytes = bitsPerSample * FrameMultiplier(sampleRate) * channels / 2;
+  f.bytesPerSecond = sampleRate * bitsPerSample * channels / 8;
+  f.codes = {pack::WordLengthCode(bitsPerSample), pack::SamplingFrequencyCode(sampleRate),
+             pack::ChannelAssignmentCode(channels)};
+  return f;
+}
+
+std::string DescribeFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels) {
+  char text[96];
+  const char* layout = channels == 1 ? "mono" : channels == 2 ? "stereo" : nullptr;
+  char rate[32];
+  if (sampleRate % 1000 == 0)
+    std::snprintf(rate, sizeof rate, "%u kHz", sampleRate / 1000);
+  else
+    std::snprintf(rate, sizeof rate, "%.1f kHz", sampleRate / 1000.0);
+  if (layout != nullptr)
+    std::snprintf(text, sizeof text, "%u-bit %s %s", bitsPerSample, rate, layout);
+  else
+    std::snprintf(text, sizeof text, "%u-bit %s %u channels", bitsPerSample, rate, channels);
+  return text;
+}
+
+uint32_t AobPacker::LpcmStuffing(bool firstPack, const AudioFormat& format) {
+  const size_t room = RoomAfterPes(firstPack) - pack::kLpcmHeaderBytes;
+  if (!firstPack && format.bitsPerSample == 16)
+    return static_cast<uint32_t>(pack::kOrdinaryLpcmStuffing);
+  return static_cast<uint32_t>(room % format.SampleGroupBytes());
+}
+
+uint32_t AobPacker::PayloadBytes(bool firstPack, const AudioFormat& format) {
+  return static_cast<uint32_t>(RoomAfterPes(firstPack) - pack::kLpcmHeaderBytes -
+                               LpcmStuffing(firstPack, format));
+}
+
+uint32_t AobPacker::PackHolding(uint64_t offset, const AudioFormat& format) {
+  const uint64_t first = PayloadBytes(true, format);
   if (offset < first) return 0;
-  return static_cast<uint32_t>(1 + (offset - first) / PayloadBytes(false, bitsPerSample));
+  return static_cast<uint32_t>(1 + (offset - first) / PayloadBytes(false, format));
 }
 
-uint64_t AobPacker::AudioBytesThrough(uint32_t pack, uint32_t bitsPerSample) {
-  return PayloadBytes(true, bitsPerSample) + uint64_t{pack} * PayloadBytes(false, bitsPerSample);
+uint64_t AobPacker::AudioBytesThrough(uint32_t pack, const AudioFormat& format) {
+  return PayloadBytes(true, format) + uint64_t{pack} * PayloadBytes(false, format);
+}
+
+uint64_t AobPacker::Duration_90kHz(uint64_t audioBytes, const AudioFormat& format) {
+  return audioBytes / format.SampleFrameBytes() * pack::kPtsTicksPerSecond / format.sampleRate;
+}
+
+TitleSetTracks AobPacker::PlaceTracks(std::span<const uint64_t> trackAudioBytes,
+                                      const AudioFormat& format) {
+  TitleSetTracks tracks;
+  uint64_t end = 0;  // of the audio so far, in the title set's audio bytes
+  for (size_t i = 0; i < trackAudioBytes.size(); ++i) {
+    TrackPlacement track;
+    if (i == 0) {
+      track.startPTS = pack::kFirstPts_90kHz;
+    } else {
+      // A track starts in the pack that holds the byte after its predecessor's end, at the
+      // audio time of that pack's end.
+      track.firstPack = PackHolding(end, format);
+      track.startPTS = pack::kFirstPts_90kHz + AudioBytesThrough(track.firstPack, format) *
+                                                   pack::kPtsTicksPerSecond / format.bytesPerSecond;
+    }
+    end += trackAudioBytes[i];
+    if (i + 1 < trackAudioBytes.size()) {
+      track.lastPack = PackHolding(end, format);
+    } else {
+      const uint64_t group = format.SampleGroupBytes();
+      const uint64_t completed = (end + group - 1) / group * group;
+      track.lastPack = completed == 0
+                           ? track.firstPack
+                           : std::max(track.firstPack, PackHolding(completed - 1, format));
+    }
+    tracks.push_back(track);
+  }
+  return tracks;
 }
 
 AobPacker::AobPacker(std::vector<std::unique_ptr<WavSource>>& tracks, const AudioFormat& format,
@@ -66,6 +141,7 @@ AobPacker::~AobPacker() {
 }
 
 bool AobPacker::OpenTrack(WavSource* t) {
+  trackDry_ = false;
   // Without `unchanged`, a file that cannot be opened contributes no audio.
   if (t->OpenAudio(unchanged_) || !unchanged_) return true;
   failure_ = t->path + " changed while it was burnt";
@@ -76,6 +152,15 @@ bool AobPacker::TrackComplete(const WavSource* t) {
   if (!unchanged_ || t->AudioBytesRead() == t->audioBytes) return true;
   failure_ = t->path + " changed while it was burnt";
   return false;
+}
+
+// Reads as much of the track as the buffer holds; a short read marks the track dry.
+size_t AobPacker::ReadInto(WavSource* t) {
+  const size_t room = pack::kReadBufferBytes - readAvail_;
+  const size_t got = t->ReadAudio(readBuffer_.get() + readAvail_, room);
+  if (got < room) trackDry_ = true;
+  readAvail_ += static_cast<uint32_t>(got);
+  return got;
 }
 
 bool AobPacker::NextPack(uint8_t* d) {
@@ -89,56 +174,73 @@ bool AobPacker::NextPack(uint8_t* d) {
                                      : pack::kFirstPts_90kHz + CeilToFrame(b, frameBytes) *
                                                                    pack::kPtsTicksPerSecond /
                                                                    format_.bytesPerSecond;
-  const uint64_t packSCR = pack::PackScr_27MHz(n, format_.bitsPerSample, format_.bytesPerSecond);
+  const uint64_t packSCR = pack::PackScr_27MHz(
+      n, PayloadBytes(true, format_), PayloadBytes(false, format_), format_.bytesPerSecond);
+
+  const uint32_t stuffing = LpcmStuffing(firstPack, format_);
+  const uint32_t payload = PayloadBytes(firstPack, format_);
+  groupAudioBytes_ = b + payload;
+  // The counter of this pack; a track that begins in it restarts the count at the next.
+  const uint8_t counter = continuityCounter_;
+  continuityCounter_ = static_cast<uint8_t>(continuityCounter_ + 1);
+  if (continuityCounter_ == pack::kContinuityCounterLimit) continuityCounter_ = 0;
+  const uint32_t audio = GatherAudio(payload);
+  if (!failure_.empty()) return false;
+
+  // The group's last pack ends its audio packet after the audio; the rest is a padding packet
+  // of its own, or, with no room for one, stuffing of the PES header, so that no player takes
+  // it for audio.
+  const uint32_t gap = payload - audio;
+  const uint32_t pesStuffing = gap < pack::kPesPrefixBytes ? gap : 0;
+  const uint32_t padding = gap - pesStuffing;
 
   pack::WritePackHeader(d, packSCR);
-  size_t room = pack::kPackBytes - pack::kPackHeaderBytes;  // A: bytes left at the pack's end
+  size_t at = pack::kPackHeaderBytes;
   if (firstPack) {
-    pack::WriteSystemHeader(d + pack::kPackHeaderBytes);
-    room -= pack::kSystemHeaderBytes;
+    pack::WriteSystemHeader(d + at);
+    at += pack::kSystemHeaderBytes;
   }
-  room -= pack::WritePesHeader(d + pack::kPackBytes - room, firstPack, packPTS);
-
-  const uint32_t stuffing = LpcmStuffing(b == 0, room, format_.bitsPerSample);
+  at += pack::WritePesHeader(d + at, firstPack, packPTS, pesStuffing, padding);
   // Distance from the pointer's last byte to the first audio byte that starts a frame.
   const uint32_t firstAccessUnit =
       stuffing + 7 + static_cast<uint32_t>(CeilToFrame(b, frameBytes) - b);
-  room -= pack::WriteLpcmHeader(d + pack::kPackBytes - room, continuityCounter_, stuffing,
-                                firstAccessUnit, format_.codes);
-  continuityCounter_ = static_cast<uint8_t>(continuityCounter_ + 1);
-  if (continuityCounter_ == pack::kContinuityCounterLimit) continuityCounter_ = 0;
+  at += pack::WriteLpcmHeader(d + at, counter, stuffing, firstAccessUnit, format_.codes);
 
-  const uint32_t payload = static_cast<uint32_t>(room);
-  groupAudioBytes_ = b + payload;
-  FillAudio(d + pack::kPackBytes - payload, payload);
+  CopyToPackOrder(d + at, readBuffer_.get() + readPos_, audio, format_.bitsPerSample,
+                  format_.channels);
+  readAvail_ -= audio;
+  readPos_ += audio;
+  at += audio;
+  if (padding > 0) pack::WritePaddingPacket(d + at, padding);
   ++packCount_;
-  return failure_.empty();
+  return true;
 }
 
-void AobPacker::FillAudio(uint8_t* e, uint32_t p) {
+// Makes the read buffer hold the pack's audio at readPos_ and returns how many bytes of it the
+// pack carries: `p`, or less in the group's last pack. Moves through the tracks and sends the
+// TrackStarted and TrackProgress notifications.
+uint32_t AobPacker::GatherAudio(uint32_t p) {
   const uint32_t n = packCount_;
   WavSource* t = &Current();
-  uint32_t audioInPack = p;  // the rest is filler, which is not byte-swapped
-  if (p <= readAvail_) {
-    trackBytesDone_ += p;
-  } else {
+  // Exactly a payload left of the last track: read on, to learn whether the group ends here.
+  const bool mayEndHere = IsLastTrack() && readAvail_ == p && !trackDry_;
+  if (p > readAvail_ || mayEndHere) {
     // Refill: keep the unpacked rest, then read as much as the buffer holds.
     std::memmove(readBuffer_.get(), readBuffer_.get() + readPos_, readAvail_);
     readPos_ = 0;
     if (!firstTrackStarted_) {
       firstTrackStarted_ = true;
-      if (!OpenTrack(t)) return;
+      if (!OpenTrack(t)) return 0;
       t->startPTS = pack::kFirstPts_90kHz;
       notify_(TrackStarted, t->path.c_str());
       trackBytesDone_ = 0;
     }
-    readAvail_ += static_cast<uint32_t>(
-        t->ReadAudio(readBuffer_.get() + readAvail_, pack::kReadBufferBytes - readAvail_));
+    ReadInto(t);
     trackBytesDone_ += p;
 
     // The track ran out inside this pack: the next ones continue it.
     while (readAvail_ < p && !IsLastTrack()) {
-      if (!TrackComplete(t)) return;
+      if (!TrackComplete(t)) return 0;
       t->CloseAudio();
       const TrackProgressInfo finished{t->dataSize, t->dataSize};
       notify_(TrackProgress, &finished);
@@ -151,39 +253,34 @@ void AobPacker::FillAudio(uint8_t* e, uint32_t p) {
       // Audio time at the end of the pack in which the track begins.
       u->startPTS = pack::kFirstPts_90kHz +
                     groupAudioBytes_ * pack::kPtsTicksPerSecond / format_.bytesPerSecond;
-      if (!OpenTrack(u)) return;
+      if (!OpenTrack(u)) return 0;
       continuityCounter_ = 0;
-      readAvail_ += static_cast<uint32_t>(
-          u->ReadAudio(readBuffer_.get() + readAvail_, pack::kReadBufferBytes - readAvail_));
+      ReadInto(u);
       t = u;
     }
-
-    // The group's audio is exhausted: fill the rest of the last pack.
-    if (readAvail_ < p) {
-      if (!TrackComplete(t)) return;
-      const uint32_t gap = p - readAvail_;
-      pack::WriteFiller(readBuffer_.get() + readAvail_, gap);
-      t->CloseAudio();
-      t->lastPack = n;
-      audioInPack = readAvail_;
-      readAvail_ = p;
-      endOfGroup_ = true;
-      trackBytesDone_ = t->dataSize;
-    }
-  }
-
-  const uint8_t* from = readBuffer_.get() + readPos_;
-  if (format_.bitsPerSample == 16) {
-    CopySwapped16(e, from, audioInPack);
-    std::memcpy(e + audioInPack, from + audioInPack, p - audioInPack);
   } else {
-    std::memcpy(e, from, p);
+    trackBytesDone_ += p;
   }
-  readAvail_ -= p;
-  readPos_ += p;
 
+  uint32_t audio = p;
+  if (IsLastTrack() && trackDry_ && readAvail_ <= p) {
+    // The group's audio ends in this pack: it is completed with zero bytes to a whole sample
+    // group (an odd frame count gets one zero frame), which the payloads always have room for.
+    if (!TrackComplete(t)) return 0;
+    const uint32_t group = format_.SampleGroupBytes();
+    const uint64_t total = groupAudioBytes_ - p + readAvail_;
+    const uint32_t zeros = static_cast<uint32_t>((group - total % group) % group);
+    std::memset(readBuffer_.get() + readPos_ + readAvail_, 0, zeros);
+    audio = std::min(p, readAvail_ + zeros);
+    readAvail_ = audio;
+    t->CloseAudio();
+    t->lastPack = n;
+    endOfGroup_ = true;
+    trackBytesDone_ = t->dataSize;
+  }
   const TrackProgressInfo progress{t->dataSize, trackBytesDone_};
   notify_(TrackProgress, &progress);
+  return audio;
 }
 
 }  // namespace dvda

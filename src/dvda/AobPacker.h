@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,28 +18,58 @@
 
 namespace dvda {
 
-// The job's audio format, as the packs carry it.
+// A title set's audio format, as the packs carry it.
 struct AudioFormat {
   uint32_t sampleRate = 44100;
   uint32_t bitsPerSample = 16;
-  uint32_t frameBytes = 160;  // bytes of one two-channel LPCM audio frame
+  uint32_t channels = 2;
+  uint32_t frameBytes = 160;  // bytes of one LPCM audio frame (access unit)
   uint32_t bytesPerSecond = 176400;
   FormatCodes codes;
+
+  // Bytes of one sample of every channel, as a WAV file holds them.
+  uint32_t SampleFrameBytes() const { return channels * bitsPerSample / 8; }
+  // The packs carry samples in groups of two sample frames; every payload holds whole groups.
+  uint32_t SampleGroupBytes() const { return 2 * SampleFrameBytes(); }
+  bool operator==(const AudioFormat& other) const {
+    return sampleRate == other.sampleRate && bitsPerSample == other.bitsPerSample &&
+           channels == other.channels;
+  }
 };
+
+// Whether the packs can carry audio of this rate, width and channel count: 44.1, 48, 88.2, 96,
+// 176.4 or 192 kHz, 16 or 24 bits, one or two channels.
+bool IsPackableFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels);
+// The format with its derived sizes and codes (for a packable rate, width and channel count).
+AudioFormat MakeAudioFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels);
+// "24-bit 96 kHz stereo"
+std::string DescribeFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels);
 
 class AobPacker {
  public:
   // code and data as the job's notifications (GroupStarted is the caller's).
   using Notify = std::function<void(int32_t code, const void* data)>;
 
-  // Audio bytes a pack carries: the first pack of a title set holds the system header and the
-  // longer PES header, and stuffs its LPCM header to whole sample frames.
-  static uint32_t PayloadBytes(bool firstPack, uint32_t bitsPerSample);
+  // Audio bytes a full pack carries: the first pack of a title set holds the system header and
+  // the longer PES header; both stuff their LPCM header to whole sample groups.
+  static uint32_t PayloadBytes(bool firstPack, const AudioFormat& format);
+  // The LPCM header's stuffing bytes in such a pack.
+  static uint32_t LpcmStuffing(bool firstPack, const AudioFormat& format);
   // The pack whose payload holds byte `offset` of the title set's audio (the end of the audio
   // belongs to the pack that holds its last byte's successor, as the packing finds it).
-  static uint32_t PackHolding(uint64_t offset, uint32_t bitsPerSample);
+  static uint32_t PackHolding(uint64_t offset, const AudioFormat& format);
   // The audio bytes of the packs 0 .. pack.
-  static uint64_t AudioBytesThrough(uint32_t pack, uint32_t bitsPerSample);
+  static uint64_t AudioBytesThrough(uint32_t pack, const AudioFormat& format);
+  // Where the packing places tracks of these audio byte counts (the title set's tracks in
+  // order): first and last pack and start time; the duration is the caller's. The title set's
+  // audio ends with its last track, completed with zero bytes to a whole sample group, in the
+  // pack that holds its last byte (the last pack holds a padding packet after the audio when
+  // the audio does not fill it).
+  // Playing time (90 kHz ticks, rounded down) of a track of this many audio bytes: its whole
+  // sample frames.
+  static uint64_t Duration_90kHz(uint64_t audioBytes, const AudioFormat& format);
+  static TitleSetTracks PlaceTracks(std::span<const uint64_t> trackAudioBytes,
+                                    const AudioFormat& format);
 
   // `tracks` are the group's, in order (1 to 99). `unchanged`: every track must deliver the
   // audio its file held when it was added, no more and no less (see WavSource::OpenAudio);
@@ -52,12 +83,14 @@ class AobPacker {
   // Builds the next pack into `d` (2048 bytes). False once the last pack was built or when the
   // packing failed (Failure() then says why).
   bool NextPack(uint8_t* d);
+  const AudioFormat& Format() const { return format_; }
   bool Finished() const { return endOfGroup_; }
   uint32_t PacksBuilt() const { return packCount_; }
   const std::string& Failure() const { return failure_; }
 
  private:
-  void FillAudio(uint8_t* e, uint32_t p);
+  uint32_t GatherAudio(uint32_t p);
+  size_t ReadInto(WavSource* t);
   bool OpenTrack(WavSource* t);
   bool TrackComplete(const WavSource* t);
   WavSource& Current() { return *tracks_[currentTrack_]; }
@@ -77,6 +110,7 @@ class AobPacker {
   uint64_t trackBytesDone_ = 0;
   uint8_t continuityCounter_ = 0;
   bool firstTrackStarted_ = false;
+  bool trackDry_ = false;  // the current track's last read came back short
   bool endOfGroup_ = false;
   std::string failure_;
 };

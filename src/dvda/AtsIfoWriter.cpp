@@ -45,7 +45,7 @@ std::vector<uint8_t> BuildAtsIfo(const TitleSetTracks& tracks, FormatCodes codes
   uint8_t* attributes = b + ats::kAudioAttributes;
   attributes[2] = codes.wordLength;
   attributes[3] = codes.samplingFrequency;
-  attributes[4] = 0x01;
+  attributes[4] = codes.channelAssignment;
   std::memcpy(b + ats::kDownmixTable, ats::kDownmixBytes, sizeof ats::kDownmixBytes);
 
   // Sector 1: the title table with its one title.

@@ -33,13 +33,6 @@ uint32_t SupportedRate(uint32_t rate) {
   }
 }
 
-// Frame multiplier: 10 at 44.1/48 kHz, 20 at 88.2/96 kHz, 40 at 176.4/192 kHz.
-uint32_t FrameMultiplier(uint32_t rate) {
-  if (rate >= 176400) return 40;
-  if (rate >= 88200) return 20;
-  return 10;
-}
-
 // Creates a directory, reusing one that exists; errno on failure, 0 on success.
 int MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return 0;
@@ -97,16 +90,41 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
       return text;
     case TrackRefusal::kNotStereo:
       return "not stereo";
+    case TrackRefusal::kUnpackableFormat:
+      return "a format a DVD-Audio disc cannot carry (44.1 to 192 kHz, 16 or 24 bits, mono or "
+             "stereo)";
+    case TrackRefusal::kFormatDiffers:
+      return "not the format of its group";
   }
   return "refused";
+}
+
+std::string AuthoringJob::LastRefusalText() const {
+  switch (lastRefusal_) {
+    case TrackRefusal::kUnpackableFormat:
+      return refusedFormat_ + ": " + DescribeRefusal(lastRefusal_, sampleRate, bitsPerSample);
+    case TrackRefusal::kFormatDiffers:
+      return refusedFormat_ + ", but group " + std::to_string(refusalGroup_) + " is " +
+             refusalGroupFormat_ + "; put it in a new group";
+    default:
+      return DescribeRefusal(lastRefusal_, sampleRate, bitsPerSample);
+  }
 }
 
 AuthoringJob::AuthoringJob(uint32_t rate, uint32_t bits)
     : sampleRate(SupportedRate(rate)),
       bitsPerSample(bits == 20 || bits == 24 ? bits : 16),
-      frameBytes(bitsPerSample * FrameMultiplier(sampleRate)),
+      frameBytes(MakeAudioFormat(sampleRate, bitsPerSample, 2).frameBytes),
       bytesPerSecond(sampleRate * bitsPerSample * 2 / 8),
       packBuffer(new uint8_t[pack::kPackBufferBytes]()) {}
+
+AuthoringJob::AuthoringJob(FormatPerGroup) : AuthoringJob(44100, 16) { formatPerGroup_ = true; }
+
+AudioFormat AuthoringJob::GroupFormat(uint32_t g) const {
+  if (formatPerGroup_ && g >= 1 && g <= kMaxGroups && trackCount[g - 1] > 0)
+    return groupFormats_[g - 1];
+  return Format();
+}
 
 AuthoringJob::~AuthoringJob() = default;
 
@@ -151,9 +169,27 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
         return refuse(TrackRefusal::kNotWav);
     }
   }
-  if (source->sampleRate != sampleRate) return refuse(TrackRefusal::kWrongSampleRate);
-  if (source->bitsPerSample != bitsPerSample) return refuse(TrackRefusal::kWrongBitsPerSample);
-  if (source->channels != 2) return refuse(TrackRefusal::kNotStereo);
+  if (formatPerGroup_) {
+    refusedFormat_ = DescribeFormat(source->sampleRate, source->bitsPerSample, source->channels);
+    if (!IsPackableFormat(source->sampleRate, source->bitsPerSample, source->channels))
+      return refuse(TrackRefusal::kUnpackableFormat);
+    const AudioFormat format =
+        MakeAudioFormat(source->sampleRate, source->bitsPerSample, source->channels);
+    if (trackCount[g - 1] > 0 && !(groupFormats_[g - 1] == format)) {
+      const AudioFormat& group = groupFormats_[g - 1];
+      refusalGroup_ = g;
+      refusalGroupFormat_ = DescribeFormat(group.sampleRate, group.bitsPerSample, group.channels);
+      return refuse(TrackRefusal::kFormatDiffers);
+    }
+    groupFormats_[g - 1] = format;
+  } else {
+    if (source->sampleRate != sampleRate) return refuse(TrackRefusal::kWrongSampleRate);
+    if (source->bitsPerSample != bitsPerSample) return refuse(TrackRefusal::kWrongBitsPerSample);
+    if (source->channels != 2) return refuse(TrackRefusal::kNotStereo);
+    refusedFormat_ = DescribeFormat(source->sampleRate, source->bitsPerSample, source->channels);
+    if (!IsPackableFormat(source->sampleRate, source->bitsPerSample, source->channels))
+      return refuse(TrackRefusal::kUnpackableFormat);
+  }
 
   if (g == groupCount + 1) {
     sources[g - 1].reserve(kMaxTracksPerGroup);
@@ -237,8 +273,8 @@ std::unique_ptr<AobPacker> AuthoringJob::NewPacker(uint32_t g, bool unchanged) {
   if (g < 1 || g > groupCount || trackCount[g - 1] == 0) return nullptr;
   Notify(GroupStarted, &g);
   return std::make_unique<AobPacker>(
-      sources[g - 1], Format(), [this](int32_t code, const void* data) { Notify(code, data); },
-      unchanged);
+      sources[g - 1], GroupFormat(g),
+      [this](int32_t code, const void* data) { Notify(code, data); }, unchanged);
 }
 
 int AuthoringJob::CreateDVDAudio(const std::string& d) {
@@ -322,14 +358,19 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
 }
 
 TitleSetTracks AuthoringJob::Placements(uint32_t g) const {
+  // The playing time of the audio that was packed, which is what a reader of the disc finds.
   TitleSetTracks tracks;
+  const AudioFormat format = GroupFormat(g);
   for (const auto& source : sources[g - 1])
-    tracks.push_back({source->startPTS, source->duration, source->firstPack, source->lastPack});
+    tracks.push_back({source->startPTS, AobPacker::Duration_90kHz(source->AudioBytesRead(), format),
+                      source->firstPack, source->lastPack});
   return tracks;
 }
 
-FormatCodes AuthoringJob::Codes() const {
-  return {pack::WordLengthCode(bitsPerSample), pack::SamplingFrequencyCode(sampleRate)};
+std::vector<FormatCodes> AuthoringJob::TitleSetCodes() const {
+  std::vector<FormatCodes> codes;
+  for (uint32_t g = 1; g <= groupCount; ++g) codes.push_back(GroupFormat(g).codes);
+  return codes;
 }
 
 // Writes `copies` times the same bytes into a new file; a short write fails the step, so that a
@@ -348,7 +389,7 @@ int AuthoringJob::WriteInfoFile(const std::string& path, const uint8_t* bytes, s
 }
 
 int AuthoringJob::WriteAtsIfo(const std::string& d, uint32_t g) {
-  const std::vector<uint8_t> bytes = BuildAtsIfo(Placements(g), Codes());
+  const std::vector<uint8_t> bytes = BuildAtsIfo(Placements(g), GroupFormat(g).codes);
   if (bytes.empty()) return Fail(AuthoringFailure::kInternal);
   if (WriteInfoFile(AudioTsPath(d, TitleSetIfoName(g).c_str()), bytes.data(), bytes.size(), 1) != 0)
     return 1;
@@ -367,7 +408,7 @@ int AuthoringJob::WriteAmgIfo(const std::string& d) {
 int AuthoringJob::WriteSappFile(const std::string& d) {
   std::vector<TitleSetTracks> titleSets;
   for (uint32_t g = 1; g <= groupCount; ++g) titleSets.push_back(Placements(g));
-  const std::vector<uint8_t> block = BuildSappBlock(titleSets, Codes());
+  const std::vector<uint8_t> block = BuildSappBlock(titleSets, TitleSetCodes());
   if (block.empty()) return Fail(AuthoringFailure::kTooManyTracks);
   return WriteInfoFile(AudioTsPath(d, kPlayPointerFileName), block.data(), block.size(),
                        sapp::kBlockCopies);

@@ -59,6 +59,8 @@ enum class TrackRefusal {
   kWrongSampleRate,    // differs from the job's
   kWrongBitsPerSample,
   kNotStereo,
+  kUnpackableFormat,  // a rate, width or channel count the packs cannot carry
+  kFormatDiffers,     // differs from the format of the group's first track
 };
 // A short text for the user ("not 44.1 kHz"), given the job's format.
 std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t jobBits);
@@ -83,9 +85,14 @@ class AuthoringJob {
   static constexpr uint32_t kMaxGroups = 9;
   static constexpr uint32_t kMaxTracksPerGroup = 99;
 
-  // A rate other than 44100, 48000, 88200, 96000, 176400 or 192000 falls back to 44100, a
-  // width other than 20 or 24 to 16.
+  // A job of one format for every group, whose tracks must be stereo. A rate other than 44100,
+  // 48000, 88200, 96000, 176400 or 192000 falls back to 44100, a width other than 20 or 24 to
+  // 16.
   explicit AuthoringJob(uint32_t sampleRate = 44100, uint32_t bitsPerSample = 16);
+  // A job whose groups each take the format of their first track: any format the packs carry
+  // (IsPackableFormat), one format per group.
+  struct FormatPerGroup {};
+  explicit AuthoringJob(FormatPerGroup);
   virtual ~AuthoringJob();
   AuthoringJob(const AuthoringJob&) = delete;
   AuthoringJob& operator=(const AuthoringJob&) = delete;
@@ -95,6 +102,9 @@ class AuthoringJob {
   // Appends a WAV file to group g (1..9): 0 = added, 1 = refused (see LastRefusal).
   int AddTrack(uint32_t g, const std::string& path);
   TrackRefusal LastRefusal() const { return lastRefusal_; }
+  // The last refusal in words, naming the file's format and the group's where they differ
+  // ("16-bit 44.1 kHz stereo, but group 2 is 24-bit 96 kHz stereo; put it in a new group").
+  std::string LastRefusalText() const;
 
   // Writes the whole file set into `outputDirectory`: 0 = success, 1 = failure (see Failure,
   // FailureText). Files written before a failure are left in place.
@@ -122,9 +132,9 @@ class AuthoringJob {
   uint32_t BitsPerSample() const { return bitsPerSample; }
   uint32_t FrameBytes() const { return frameBytes; }
   uint32_t BytesPerSecond() const { return bytesPerSecond; }
-  AudioFormat Format() const {
-    return {sampleRate, bitsPerSample, frameBytes, bytesPerSecond, Codes()};
-  }
+  AudioFormat Format() const { return MakeAudioFormat(sampleRate, bitsPerSample, 2); }
+  // The format of group g's title set (its first track's in a job of a format per group).
+  AudioFormat GroupFormat(uint32_t g) const;
   uint32_t GroupCount() const { return groupCount; }
   uint32_t TrackCount(uint32_t g) const {
     return g >= 1 && g <= kMaxGroups ? trackCount[g - 1] : 0;
@@ -144,7 +154,7 @@ class AuthoringJob {
   int WriteSappFile(const std::string& outputDirectory);
   int WriteInfoFile(const std::string& path, const uint8_t* bytes, size_t size, int copies);
   TitleSetTracks Placements(uint32_t g) const;
-  FormatCodes Codes() const;
+  std::vector<FormatCodes> TitleSetCodes() const;
 
   NotifyFunction notify = nullptr;
   void* notifyContext = nullptr;
@@ -152,6 +162,8 @@ class AuthoringJob {
   uint32_t bitsPerSample = 16;
   uint32_t frameBytes = 160;  // bytes of one two-channel LPCM audio frame
   uint32_t bytesPerSecond = 176400;
+  bool formatPerGroup_ = false;
+  std::array<AudioFormat, kMaxGroups> groupFormats_{};  // in a job of a format per group
   uint32_t groupCount = 0;
   std::array<uint32_t, kMaxGroups> trackCount{};
   // The tracks of each group in order; the job owns them.
@@ -162,6 +174,9 @@ class AuthoringJob {
   FileSet writtenFiles_;
 
   TrackRefusal lastRefusal_ = TrackRefusal::kNone;
+  std::string refusedFormat_;  // the refused file's format and the group's, for the text
+  std::string refusalGroupFormat_;
+  uint32_t refusalGroup_ = 0;
   AuthoringFailure failure_ = AuthoringFailure::kNone;
   std::string failurePath_;
   int failureErrno_ = 0;

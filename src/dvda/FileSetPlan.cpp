@@ -18,9 +18,8 @@ uint64_t FileSetPlan::TotalBytes() const {
   return total;
 }
 
-// The packing reads each track's audio after the last one's and starts a track in the pack
-// that holds the byte after its predecessor's end: so a track's first and last packs, and its
-// start time (the end of the pack it begins in), follow from the audio byte counts alone.
+// Every track's packs and times follow from the audio byte counts alone (AobPacker::PlaceTracks,
+// the packer's own rule).
 int AuthoringJob::PlanDVDAudio(FileSetPlan* plan) {
   if (CheckJob() != 0) return 1;
   FileSetPlan result;
@@ -28,30 +27,19 @@ int AuthoringJob::PlanDVDAudio(FileSetPlan* plan) {
   std::vector<uint32_t> aobFiles;
   for (uint32_t g = 1; g <= groupCount; ++g) {
     TitleSetPlan set;
-    uint64_t end = 0;  // of the audio so far, in the title set's audio bytes
-    for (const auto& source : sources[g - 1]) {
-      TrackPlacement track;
-      track.duration = source->duration;
-      if (set.tracks.empty()) {
-        track.startPTS = pack::kFirstPts_90kHz;
-      } else {
-        const uint32_t begins = AobPacker::PackHolding(end, bitsPerSample);
-        track.firstPack = begins;
-        track.startPTS =
-            pack::kFirstPts_90kHz + AobPacker::AudioBytesThrough(begins, bitsPerSample) *
-                                        pack::kPtsTicksPerSecond / bytesPerSecond;
-      }
-      end += source->audioBytes;
-      track.lastPack = AobPacker::PackHolding(end, bitsPerSample);
-      set.tracks.push_back(track);
-    }
+    set.format = GroupFormat(g);
+    std::vector<uint64_t> bytes;
+    for (const auto& source : sources[g - 1]) bytes.push_back(source->audioBytes);
+    set.tracks = AobPacker::PlaceTracks(bytes, set.format);
+    for (size_t i = 0; i < set.tracks.size(); ++i)
+      set.tracks[i].duration = AobPacker::Duration_90kHz(bytes[i], set.format);
     set.packCount = set.tracks.back().lastPack + 1;
     for (uint32_t left = set.packCount; left > 0;) {
       const uint32_t packs = std::min(left, pack::kPacksPerAobFile);
       set.aobBytes.push_back(uint64_t{packs} * pack::kPackBytes);
       left -= packs;
     }
-    set.ifo = BuildAtsIfo(set.tracks, Codes());
+    set.ifo = BuildAtsIfo(set.tracks, set.format.codes);
     if (set.ifo.empty() || set.aobBytes.size() > kMaxAobFilesPerTitleSet)
       return Fail(AuthoringFailure::kInternal);
     titleSets.push_back(set.tracks);
@@ -59,7 +47,7 @@ int AuthoringJob::PlanDVDAudio(FileSetPlan* plan) {
     result.titleSets.push_back(std::move(set));
   }
   result.managerIfo = BuildAmgIfo(titleSets);
-  const std::vector<uint8_t> block = BuildSappBlock(titleSets, Codes());
+  const std::vector<uint8_t> block = BuildSappBlock(titleSets, TitleSetCodes());
   if (result.managerIfo.empty()) return Fail(AuthoringFailure::kInternal);
   if (block.empty()) return Fail(AuthoringFailure::kTooManyTracks);
   for (int i = 0; i < sapp::kBlockCopies; ++i)

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "dvda/AobPacker.h"
 #include "dvda/FileSet.h"
 #include "dvda/TrackPlacement.h"
 
 namespace dvda {
 
 struct TitleSetPlan {
+  AudioFormat format;
   TitleSetTracks tracks;  // as the packing will place them
   uint32_t packCount = 0;
   std::vector<uint8_t> ifo;  // ATS_nn_0.IFO, and ATS_nn_0.BUP

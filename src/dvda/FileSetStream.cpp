@@ -22,8 +22,7 @@ FileReader MemoryReader(const std::vector<uint8_t>& bytes) {
 }
 
 bool SamePlacement(const TrackPlacement& a, const WavSource& b) {
-  return a.startPTS == b.startPTS && a.duration == b.duration && a.firstPack == b.firstPack &&
-         a.lastPack == b.lastPack;
+  return a.startPTS == b.startPTS && a.firstPack == b.firstPack && a.lastPack == b.lastPack;
 }
 
 }  // namespace

@@ -46,7 +46,11 @@ inline constexpr size_t kSystemHeaderBytes = sizeof(kSystemHeader);
 inline constexpr size_t kFirstPesHeaderBytes = 17;     // with the P-STD buffer extension
 inline constexpr size_t kOrdinaryPesHeaderBytes = 14;  // PTS only
 inline constexpr size_t kLpcmHeaderBytes = 12;         // before its stuffing
+// 16-bit packs other than the first stuff their LPCM header with 8 bytes (2000 audio bytes);
+// wider samples stuff only what whole sample groups leave over.
 inline constexpr size_t kOrdinaryLpcmStuffing = 8;
+// Start code, stream id and length of a PES packet (the padding packet that ends a group).
+inline constexpr size_t kPesPrefixBytes = 6;
 
 // LPCM private header constants.
 inline constexpr uint8_t kLpcmSubStream = 0xA0;
@@ -74,13 +78,17 @@ inline constexpr uint8_t SamplingFrequencyCode(uint32_t sampleRate) {
   }
 }
 
-// Clock constants (27 MHz × payload bytes) of the pack clock from pack 4 on.
+// Channel assignment codes (LPCM header, title set attributes, play pointers).
+inline constexpr uint8_t ChannelAssignmentCode(uint32_t channels) {
+  return channels == 1 ? 0x00 : 0x01;
+}
+
+// The pack clock: the first four packs follow the mux rate, from pack 4 on the clock advances
+// by the playing time of each pack's audio (27 MHz ticks per second × payload bytes / byte
+// rate).
 inline constexpr double kScrPerMuxPack_27MHz = 43885.71428571428;  // 2048 bytes at mux rate
 inline constexpr double kScrAtPack4Base_27MHz = 175542.85714285713;
-inline constexpr double kScrFirstPayload16 = 53568000000.0;
-inline constexpr double kScrPayload16 = 54000000000.0;
-inline constexpr double kScrFirstPayloadWide = 53460000000.0;
-inline constexpr double kScrPayloadWide = 54108000000.0;
+inline constexpr double kScrTicksPerSecond = 27000000.0;
 inline constexpr double kScrPack4Adjust = 42.85;
 
 }  // namespace dvda::pack

@@ -9,10 +9,10 @@
 
 namespace dvda::pack {
 
-uint64_t PackScr_27MHz(uint32_t n, uint32_t bitsPerSample, uint32_t bytesPerSecond) {
-  const bool sixteen = bitsPerSample == 16;
-  const double firstPayload = sixteen ? kScrFirstPayload16 : kScrFirstPayloadWide;
-  const double payload = sixteen ? kScrPayload16 : kScrPayloadWide;
+uint64_t PackScr_27MHz(uint32_t n, uint32_t firstPayloadBytes, uint32_t payloadBytes,
+                       uint32_t bytesPerSecond) {
+  const double firstPayload = kScrTicksPerSecond * firstPayloadBytes;
+  const double payload = kScrTicksPerSecond * payloadBytes;
   double x = n <= 4 ? n * kScrPerMuxPack_27MHz : kScrAtPack4Base_27MHz;
   if (n >= 4) x = x + firstPayload / bytesPerSecond - kScrPack4Adjust;
   if (n >= 5) x = x + payload / bytesPerSecond * (n - 4);
@@ -43,16 +43,19 @@ void WritePts(uint8_t* d, uint64_t p) {
   d[4] = static_cast<uint8_t>(((p & 0x7F) << 1) | 1);
 }
 
-size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts) {
-  const size_t headerBytes = firstPackForm ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes;
+size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts, uint32_t stuffing,
+                      uint32_t bytesAfterPacket) {
+  const size_t headerBytes =
+      (firstPackForm ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes) + stuffing;
   // The header starts after the pack header, and the system header in the first pack.
   const size_t startInPack = kPackHeaderBytes + (firstPackForm ? kSystemHeaderBytes : 0);
   d[0] = 0x00;
   d[1] = 0x00;
   d[2] = 0x01;
   d[3] = kStreamPrivate1;
-  base::PutBE16(d + 4, static_cast<uint32_t>(kPackBytes - startInPack - 6));  // packet length
-  d[6] = 0x81;                                   // '10', original or copy
+  base::PutBE16(d + 4, static_cast<uint32_t>(kPackBytes - startInPack - kPesPrefixBytes -
+                                             bytesAfterPacket));  // packet length
+  d[6] = 0x81;                                                    // '10', original or copy
   d[7] = firstPackForm ? 0x81 : 0x80;            // PTS only; PES extension in the first pack
   d[8] = static_cast<uint8_t>(headerBytes - 9);  // PES header data length
   WritePts(d + 9, pts);
@@ -61,6 +64,8 @@ size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts) {
     d[15] = 0x60;  // '01', P-STD buffer scale 1 (1024 bytes), size 10
     d[16] = 0x0A;
   }
+  // Stuffing bytes of the header (2.4.3.6), counted in its data length.
+  std::memset(d + headerBytes - stuffing, 0xFF, stuffing);
   return headerBytes;
 }
 
@@ -80,17 +85,13 @@ size_t WriteLpcmHeader(uint8_t* d, uint8_t continuityCounter, uint32_t stuffing,
   return kLpcmHeaderBytes + stuffing;
 }
 
-void WriteFiller(uint8_t* d, size_t gap) {
-  if (gap >= 7) {
-    d[0] = 0x00;
-    d[1] = 0x00;
-    d[2] = 0x01;
-    d[3] = kStreamPadding;
-    base::PutBE16(d + 4, static_cast<uint32_t>(gap - 6));
-    std::memset(d + 6, 0xFF, gap - 6);
-  } else {
-    std::memset(d, 0x00, gap);
-  }
+void WritePaddingPacket(uint8_t* d, size_t bytes) {
+  d[0] = 0x00;
+  d[1] = 0x00;
+  d[2] = 0x01;
+  d[3] = kStreamPadding;
+  base::PutBE16(d + 4, static_cast<uint32_t>(bytes - kPesPrefixBytes));
+  std::memset(d + kPesPrefixBytes, 0xFF, bytes - kPesPrefixBytes);
 }
 
 }  // namespace dvda::pack

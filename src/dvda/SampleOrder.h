@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The byte order of 16-bit samples between WAV audio (little-endian) and pack audio
-// (big-endian): the packer stores with it, the reader of discs restores with it.
+// The order of sample bytes between WAV audio (little-endian samples, interleaved) and pack
+// audio: the packer stores with it, the reader of discs restores with it. 16-bit samples are
+// stored big-endian. 24-bit samples travel in groups of two sample frames: first the high and
+// middle byte of each of the group's samples (a big-endian 16-bit word each), then the low
+// bytes of the same samples in the same order, as DVD-Audio players decode them.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +32,62 @@ inline void CopySwapped16(uint8_t* to, const uint8_t* from, size_t bytes) {
     to[i + 1] = from[i];
   }
   if (i < bytes) to[i] = from[i];
+}
+
+namespace sample_order_detail {
+
+// One group of two frames of `C` channels: 2 × C samples of 3 bytes.
+template <uint32_t C>
+inline void ToPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes) {
+  constexpr size_t n = 2 * C;  // samples per group
+  for (size_t g = 0; g + 3 * n <= bytes; g += 3 * n) {
+    const uint8_t* s = from + g;
+    uint8_t* d = to + g;
+    for (size_t k = 0; k < n; ++k) {
+      d[2 * k] = s[3 * k + 2];      // high
+      d[2 * k + 1] = s[3 * k + 1];  // middle
+      d[2 * n + k] = s[3 * k];      // low
+    }
+  }
+}
+
+template <uint32_t C>
+inline void FromPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes) {
+  constexpr size_t n = 2 * C;
+  for (size_t g = 0; g + 3 * n <= bytes; g += 3 * n) {
+    const uint8_t* s = from + g;
+    uint8_t* d = to + g;
+    for (size_t k = 0; k < n; ++k) {
+      d[3 * k + 2] = s[2 * k];
+      d[3 * k + 1] = s[2 * k + 1];
+      d[3 * k] = s[2 * n + k];
+    }
+  }
+}
+
+}  // namespace sample_order_detail
+
+// Copies `bytes` of WAV audio into pack order. `bytes` is a whole number of sample groups
+// (two frames) at 24 bits; at 16 bits any even count.
+inline void CopyToPackOrder(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t bitsPerSample,
+                            uint32_t channels) {
+  if (bitsPerSample == 16)
+    CopySwapped16(to, from, bytes);
+  else if (channels == 1)
+    sample_order_detail::ToPackOrder24<1>(to, from, bytes);
+  else
+    sample_order_detail::ToPackOrder24<2>(to, from, bytes);
+}
+
+// The reverse: pack audio back into WAV order.
+inline void CopyFromPackOrder(uint8_t* to, const uint8_t* from, size_t bytes,
+                              uint32_t bitsPerSample, uint32_t channels) {
+  if (bitsPerSample == 16)
+    CopySwapped16(to, from, bytes);
+  else if (channels == 1)
+    sample_order_detail::FromPackOrder24<1>(to, from, bytes);
+  else
+    sample_order_detail::FromPackOrder24<2>(to, from, bytes);
 }
 
 }  // namespace dvda

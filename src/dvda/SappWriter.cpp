@@ -10,7 +10,7 @@
 namespace dvda {
 
 std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets,
-                                    FormatCodes codes) {
+                                    const std::vector<FormatCodes>& codes) {
   size_t trackTotal = 0;
   for (const TitleSetTracks& tracks : titleSets) trackTotal += tracks.size();
   if (trackTotal > sapp::kMaxTracks) return {};
@@ -25,6 +25,7 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
   uint32_t firstPackSector = sapp::kFirstPackSector;  // of the title set's first pack
   for (size_t g = 1; g <= titleSets.size(); ++g) {
     const TitleSetTracks& tracks = titleSets[g - 1];
+    const FormatCodes format = g <= codes.size() ? codes[g - 1] : FormatCodes{};
     for (size_t i = 1; i <= tracks.size(); ++i, e += sapp::kEntryBytes) {
       const TrackPlacement& track = tracks[i - 1];
       e[sapp::kEntryGroup] = static_cast<uint8_t>(g);
@@ -32,9 +33,9 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
       base::PutBE32(e + sapp::kEntryStartPts, static_cast<uint32_t>(track.startPTS));
       base::PutBE32(e + sapp::kEntryDuration, static_cast<uint32_t>(track.duration));
       e[sapp::kEntryFlags] = i == 1 ? sapp::kFirstTrackFlags : sapp::kOtherTrackFlags;
-      e[sapp::kEntryWordLength] = codes.wordLength;
-      e[sapp::kEntrySamplingFrequency] = codes.samplingFrequency;
-      e[sapp::kEntryChannelMarker] = 0x01;
+      e[sapp::kEntryWordLength] = format.wordLength;
+      e[sapp::kEntrySamplingFrequency] = format.samplingFrequency;
+      e[sapp::kEntryChannelMarker] = format.channelAssignment;
       base::PutBE32(e + sapp::kEntryFirstSector, firstPackSector + track.firstPack);
       base::PutBE32(e + sapp::kEntryFirstSectorAgain, firstPackSector + track.firstPack);
       base::PutBE32(e + sapp::kEntryLastSector, firstPackSector + track.lastPack);

@@ -11,8 +11,9 @@
 namespace dvda {
 
 // The 16,384-byte block (the file holds it eight times); empty when the tracks of all title
-// sets together do not fit into it.
+// sets together do not fit into it. `codes` are the title sets' formats in order (a title set
+// beyond them is 44.1 kHz 16-bit stereo).
 std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets,
-                                    FormatCodes codes);
+                                    const std::vector<FormatCodes>& codes);
 
 }  // namespace dvda

@@ -21,6 +21,7 @@ using TitleSetTracks = std::vector<TrackPlacement>;
 struct FormatCodes {
   uint8_t wordLength = 0x0F;         // 16 bits
   uint8_t samplingFrequency = 0x8F;  // 44100 Hz
+  uint8_t channelAssignment = 0x01;  // stereo (0x00: mono)
 };
 
 }  // namespace dvda

@@ -153,7 +153,7 @@ TEST(AuthoringJob, WriteFailuresFailTheRun) {
 
 // A title set is split into files of 524,272 packs; exactly that many make one file.
 TEST(AuthoringJob, SplitsEvery524272Packs) {
-  // Audio of 1984 + 2000 × (packs − 2) bytes fills packs 0 .. packs − 2; the last pack is filler.
+  // Audio of 1984 + 2000 × (packs − 1) bytes fills packs 0 .. packs − 1, and the group ends there.
   struct Case {
     uint32_t packs;
     std::vector<uint64_t> fileBytes;
@@ -162,7 +162,7 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.packs);
     ScratchDir dir;
-    test::WriteSparseWav(dir / "big.wav", 1984 + 2000ull * (c.packs - 2));
+    test::WriteSparseWav(dir / "big.wav", 1984 + 2000ull * (c.packs - 1));
     AuthoringJob job;
     ASSERT_EQ(job.AddTrack(1, dir / "big.wav"), 0);
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
@@ -178,8 +178,8 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
       test::PackView pack = test::Pack(second, 0);
       EXPECT_FALSE(pack.HasSystemHeader());
       EXPECT_EQ(pack.ContinuityCounter(), 524272 % 32);
-      EXPECT_EQ(pack.p[pack.PayloadOffset()], 0x00);
-      EXPECT_EQ(pack.p[pack.PayloadOffset() + 3], 0xBE);
+      EXPECT_EQ(pack.PayloadBytes(), 2000u);
+      EXPECT_EQ(pack.Fields().paddingBytes, 0u);
     }
     const std::vector<uint8_t> ifo = test::ReadBytes(dir / "AUDIO_TS/ATS_01_0.IFO");
     EXPECT_EQ(base::GetBE32(ifo.data() + 0x00C), c.packs - 1 + 6);

@@ -72,8 +72,8 @@ std::string ChunkedWav(const ScratchDir& dir, const std::string& name, size_t au
 }
 
 TEST(FileSetPlan, PlanAndStreamEqualTheAuthoredFiles) {
-  const uint32_t first = AobPacker::PayloadBytes(true, 16);   // 1984
-  const uint32_t other = AobPacker::PayloadBytes(false, 16);  // 2000
+  const uint32_t first = AobPacker::PayloadBytes(true, AudioFormat{});   // 1984
+  const uint32_t other = AobPacker::PayloadBytes(false, AudioFormat{});  // 2000
   ASSERT_EQ(first, 1984u);
   ASSERT_EQ(other, 2000u);
   struct Case {

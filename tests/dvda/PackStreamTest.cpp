@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/PackHeaders.h"
 #include "dvda/PackReader.h"
@@ -72,7 +73,7 @@ TEST(PackStream, FirstAndSecondPackBytes) {
 TEST(PackStream, ScrOfPacks0To6) {
   const uint64_t expected[] = {0, 43885, 87771, 131657, 479173, 785295, 1091418};
   for (uint32_t n = 0; n < 7; ++n)
-    EXPECT_EQ(pack::PackScr_27MHz(n, 16, 176400), expected[n]) << "pack " << n;
+    EXPECT_EQ(pack::PackScr_27MHz(n, 1984, 2000, 176400), expected[n]) << "pack " << n;
 
   // The same values as a standard reader decodes them from the written pack headers.
   ScratchDir dir;
@@ -85,39 +86,62 @@ TEST(PackStream, ScrOfPacks0To6) {
   EXPECT_EQ(test::PackView{header}.Scr(), 0x1'2345'6789ull * 300 + 299);
 }
 
-// The tail of a group's last pack: a padding packet, or zero bytes when it would not fit.
-TEST(PackStream, LastPackFiller) {
+// The end of a group: the last audio packet carries only the audio (completed with zero bytes
+// to a whole sample group of two frames), and what is left of the pack is a padding packet of
+// its own, or stuffing of the PES header where fewer than 6 bytes are left. A group whose audio
+// ends on a pack boundary ends with that pack. (Before, the audio packet claimed the whole pack
+// and the padding start code sat inside its audio, so that players played it; an audio end on
+// a pack boundary was followed by a pack of nothing but that filler.)
+TEST(PackStream, GroupEndsWithItsAudioThenAPaddingPacket) {
   struct Case {
+    const char* what;
     size_t audioBytes;
+    uint32_t channels;
     size_t packs;
-    size_t audioInLastPack;
-    std::vector<uint8_t> fillerStart;
-    size_t fillerBytes;
-    uint8_t fillerByte;
+    size_t audioInLastPack;  // what its audio packet carries, zero completion included
+    uint32_t pesLength;      // of the last pack's audio packet
+    uint32_t pesStuffing;
+    std::vector<uint8_t> padding;  // the start of the padding packet that follows it
   };
   const Case cases[] = {
-      {1984 + 2000 * 3, 5, 0, Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xCA}), 1994, 0xFF},
-      {1984 + 2000 * 2 - 4, 3, 1996, {}, 4, 0x00},
-      {1984 + 2000 * 2 - 6, 3, 1994, {}, 6, 0x00},
-      {1984 + 2000 * 2 - 8, 3, 1992, Bytes({0x00, 0x00, 0x01, 0xBE, 0x00, 0x02}), 2, 0xFF},
-      {10, 1, 10, Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xB0}), 1968, 0xFF},
+      {"ends on a pack boundary", 1984 + 2000 * 3, 2, 4, 2000, 2028, 0, {}},
+      {"odd frame count, one zero frame fills the pack",
+       1984 + 2000 * 2 - 4,
+       2,
+       3,
+       2000,
+       2028,
+       0,
+       {}},
+      {"8 bytes short", 1984 + 2000 * 2 - 8, 2, 3, 1992, 2020, 0,
+       Bytes({0x00, 0x00, 0x01, 0xBE, 0x00, 0x02, 0xFF, 0xFF})},
+      {"three frames in the first pack", 12, 2, 1, 16, 2010 - 1968, 0,
+       Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xAA})},
+      {"mono, 4 bytes short: PES header stuffing", 1984 + 1996, 1, 2, 1996, 2028, 4, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.audioBytes);
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     const std::vector<uint8_t> audio = test::PatternAudio(c.audioBytes);
-    const std::vector<uint8_t> aob = AuthorGroup(dir, {audio});
+    test::WriteWav(dir / "a.wav", audio, {static_cast<uint16_t>(c.channels), 44100, 16});
+    AuthoringJob job{AuthoringJob::FormatPerGroup{}};
+    ASSERT_EQ(job.AddTrack(1, dir / "a.wav"), 0) << job.LastRefusalText();
+    ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+    const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
     ASSERT_EQ(test::PackCount(aob), c.packs);
+    EXPECT_EQ(job.Source(1, 0)->lastPack, c.packs - 1);
     test::PackView last = test::Pack(aob, c.packs - 1);
-    const uint8_t* tail = last.Payload() + c.audioInLastPack;
-    EXPECT_EQ(std::vector<uint8_t>(tail, tail + c.fillerStart.size()), c.fillerStart);
-    const uint8_t* fill = tail + c.fillerStart.size();
-    EXPECT_EQ(static_cast<size_t>(last.p + 2048 - fill), c.fillerBytes);
-    EXPECT_EQ(std::count(fill, last.p + 2048, c.fillerByte), static_cast<long>(c.fillerBytes));
-    // The audio before the filler is complete and in order.
-    std::vector<uint8_t> packed = test::PayloadsInFileOrder(aob);
-    packed.resize(c.audioBytes);
-    EXPECT_EQ(packed, audio);
+    const pack::ParsedPack f = last.Fields();
+    EXPECT_EQ(base::GetBE16(last.p + f.pesOffset + 4), c.pesLength);
+    EXPECT_EQ(f.pesStuffing_bytes, c.pesStuffing);
+    EXPECT_EQ(f.payloadBytes, c.audioInLastPack);
+    EXPECT_EQ(f.paddingBytes, c.padding.empty() ? 0 : 2048 - (f.payloadOffset + f.payloadBytes));
+    const uint8_t* after = last.p + f.payloadOffset + f.payloadBytes;
+    EXPECT_EQ(std::vector<uint8_t>(after, after + c.padding.size()), c.padding);
+    // The payloads are exactly the audio and the zero completion.
+    std::vector<uint8_t> expected = audio;
+    expected.resize((c.audioBytes + 4 * c.channels - 1) / (4 * c.channels) * (4 * c.channels), 0);
+    EXPECT_EQ(test::PayloadsInFileOrder(aob), expected);
   }
 }
 
@@ -198,8 +222,13 @@ TEST(PackStream, WorkedExampleTwoTracks) {
   EXPECT_EQ(test::Pack(aob, 5001).ContinuityCounter(), 0);
   EXPECT_EQ(test::Pack(aob, 7500).ContinuityCounter(), 3);
   EXPECT_EQ(test::Pack(aob, 4999).ContinuityCounter(), 4999 % 32);
-  // Pack 7500: the last 16 bytes of track 2, then the padding packet.
+  // Pack 7500: the last 16 bytes of track 2, then the padding packet. The mended end changes
+  // one field of the stream: the packet length of that pack's audio packet (bytes 18..19) is
+  // 00 2C (its 44 bytes after the field: header, LPCM header and the 16 audio bytes), no longer
+  // 07 EC (the whole pack, padding included); the padding packet's bytes stay as they were.
   test::PackView last = test::Pack(aob, 7500);
+  EXPECT_EQ(Slice(aob, 7500 * 2048 + 18, 2), Bytes({0x00, 0x2C}));
+  EXPECT_EQ(last.PayloadBytes(), 16u);
   EXPECT_EQ(std::vector<uint8_t>(last.Payload() + 16, last.Payload() + 22),
             Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xBA}));
   EXPECT_EQ(std::count(last.Payload() + 22, last.p + 2048, 0xFF), 1978);

@@ -230,7 +230,7 @@ TEST(ReadBack, DamagedPacksAreFoundAndNamed) {
       {2048 * 1 + 28 + 5, 0x01, "sector 1 (pack 1 of title set 1), LPCM first access unit pointer"},
       {2048 * 1 + 28 + 8, 0x10, "sector 1 (pack 1 of title set 1), LPCM audio format"},
       {2048 * 1 + 28 + 12 + 2, 0x01, "sector 1 (pack 1 of title set 1), LPCM stuffing"},
-      {2048 * 15 + 2047, 0x01, "sector 15 (pack 15 of title set 1), padding after the last track"},
+      {2048 * 15 + 2047, 0x01, "sector 15 (pack 15 of title set 1), padding packet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -250,40 +250,32 @@ TEST(ReadBack, DamagedPacksAreFoundAndNamed) {
   }
 }
 
-// A disc whose tables time a track shorter than the audio its packs hold (its information files
-// from a set with a shorter first track, its audio objects from one whose longer track fills as
-// many packs): the disc's durations and packed audio disagree, and the reader says so rather
-// than cutting the tracks wrongly.
+// Tables that give less audio than the packs hold (those of a shorter track over the packs of a
+// longer one): the reader says so rather than cutting the tracks wrongly.
 TEST(ReadBack, DurationsThatDisagreeWithThePackedAudioAreReported) {
   struct Case {
-    uint32_t tabledBytes, audioBytes;
+    uint64_t tablesBytes, audioBytes;
     const char* said;
   };
   const Case cases[] = {
-      {4000, 5900, "the packed audio and the durations disagree"},
-      {4000, 4100, "padding after the last track"},
+      {4000, 8000, "the tables give 3 packs"},
+      {4000, 4100, "audio after the last track: 104 more bytes, not zero"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audioBytes);
-    ScratchDir dir;
-    test::WriteWav(dir / "next.wav", test::PatternAudio(400));
-    for (const uint32_t bytes : {c.tabledBytes, c.audioBytes}) {
-      const std::string name = std::to_string(bytes);
-      test::WriteWav(dir / name + ".wav", test::PatternAudio(bytes));
-      AuthoringJob job;
-      ASSERT_EQ(job.AddTrack(1, dir / name + ".wav"), 0);
-      ASSERT_EQ(job.AddTrack(2, dir / "next.wav"), 0);
-      fs::create_directory(dir / name);
-      ASSERT_EQ(job.CreateDVDAudio(dir / name), 0);
-    }
-    const std::string set = dir / std::to_string(c.tabledBytes);
-    fs::copy_file(dir / std::to_string(c.audioBytes) + "/AUDIO_TS/ATS_01_1.AOB",
-                  set + "/AUDIO_TS/ATS_01_1.AOB", fs::copy_options::overwrite_existing);
+    ScratchDir tablesDir, audioDir;
+    const test::AuthoredSet tables = test::AuthorSet(tablesDir, {{c.tablesBytes}});
+    const test::AuthoredSet audio = test::AuthorSet(audioDir, {{c.audioBytes}});
+    ASSERT_FALSE(tables.directory.empty());
+    ASSERT_FALSE(audio.directory.empty());
+    for (const char* name :
+         {"AUDIO_PP.IFO", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "ATS_01_0.IFO", "ATS_01_0.BUP"})
+      fs::copy_file(tables.directory + "/AUDIO_TS/" + name, audio.directory + "/AUDIO_TS/" + name,
+                    fs::copy_options::overwrite_existing);
     std::string error;
-    auto opened = test::OpenSet(set, &error);
-    ASSERT_TRUE(opened) << error;
-    std::string said =
-        opened->Problems().empty() ? CheckAllAudio(*opened) : opened->Problems().front();
+    auto set = test::OpenSet(audio.directory, &error);
+    ASSERT_TRUE(set) << error;
+    std::string said = set->Problems().empty() ? CheckAllAudio(*set) : set->Problems().front();
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
 }

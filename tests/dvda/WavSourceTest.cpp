@@ -286,13 +286,12 @@ TEST(WavSource, OtherLayoutsTakeTheDataChunkOnly) {
     base::AppendTag(file, "WAVE");
     for (const auto& c : layout.chunks) file.insert(file.end(), c.begin(), c.end());
     uint64_t dataSize = 0;
-    // The whole group payload: the audio, then nothing but filler.
-    std::vector<uint8_t> packed = PackedAudio(dir, file, audio.size() + 6, &dataSize);
+    // The whole group payload is the audio: the audio packet ends with it.
+    std::vector<uint8_t> packed = PackedAudio(dir, file, audio.size(), &dataSize);
     EXPECT_EQ(dataSize, audio.size());
-    EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.begin() + 6000), audio);
-    // Unswapped, the filler after the audio starts with the padding start code.
-    EXPECT_EQ(std::vector<uint8_t>(packed.begin() + 6000, packed.end()),
-              (std::vector<uint8_t>{0x00, 0x00, 0xBE, 0x01, 0xBA, 0x07}));
+    EXPECT_EQ(packed, audio);
+    EXPECT_EQ(test::PayloadsInFileOrder(test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB")).size(),
+              audio.size());
   }
 }
 

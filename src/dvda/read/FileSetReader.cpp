@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dvda/read/FileSetReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,10 +11,12 @@
 #include "dvda/AtsIfoFormat.h"
 #include "dvda/AtsIfoWriter.h"
 #include "dvda/FileSet.h"
+#include "dvda/SampleOrder.h"
 #include "dvda/SappFormat.h"
 #include "dvda/SappWriter.h"
 #include "dvda/read/InfoFileFields.h"
 #include "dvda/read/PackLayout.h"
+#include "dvda/read/PackParser.h"
 
 namespace dvda {
 
@@ -22,7 +25,24 @@ namespace {
 constexpr const char* kManager = kManagerFileName;
 constexpr const char* kManagerBackup = kManagerBackupFileName;
 constexpr const char* kPlayPointers = kPlayPointerFileName;
-constexpr FormatCodes kCodes{pack::WordLengthCode(16), pack::SamplingFrequencyCode(44100)};
+// The audio format of a title set's attribute codes, or false for one the engine does not write.
+bool FormatOfCodes(const uint8_t* attributes, AudioFormat* format) {
+  const uint8_t word = attributes[2];
+  const uint8_t frequency = attributes[3];
+  const uint8_t assignment = attributes[4];
+  const uint32_t bits = word == pack::WordLengthCode(16)   ? 16
+                        : word == pack::WordLengthCode(24) ? 24
+                                                           : 0;
+  uint32_t rate = 0;
+  for (uint32_t r : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
+    if (pack::SamplingFrequencyCode(r) == frequency) rate = r;
+  const uint32_t channels = assignment == pack::ChannelAssignmentCode(1)   ? 1
+                            : assignment == pack::ChannelAssignmentCode(2) ? 2
+                                                                           : 0;
+  if (bits == 0 || rate == 0 || channels == 0) return false;
+  *format = MakeAudioFormat(rate, bits, channels);
+  return true;
+}
 
 std::string Text(const char* format, uint64_t a, uint64_t b = 0) {
   char text[160];
@@ -132,22 +152,26 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
     return false;
   }
   const uint8_t* attributes = b + ats::kAudioAttributes;
-  if (attributes[2] != kCodes.wordLength || attributes[3] != kCodes.samplingFrequency) {
-    *error =
-        Where(name, ats::kAudioAttributes, "audio attributes") +
-        Text(
-            ": word length code 0x%02llX, sampling frequency code 0x%02llX; only 44.1 kHz 16-bit "
-            "stereo is read",
-            attributes[2], attributes[3]);
-    return false;
-  }
-
   ReadTitleSet set;
   set.number = g;
+  if (!FormatOfCodes(attributes, &set.format)) {
+    *error = Where(name, ats::kAudioAttributes, "audio attributes") +
+             Text(": word length code 0x%02llX, sampling frequency code 0x%02llX", attributes[2],
+                  attributes[3]) +
+             Text(
+                 ", channel assignment 0x%02llX; not a format this program writes (44.1 to 192 "
+                 "kHz, 16 or 24 bits, mono or stereo)",
+                 attributes[4]);
+    return false;
+  }
+  const pack::PackLayout layout(set.format);
+  const uint64_t frameBytes = set.format.SampleFrameBytes();
+
   TitleSetTracks placements;
   const uint8_t* timing = b + ats::kTimingTable;
   const uint8_t* sectors = timing + ats::kTimingEntryBytes * t;
   uint64_t offset = 0;
+  uint64_t lastLowest = 0, lastHighest = 0;
   for (uint32_t i = 0; i < t; ++i) {
     const uint8_t* e = timing + ats::kTimingEntryBytes * i;
     const uint8_t* s = sectors + ats::kSectorEntryBytes * i;
@@ -158,25 +182,50 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
     track.firstPack = base::GetBE32(s + 4);
     track.lastPack = base::GetBE32(s + 8);
     track.offset_bytes = offset;
-    if (!pack::DurationBytes(track.duration_90kHz, &track.bytes))
+    uint64_t lowest = 0, highest = 0;
+    if (!layout.DurationFrames(track.duration_90kHz, &lowest, &highest)) {
       Problem(Where(name, static_cast<size_t>(e + 10 - b), Numbered(i + 1, "duration")) +
               Text(": %llu ticks is no whole number of sample frames", track.duration_90kHz));
+      highest = lowest;
+    }
+    // Of the frame counts the duration leaves, the one that ends the track where the tables
+    // say (a last track's end lies in the pack that holds its completed end).
+    uint64_t frames = lowest;
+    for (uint64_t f = lowest; f <= highest; ++f) {
+      const uint64_t end = offset + f * frameBytes;
+      const uint64_t group = set.format.SampleGroupBytes();
+      const uint64_t completed = (end + group - 1) / group * group;
+      const uint64_t last =
+          i + 1 < t ? layout.PackHolding(end)
+                    : std::max<uint64_t>(track.firstPack,
+                                         completed == 0 ? 0 : layout.PackHolding(completed - 1));
+      if (last == track.lastPack) {
+        frames = f;
+        break;
+      }
+    }
+    lastLowest = lowest;
+    lastHighest = highest;
+    track.bytes = frames * frameBytes;
     offset += track.bytes;
     placements.push_back(
         {track.startPts_90kHz, track.duration_90kHz, track.firstPack, track.lastPack});
     set.tracks.push_back(track);
   }
-  set.audio_bytes = offset;
   set.packCount = set.tracks.back().lastPack + 1;
   set.aobFileCount = (set.packCount + pack::kPacksPerAobFile - 1) / pack::kPacksPerAobFile;
+  if (lastHighest > lastLowest) FindLastTrackEnd(set, lastLowest, lastHighest);
+  set.audio_bytes = set.tracks.back().offset_bytes + set.tracks.back().bytes;
 
-  // Where the durations place each track, against what the tables record.
+  // Where the lengths place each track (the packer's own rule), against what the tables record.
+  std::vector<uint64_t> lengths;
+  for (const ReadTrack& track : set.tracks) lengths.push_back(track.bytes);
+  const TitleSetTracks expectedPlaces = AobPacker::PlaceTracks(lengths, set.format);
   for (uint32_t i = 0; i < t; ++i) {
     const ReadTrack& track = set.tracks[i];
-    const uint64_t end = track.offset_bytes + track.bytes;
-    const uint64_t first = i == 0 ? 0 : pack::PackHolding(track.offset_bytes);
-    const uint64_t last = pack::PackHolding(end);
-    const uint64_t start = i == 0 ? pack::kFirstPts_90kHz : pack::TrackStartPts_90kHz(first);
+    const uint64_t first = expectedPlaces[i].firstPack;
+    const uint64_t last = expectedPlaces[i].lastPack;
+    const uint64_t start = expectedPlaces[i].startPTS;
     const size_t entry =
         ats::kTimingTable + ats::kTimingEntryBytes * t + ats::kSectorEntryBytes * i;
     const char* disagree = " (the packed audio and the durations disagree)";
@@ -198,7 +247,7 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
   }
 
   // Every other byte of the file follows from the tracks: the engine's own writer rebuilds it.
-  const std::vector<uint8_t> expected = BuildAtsIfo(placements, kCodes);
+  const std::vector<uint8_t> expected = BuildAtsIfo(placements, set.format.codes);
   if (const long at = FirstDifference(b, expected.data(), ats::kFileBytes); at >= 0)
     Problem(ByteDifference(
         Where(name, static_cast<size_t>(at), TitleSetFieldName(static_cast<size_t>(at), t)),
@@ -213,6 +262,53 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
             ": differs from " + name);
   titleSets_.push_back(std::move(set));
   return true;
+}
+
+std::vector<FormatCodes> FileSetReader::Codes() const {
+  std::vector<FormatCodes> codes;
+  for (const ReadTitleSet& set : titleSets_) codes.push_back(set.format.codes);
+  return codes;
+}
+
+// Above 90 kHz the last track's duration leaves more than one frame count; the title set's last
+// packet ends where the audio (completed to a whole sample group) ends, which leaves one, or
+// two when the count could be odd (completed by a zero frame) or even (ending in a frame of its
+// own): a last frame of zeros is then taken for the completion.
+void FileSetReader::FindLastTrackEnd(ReadTitleSet& set, uint64_t lowest, uint64_t highest) {
+  const uint32_t k = set.aobFileCount;
+  const uint64_t packInFile = set.packCount - 1 - uint64_t{pack::kPacksPerAobFile} * (k - 1);
+  std::string why;
+  auto file = source_->Open(AobFileName(set.number, k), &why);
+  uint8_t p[pack::kPackBytes];
+  pack::ParsedPack parsed;
+  const char* field = nullptr;
+  if (!file || file->ReadAt(packInFile * pack::kPackBytes, p, sizeof p) != sizeof p ||
+      !pack::ParsePack(p, &parsed, &field))
+    return;  // the reading of the packs reports it
+  const pack::PackLayout layout(set.format);
+  const uint64_t streamEnd = layout.PackStart_bytes(set.packCount - 1) + parsed.payloadBytes;
+  ReadTrack& last = set.tracks.back();
+  const uint64_t frameBytes = set.format.SampleFrameBytes();
+  const uint64_t group = set.format.SampleGroupBytes();
+  uint64_t chosen = 0;
+  bool found = false;
+  for (uint64_t f = lowest; f <= highest; ++f) {
+    const uint64_t end = last.offset_bytes + f * frameBytes;
+    if ((end + group - 1) / group * group != streamEnd) continue;
+    if (!found) {
+      chosen = f;
+      found = true;
+    } else if (parsed.payloadBytes >= group) {
+      // f frames end the audio too: the last frame is the track's unless it is all zeros.
+      uint8_t tail[12];
+      CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payloadBytes - group, group,
+                        set.format.bitsPerSample, set.format.channels);
+      bool zeros = true;
+      for (uint64_t i = group - frameBytes; zeros && i < group; ++i) zeros = tail[i] == 0;
+      if (!zeros) chosen = f;
+    }
+  }
+  if (found) last.bytes = chosen * frameBytes;
 }
 
 std::vector<TitleSetTracks> FileSetReader::Placements() const {
@@ -248,7 +344,7 @@ void FileSetReader::CheckPlayPointers() {
   if (!ReadWhole(*source_, kPlayPointers, sapp::kFileBytes, &sapp, &why)) {
     Problem(why);
   } else {
-    const std::vector<uint8_t> expected = BuildSappBlock(Placements(), kCodes);
+    const std::vector<uint8_t> expected = BuildSappBlock(Placements(), Codes());
     for (int copy = 0; copy < sapp::kBlockCopies; ++copy) {
       const uint8_t* block = sapp.data() + sapp::kBlockBytes * copy;
       const long at = FirstDifference(block, expected.data(), sapp::kBlockBytes);

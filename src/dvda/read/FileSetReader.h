@@ -10,17 +10,21 @@
 //   if (!set) ... error ...;  for (const std::string& p : set->Problems()) ...
 //
 // A track's PCM length follows from its duration in the tables: a duration is the floor of
-// frames × 90000 / 44100, and a 4-byte sample frame lasts longer than one 90 kHz tick, so
-// exactly one whole number of frames gives each stored duration. The track starts where the
-// one before it ends, and the sectors, pack numbers and start times the tables record must be
-// the ones that lengths give; where they are not, the WAV files the disc was made from did not
-// hold what their headers said, and the audio cannot be cut into tracks exactly.
+// frames × 90000 / rate, and below 90 kHz a sample frame lasts longer than one 90 kHz tick, so
+// exactly one whole number of frames gives each stored duration. Above 90 kHz a duration leaves
+// two or three frame counts; the track's last pack in the tables narrows them, and the last
+// track's end is where the audio of the title set's last packet ends (less the zero frame that
+// completes an odd frame count: a trailing frame of zeros there is taken for that). The track
+// starts where the one before it ends, and the sectors, pack numbers and start times the tables
+// record must be the ones that lengths give; where they are not, the files the disc was made
+// from did not hold what their headers said, and the audio cannot be cut into tracks exactly.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dvda/AobPacker.h"
 #include "dvda/TrackPlacement.h"
 #include "dvda/read/FileSetSource.h"
 
@@ -33,13 +37,14 @@ struct ReadTrack {
   uint32_t firstPack = 0;       // within the title set, as the tables hold them
   uint32_t lastPack = 0;
   uint64_t offset_bytes = 0;  // where its PCM starts in the title set's audio
-  uint64_t bytes = 0;         // its PCM: whole 4-byte sample frames
+  uint64_t bytes = 0;         // its PCM: whole sample frames
   uint32_t firstSector = 0;   // disc sectors of its first and last pack
   uint32_t lastSector = 0;
 };
 
 struct ReadTitleSet {
   uint32_t number = 0;  // 1..9
+  AudioFormat format;   // of its audio, from its information file
   std::vector<ReadTrack> tracks;
   uint32_t packCount = 0;     // from the tables: the last track's last pack + 1
   uint32_t aobFileCount = 0;  // ATS_nn_1.AOB ...
@@ -50,7 +55,7 @@ class FileSetReader {
  public:
   // Reads and checks the information files. Null, with what is wrong and where in *error, when
   // the tracks cannot be known at all (a file missing or of the wrong size, a signature, a
-  // count out of range, a format other than 44.1 kHz 16-bit stereo).
+  // count out of range, an audio format the engine does not write).
   static std::unique_ptr<FileSetReader> Open(std::unique_ptr<FileSetSource> source,
                                              std::string* error);
 
@@ -63,6 +68,8 @@ class FileSetReader {
  private:
   FileSetReader() = default;
   bool ReadTitleSetInfo(uint32_t g, std::string* error);
+  void FindLastTrackEnd(ReadTitleSet& set, uint64_t lowestFrames, uint64_t highestFrames);
+  std::vector<FormatCodes> Codes() const;
   void CheckManager(const std::vector<uint8_t>& amg);
   void CheckPlayPointers();
   void CheckAudioFiles(const ReadTitleSet& set);

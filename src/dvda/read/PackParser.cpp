@@ -56,14 +56,30 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
   const uint8_t* pes = p + at;
   if (!(pes[0] == 0 && pes[1] == 0 && pes[2] == 1)) return bad("PES start code");
   if (pes[3] != kStreamPrivate1) return bad("PES stream id");
-  if (base::GetBE16(pes + 4) != kPackBytes - at - 6) return bad("PES packet length");
+  const size_t packetEnd = at + kPesPrefixBytes + base::GetBE16(pes + 4);
+  if (packetEnd > kPackBytes) return bad("PES packet length");
+  r.paddingBytes = kPackBytes - packetEnd;
+  if (r.paddingBytes > 0) {
+    // What the audio packet leaves of the pack is one padding packet (2.5.3.6).
+    const uint8_t* pad = p + packetEnd;
+    if (r.paddingBytes < kPesPrefixBytes || !StartCode(pad, kStreamPadding) ||
+        base::GetBE16(pad + 4) != r.paddingBytes - kPesPrefixBytes)
+      return bad("padding packet");
+    for (size_t i = kPesPrefixBytes; i < r.paddingBytes; ++i)
+      if (pad[i] != 0xFF) return bad("padding packet");
+  }
   if (pes[6] != 0x81) return bad("PES header flags");
   if (pes[7] == 0x81)
     r.pstdExtension = true;
   else if (pes[7] != 0x80)
     return bad("PES header flags");
-  const size_t pesHeaderBytes = r.pstdExtension ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes;
-  if (pes[8] != pesHeaderBytes - 9) return bad("PES header data length");
+  const size_t fixedHeaderBytes = r.pstdExtension ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes;
+  if (pes[8] < fixedHeaderBytes - 9 || at + 9 + pes[8] > packetEnd)
+    return bad("PES header data length");
+  const size_t pesHeaderBytes = 9 + size_t{pes[8]};
+  r.pesStuffing_bytes = static_cast<uint32_t>(pesHeaderBytes - fixedHeaderBytes);
+  for (size_t i = fixedHeaderBytes; i < pesHeaderBytes; ++i)
+    if (pes[i] != 0xFF) return bad("PES header stuffing");
   if ((pes[9] & 0xF1) != 0x21 || (pes[11] & 0x01) == 0 || (pes[13] & 0x01) == 0)
     return bad("presentation time stamp markers");
   r.pts_90kHz = ReadPts_90kHz(pes + 9);
@@ -78,18 +94,19 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
   r.continuityCounter = lpcm[1];
   if (r.continuityCounter >= kContinuityCounterLimit) return bad("LPCM continuity counter");
   const uint32_t headerLength = base::GetBE16(lpcm + 2);  // bytes after byte 3
-  if (headerLength < kLpcmHeaderBytes - 4 || at + 4 + headerLength >= kPackBytes)
+  if (at + kLpcmHeaderBytes > packetEnd || headerLength < kLpcmHeaderBytes - 4 ||
+      at + 4 + headerLength > packetEnd)
     return bad("LPCM header length");
   r.stuffing_bytes = headerLength - static_cast<uint32_t>(kLpcmHeaderBytes - 4);
   r.firstAccessUnit = base::GetBE16(lpcm + 4);
-  if (lpcm[6] != 0x10 || lpcm[9] != 0x00 || lpcm[10] != 0x01 || lpcm[11] != 0x80)
-    return bad("LPCM header");
+  if (lpcm[6] != 0x10 || lpcm[9] != 0x00 || lpcm[11] != 0x80) return bad("LPCM header");
+  r.channelAssignment = lpcm[10];
   r.wordLength = lpcm[7];
   r.samplingFrequency = lpcm[8];
   for (uint32_t i = 0; i < r.stuffing_bytes; ++i)
     if (lpcm[kLpcmHeaderBytes + i] != 0) return bad("LPCM stuffing");
   r.payloadOffset = at + 4 + headerLength;
-  r.payloadBytes = kPackBytes - r.payloadOffset;
+  r.payloadBytes = packetEnd - r.payloadOffset;
   *out = r;
   return true;
 }

@@ -2,7 +2,8 @@
 #pragma once
 // The fields of one 2048-byte audio pack, read back: the pack header, the system header of a
 // title set's first pack, the private stream 1 PES header and the linear PCM private header
-// (ISO/IEC 13818-1, 2.5.3 and 2.4.3.6). ParsePack checks every field whose value is fixed by
+// (ISO/IEC 13818-1, 2.5.3 and 2.4.3.6), and the padding packet that may follow the audio packet
+// to the end of the pack. ParsePack checks every field whose value is fixed by
 // the layout; what depends on the pack's place in its title set is for the caller to compare.
 
 #include <cstddef>
@@ -22,8 +23,11 @@ struct ParsedPack {
   uint32_t firstAccessUnit = 0;  // the LPCM header's first access unit pointer
   uint8_t wordLength = 0;        // audio format codes of the LPCM header
   uint8_t samplingFrequency = 0;
-  size_t payloadOffset = 0;  // the first audio byte
-  size_t payloadBytes = 0;   // to the end of the pack
+  uint8_t channelAssignment = 0;
+  uint32_t pesStuffing_bytes = 0;  // 0xFF bytes at the end of the PES header
+  size_t payloadOffset = 0;        // the first audio byte
+  size_t payloadBytes = 0;         // to the end of the audio packet
+  size_t paddingBytes = 0;         // a padding packet after the audio packet, to the pack's end
 };
 
 // Reads the pack at `p` (kPackBytes bytes). On a malformed pack returns false with the name of

@@ -18,8 +18,6 @@ namespace {
 // Packs read at a time: 256 KiB, so that the packs are still in the processor's cache when
 // their audio is copied out.
 constexpr size_t kBufferPacks = 128;
-constexpr uint8_t kWordLength = pack::WordLengthCode(16);
-constexpr uint8_t kSamplingFrequency = pack::SamplingFrequencyCode(44100);
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
@@ -28,6 +26,7 @@ std::string Number(uint64_t value) { return std::to_string(value); }
 TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index)
     : fileSet_(set),
       set_(set.TitleSets().at(index)),
+      layout_(set_.format),
       buffer_(new uint8_t[kBufferPacks * pack::kPackBytes]) {
   for (size_t i = 1; i < set_.tracks.size(); ++i)
     trackStartPacks_.push_back(set_.tracks[i].firstPack);
@@ -121,19 +120,34 @@ bool TitleSetAudio::CheckPack(const uint8_t* p) {
     return Fail("system header", first ? "missing" : "present after the first pack");
   if (r.pstdExtension != first)
     return Fail("PES header flags", "the PES extension belongs to the first pack only");
-  const uint32_t stuffing = pack::LpcmStuffing(pack_);
+  const uint32_t stuffing = layout_.LpcmStuffing(pack_);
   if (r.stuffing_bytes != stuffing)
     return Fail("LPCM header length",
                 Number(r.stuffing_bytes) + " stuffing bytes, expected " + Number(stuffing));
-  if (r.wordLength != kWordLength || r.samplingFrequency != kSamplingFrequency)
-    return Fail("LPCM audio format", "not 44.1 kHz 16-bit as the title set says");
+  const FormatCodes& codes = set_.format.codes;
+  if (r.wordLength != codes.wordLength || r.samplingFrequency != codes.samplingFrequency ||
+      r.channelAssignment != codes.channelAssignment)
+    return Fail("LPCM audio format",
+                "not " +
+                    DescribeFormat(set_.format.sampleRate, set_.format.bitsPerSample,
+                                   set_.format.channels) +
+                    " as the title set says");
+  // Only the title set's last pack ends its audio early (a padding packet or PES header stuffing
+  // after it); every other pack carries a full payload of whole sample groups.
+  const bool lastPack = pack_ + 1 == set_.packCount;
+  if (!lastPack && (r.paddingBytes != 0 || r.pesStuffing_bytes != 0))
+    return Fail("PES packet length", "the audio packet ends before the pack does");
+  if (r.payloadBytes + r.pesStuffing_bytes + r.paddingBytes != layout_.PayloadBytes(pack_) ||
+      r.payloadBytes % set_.format.SampleGroupBytes() != 0)
+    return Fail("PES packet length",
+                Number(r.payloadBytes) + " audio bytes: not whole sample groups of a full pack");
   if (r.continuityCounter != expectedCounter_)
     return Fail("LPCM continuity counter",
                 Number(r.continuityCounter) + ", expected " + Number(expectedCounter_));
-  if (r.firstAccessUnit != pack::FirstAccessUnit(pack_))
+  if (r.firstAccessUnit != layout_.FirstAccessUnit(pack_))
     return Fail("LPCM first access unit pointer",
-                Number(r.firstAccessUnit) + ", expected " + Number(pack::FirstAccessUnit(pack_)));
-  const uint64_t pts = pack::PackPts_90kHz(pack_) & 0xFFFFFFFFu;  // written without bit 32
+                Number(r.firstAccessUnit) + ", expected " + Number(layout_.FirstAccessUnit(pack_)));
+  const uint64_t pts = layout_.PackPts_90kHz(pack_) & 0xFFFFFFFFu;  // written without bit 32
   if (r.pts_90kHz != pts)
     return Fail("presentation time stamp",
                 Number(r.pts_90kHz) + ", the pack's audio starts at " + Number(pts));
@@ -157,16 +171,42 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
   if (!error_.empty()) return -1;
   const ReadTrack& track = Track();
   const uint64_t end = track.offset_bytes + track.bytes;
-  bytes -= bytes % pack::kSampleFrameBytes;
+  const AudioFormat& format = set_.format;
+  const size_t group = format.SampleGroupBytes();
+  bytes -= bytes % format.SampleFrameBytes();
   size_t done = 0;
   while (done < bytes && position_ < end) {
-    if (!havePack_ || consumed_ == parsed_.payloadBytes) {
-      if (!NextPack()) return -1;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes - done, end - position_));
+    size_t take = 0;
+    if (groupAt_ < groupBytes_) {
+      take = std::min(want, groupBytes_ - groupAt_);
+      std::memcpy(into + done, group_ + groupAt_, take);
+      groupAt_ += take;
+    } else {
+      if (!havePack_ || consumed_ == parsed_.payloadBytes) {
+        if (!NextPack()) return -1;
+        continue;  // a last pack may hold no audio
+      }
+      const uint8_t* from = packBytes_ + parsed_.payloadOffset + consumed_;
+      const size_t avail = parsed_.payloadBytes - consumed_;
+      if (format.bitsPerSample == 16) {
+        take = std::min(want, avail);
+        CopySwapped16(into + done, from, take);
+        consumed_ += take;
+      } else if (std::min(want, avail) >= group) {
+        take = std::min(want, avail) / group * group;
+        CopyFromPackOrder(into + done, from, take, format.bitsPerSample, format.channels);
+        consumed_ += take;
+      } else {
+        // Less than a sample group wanted (the end of a track or of the caller's buffer): the
+        // group is turned back whole, and delivered from the side.
+        CopyFromPackOrder(group_, from, group, format.bitsPerSample, format.channels);
+        consumed_ += group;
+        groupAt_ = 0;
+        groupBytes_ = group;
+        continue;
+      }
     }
-    const size_t take = static_cast<size_t>(
-        std::min<uint64_t>({bytes - done, end - position_, parsed_.payloadBytes - consumed_}));
-    CopySwapped16(into + done, packBytes_ + parsed_.payloadOffset + consumed_, take);
-    consumed_ += take;
     done += take;
     position_ += take;
   }
@@ -178,28 +218,28 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
 
 bool TitleSetAudio::CheckFiller() {
   fillerChecked_ = true;
-  // The last pack: the end of the last track's audio, then filler to the end of the pack (a
-  // padding packet when there is room for its header and one byte, zero bytes otherwise).
-  if (!havePack_ || consumed_ == parsed_.payloadBytes) {
+  // After the last track: the zero bytes that complete its sample group, and nothing more; the
+  // audio packet ends there and with it the title set's last pack.
+  const size_t group = set_.format.SampleGroupBytes();
+  const size_t completion = static_cast<size_t>((group - position_ % group) % group);
+  size_t rest = groupBytes_ - groupAt_;
+  bool zeros = true;
+  for (size_t i = groupAt_; i < groupBytes_; ++i) zeros = zeros && group_[i] == 0;
+  if (!havePack_ || (consumed_ == parsed_.payloadBytes && pack_ + 1 < set_.packCount)) {
     if (!NextPack()) return false;
   }
   if (pack_ + 1 != set_.packCount)
     return Fail("audio", "the title set's audio ends here, but the tables give " +
                              Number(set_.packCount) + " packs");
-  const uint8_t* gap = packBytes_ + parsed_.payloadOffset + consumed_;
-  const size_t bytes = parsed_.payloadBytes - consumed_;
-  bool filler = true;
-  if (bytes >= 7) {
-    filler = gap[0] == 0 && gap[1] == 0 && gap[2] == 1 && gap[3] == pack::kStreamPadding &&
-             base::GetBE16(gap + 4) == bytes - 6;
-    for (size_t i = 6; filler && i < bytes; ++i) filler = gap[i] == 0xFF;
-  } else {
-    for (size_t i = 0; filler && i < bytes; ++i) filler = gap[i] == 0;
-  }
-  if (!filler)
-    return Fail("padding after the last track",
-                "not filler: the packed audio and the durations disagree (more audio than the "
-                "tables give)");
+  const uint8_t* tail = packBytes_ + parsed_.payloadOffset + consumed_;
+  const size_t more = parsed_.payloadBytes - consumed_;
+  for (size_t i = 0; i < more; ++i) zeros = zeros && tail[i] == 0;
+  rest += more;
+  if (rest != completion || !zeros)
+    return Fail("audio after the last track",
+                Number(rest) + " more bytes" + (zeros ? "" : ", not zero") +
+                    ": the packed audio and the durations disagree (more audio than the tables "
+                    "give)");
   return true;
 }
 

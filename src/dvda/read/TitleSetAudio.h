@@ -3,7 +3,8 @@
 // The PCM of one title set's tracks, read back from its packs track after track, sample-exact:
 // each pack is checked as it is reached (its headers, stream ids, LPCM header fields,
 // continuity counter, time stamps), its audio turned back into WAV byte order, and after the
-// last track the filler that ends the title set is checked too. Memory stays constant: one
+// last track the end of the title set is checked too (at most a zero frame that completes the
+// last sample group, then the end of the last pack). Memory stays constant: one
 // buffer of 128 packs.
 //
 //   dvda::TitleSetAudio audio(*set, 0);
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "dvda/read/FileSetReader.h"
+#include "dvda/read/PackLayout.h"
 #include "dvda/read/PackParser.h"
 
 namespace dvda {
@@ -31,7 +33,7 @@ class TitleSetAudio {
   TitleSetAudio& operator=(const TitleSetAudio&) = delete;
 
   // Reads the current track's next bytes into `into`: whole sample frames, at most `bytes`
-  // (at least 4). Returns the count, 0 once the track has been read to its end, -1 when the
+  // (at least one). Returns the count, 0 once the track has been read to its end, -1 when the
   // packs are damaged or unreadable (Error() says what and where; reading stops there).
   int64_t Read(uint8_t* into, size_t bytes);
   // Moves to the next track, reading and checking the rest of the current one first; false
@@ -53,6 +55,7 @@ class TitleSetAudio {
 
   const FileSetReader& fileSet_;
   const ReadTitleSet& set_;
+  const pack::PackLayout layout_;
   std::string error_;
   size_t track_ = 0;
   uint64_t position_ = 0;  // title set audio bytes consumed
@@ -67,6 +70,11 @@ class TitleSetAudio {
   size_t consumed_ = 0;
   uint64_t lastScr_27MHz_ = 0;
   uint8_t expectedCounter_ = 0;
+  // Sample groups may straddle the end of a track: a group is turned back into WAV order whole,
+  // and its bytes beyond the track are kept for the next.
+  uint8_t group_[12] = {};
+  size_t groupAt_ = 0;                     // next byte of group_ to deliver
+  size_t groupBytes_ = 0;                  // bytes in group_
   std::vector<uint32_t> trackStartPacks_;  // first packs of tracks 2.., where the counter restarts
   size_t nextStart_ = 0;
 
