@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Feeds merivox-cli's argument parsers with argument vectors cut from the input at NUL bytes:
-// the global options and command, then the command's own arguments as the grouped-file parser
-// of author and burn reads them, and every value as a drive number.
+// Feeds merivox-cli's argument parser with argument vectors cut from the input at NUL bytes:
+// the global options and command, then the command's own arguments against a table with each
+// kind of row (a drive, a text value, a flag, a number, groups) and operands.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "cli/DriveSelection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> argv(1);
@@ -30,22 +30,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    (line->command.empty() ? 0 : 1) + line->args.size();
   if (counted > argv.size()) __builtin_trap();
 
-  cli::GroupedArguments grouped;
-  std::string groupError;
-  const std::vector<cli::ValueOption> options = {{"--output", "--output needs a directory"},
-                                                 {"--drive", "--drive needs a drive number"}};
-  if (cli::ParseGroupedArguments(line->args, options, grouped, groupError)) {
-    size_t files = 0;
-    for (const auto& group : grouped.groups) files += group.size();
-    // Files, option values, option names and the --group words come from the arguments.
-    if (files + grouped.values.size() + grouped.groups.size() > line->args.size()) __builtin_trap();
-    for (const auto& [name, value] : grouped.values)
-      if (name != "--output" && name != "--drive") __builtin_trap();
-  } else if (groupError.empty()) {
+  std::optional<int> drive, number;
+  std::string output;
+  bool flag = false;
+  std::vector<std::vector<std::string>> groups;
+  const std::vector<cli::Option> table = {
+      cli::DriveOption(&drive, false),
+      {.name = "--output", .value = "DIR", .help = "", .take = cli::Store(&output)},
+      {.name = "--flag",
+       .value = nullptr,
+       .help = "",
+       .take = cli::StoreFlag(&flag),
+       .letter = 'f'},
+      {.name = "--number",
+       .value = "N",
+       .help = "",
+       .take = cli::StoreNumber(&number, 0, 99, "a number"),
+       .letter = 'n'},
+      cli::GroupOption(&groups, ""),
+  };
+  std::vector<std::string> operands;
+  std::string optionError;
+  if (cli::ParseOptions(line->args, table, &operands, &optionError)) {
+    size_t files = operands.size();
+    for (const auto& group : groups) files += group.size();
+    if (files + groups.size() > line->args.size()) __builtin_trap();
+    if ((drive && (*drive < 0 || *drive > 999)) || (number && (*number < 0 || *number > 99)))
+      __builtin_trap();
+  } else if (optionError.empty()) {
     __builtin_trap();
-  }
-  for (const std::string& a : line->args) {
-    if (auto index = cli::ParseDriveIndex(a); index && *index < 0) __builtin_trap();
   }
   return 0;
 }

@@ -24,49 +24,27 @@ namespace {
 
 constexpr const char* kUsage = "author --output DIR --group A.wav B.wav ... [--group C.wav ...]";
 
-void PrintHelp(std::FILE* out) {
-  std::fprintf(out,
-               "usage: merivox-cli %s\n\n"
-               "Authors a DVD-Audio file set into DIR/AUDIO_TS (with an empty DIR/VIDEO_TS)\n"
-               "from 1 to 9 groups of 1 to 99 WAV files each (44.1 kHz, 16-bit, stereo).\n"
-               "Each --group starts the next title set; its tracks play in the order given.\n\n"
-               "  --output DIR   where the file set goes (created when missing)\n"
-               "  --group FILES  the WAV files of the next group\n",
-               kUsage);
-}
+constexpr const char* kDescription =
+    "Authors a DVD-Audio file set into DIR/AUDIO_TS (with an empty DIR/VIDEO_TS)\n"
+    "from 1 to 9 groups of 1 to 99 WAV files each (44.1 kHz, 16-bit, stereo).\n"
+    "Each --group starts the next title set; its tracks play in the order given.\n"
+    "After -- every argument is a file of the current group, even one starting with '-'.\n";
 
 struct AuthorArguments {
   std::string output;
   std::vector<std::vector<std::string>> groups;
 };
 
-bool Parse(const std::vector<std::string>& args, AuthorArguments& out, std::string& error) {
-  GroupedArguments parsed;
-  if (!ParseGroupedArguments(args, {{"--output", "--output needs a directory"}}, parsed, error))
-    return false;
-  out.output = parsed.values["--output"];
-  out.groups = std::move(parsed.groups);
-  if (out.output.empty()) {
-    error = "--output DIR is missing";
-    return false;
-  }
-  if (out.groups.empty()) {
-    error = "no --group given";
-    return false;
-  }
-  if (out.groups.size() > dvda::AuthoringJob::kMaxGroups) {
-    error = std::to_string(out.groups.size()) + " groups given, a disc holds at most 9";
-    return false;
-  }
-  for (size_t g = 0; g < out.groups.size(); ++g) {
-    if (out.groups[g].empty()) {
-      error = "group " + std::to_string(g + 1) + " has no tracks";
-      return false;
-    }
-  }
+// What the parse cannot check alone; empty when all is well.
+std::string CheckGroups(AuthorArguments& a) {
+  if (a.groups.empty()) return "no --group given";
+  if (a.groups.size() > dvda::AuthoringJob::kMaxGroups)
+    return std::to_string(a.groups.size()) + " groups given, a disc holds at most 9";
+  for (size_t g = 0; g < a.groups.size(); ++g)
+    if (a.groups[g].empty()) return "group " + std::to_string(g + 1) + " has no tracks";
   // "out/" names the same directory as "out"; the engine wants it without the slash.
-  while (out.output.size() > 1 && out.output.back() == '/') out.output.pop_back();
-  return true;
+  while (a.output.size() > 1 && a.output.back() == '/') a.output.pop_back();
+  return {};
 }
 
 namespace fs = std::filesystem;
@@ -147,9 +125,10 @@ struct Progress {
         self->lastPermille = permille;
         self->lastTrack = self->track;
         self->lastGroup = self->group;
-        self->bar.Update(fraction, "group " + std::to_string(self->group) + ", track " +
-                                       std::to_string(self->track) + "/" +
-                                       std::to_string(self->trackCounts[self->group - 1]));
+        self->bar.Update(static_cast<uint64_t>(done), self->totalBytes, "authoring",
+                         "group " + std::to_string(self->group) + ", track " +
+                             std::to_string(self->track) + "/" +
+                             std::to_string(self->trackCounts[self->group - 1]));
         break;
       }
     }
@@ -157,19 +136,21 @@ struct Progress {
 };
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp(stdout);
-      return 0;
-    }
-  }
   AuthorArguments arguments;
-  std::string error;
-  if (!Parse(args, arguments, error)) {
-    std::fprintf(stderr, "merivox-cli author: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
-    return 2;
-  }
+  const OptionTable table{"author",
+                          kUsage,
+                          kDescription,
+                          {
+                              {.name = "--output",
+                               .value = "DIR",
+                               .help = "where the file set goes (created when missing)",
+                               .take = Store(&arguments.output),
+                               .required = true},
+                              GroupOption(&arguments.groups, "the WAV files of the next group"),
+                          }};
+  if (const auto exit = ParseCommandOptions(table, args)) return *exit;
+  if (const std::string error = CheckGroups(arguments); !error.empty())
+    return UsageError(table, error);
 
   dvda::AuthoringJob job(44100, 16);
   // Every track is checked before anything is written.
@@ -258,7 +239,8 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     if (created) fs::remove(arguments.output, ec);  // only while it holds nothing
     return 1;
   }
-  std::printf("DVD-Audio file set written to %s/AUDIO_TS\n", arguments.output.c_str());
+  if (CurrentVerbosity() != Verbosity::Quiet)
+    std::printf("DVD-Audio file set written to %s/AUDIO_TS\n", arguments.output.c_str());
 
   // A track whose file shrank, vanished or could not be read after it was checked contributes
   // what could be read: the set is complete, but the track is shorter than its header said.

@@ -41,34 +41,6 @@ struct BurnArguments {
   std::vector<std::vector<std::string>> groups;
 };
 
-bool Parse(std::vector<std::string> args, BurnArguments& out, std::string& error) {
-  constexpr const char* kDriveMissing = "--drive needs a drive number (see 'drives')";
-  // --verify is a flag among the options, before the first --group.
-  for (auto it = args.begin(); it != args.end() && *it != "--group"; ++it) {
-    if (*it == "--verify") {
-      out.verify = true;
-      args.erase(it);
-      break;
-    }
-  }
-  GroupedArguments parsed;
-  if (!ParseGroupedArguments(args, {{"--drive", kDriveMissing}}, parsed, error)) return false;
-  if (parsed.values.count("--drive") && !(out.drive = ParseDriveIndex(parsed.values["--drive"]))) {
-    error = kDriveMissing;
-    return false;
-  }
-  out.groups = std::move(parsed.groups);
-  if (!out.drive) {
-    error = "--drive N is missing";
-    return false;
-  }
-  if (out.groups.empty()) {
-    error = "no --group given";
-    return false;
-  }
-  return true;
-}
-
 // The burn page of the terminal: log rows with their local time above a progress bar.
 class TerminalPage final : public base::WorkerView {
  public:
@@ -79,11 +51,12 @@ class TerminalPage final : public base::WorkerView {
     char time[16];
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
     std::lock_guard lock(mutex_);
-    bar_.Message(std::string(time) + "  " + text);
+    bar_.Note(std::string(time) + "  " + text);
+    step_ = text;  // the step that moves the bar next ("Burning...")
   }
   void Progress(const base::WorkerProgress& snapshot) override {
     std::lock_guard lock(mutex_);
-    bar_.Update(snapshot.overall / 1000.0, "progress");
+    bar_.Update(snapshot.overall / 1000.0, step_);
   }
   void Ask(const std::string& text) override {
     std::lock_guard lock(mutex_);
@@ -99,6 +72,7 @@ class TerminalPage final : public base::WorkerView {
  private:
   std::mutex mutex_;
   ProgressBar bar_;
+  std::string step_;
 };
 
 // Checks a track given on the command line: a regular file (a symbolic link is followed), read
@@ -118,26 +92,27 @@ bool CheckWav(const std::string& path, std::uint32_t* dataBytes, std::string* er
 }
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::printf(
-          "usage: merivox-cli [--dvd-image OUT.iso] %s\n\n"
-          "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
-          "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
-          "image into its file. The WAV files are left as they are. With --verify the\n"
-          "written disc is read back and every track compared with its WAV file before\n"
-          "the burn counts as done.\n",
-          kUsage);
-      return 0;
-    }
-  }
   BurnArguments arguments;
+  const OptionTable table{
+      "burn",
+      kUsage,
+      "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
+      "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
+      "image into its file. The WAV files are left as they are. With --verify the\n"
+      "written disc is read back and every track compared with its WAV file before\n"
+      "the burn counts as done. Give the image drive before the command:\n"
+      "merivox-cli --dvd-image OUT.iso burn ...\n",
+      {
+          DriveOption(&arguments.drive),
+          {.name = "--verify",
+           .value = nullptr,
+           .help = "read the disc back and compare it with the WAV files",
+           .take = StoreFlag(&arguments.verify)},
+          GroupOption(&arguments.groups, "the WAV files of the next group"),
+      }};
+  if (const auto exit = ParseCommandOptions(table, args)) return *exit;
+  if (arguments.groups.empty()) return UsageError(table, "no --group given");
   std::string error;
-  if (!Parse(args, arguments, error)) {
-    std::fprintf(stderr, "merivox-cli burn: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
-    return 2;
-  }
 
   // From here on Ctrl-C, SIGTERM and SIGHUP stop the burn.
   Interruption interruption;

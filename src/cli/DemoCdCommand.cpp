@@ -87,19 +87,18 @@ void FillSector(const Piece& p, std::uint32_t sectorIndex, std::uint8_t* out) {
 }
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(
-        "usage: merivox-cli demo-cd DIR\n\n"
-        "Writes DIR/demo.cue and DIR/demo.bin: an audio-CD image of %zu short pieces\n"
-        "of synthesised music. Use it as a CD image drive: --cd-image DIR/demo.cue\n",
-        Pieces().size());
-    return 0;
-  }
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fprintf(stderr, "usage: merivox-cli demo-cd DIR\n");
-    return 2;
-  }
-  const std::filesystem::path dir = args[0];
+  const std::string description =
+      "Writes DIR/demo.cue and DIR/demo.bin: an audio-CD image of " +
+      std::to_string(Pieces().size()) +
+      " short pieces\nof synthesised music. Use it as a CD image drive: --cd-image "
+      "DIR/demo.cue\n";
+  OptionTable table{"demo-cd", "demo-cd DIR", description.c_str(), {}};
+  table.minOperands = table.maxOperands = 1;
+  table.operandsMissing = "DIR is missing";
+  std::vector<std::string> operands;
+  if (const auto exit = ParseCommandOptions(table, args, &operands)) return *exit;
+  if (operands[0].empty()) return UsageError(table, "DIR is empty");
+  const std::filesystem::path dir = operands[0];
   std::error_code ec;
   const bool created = !std::filesystem::exists(dir, ec);
   std::filesystem::create_directories(dir, ec);

@@ -8,40 +8,32 @@
 
 namespace cli {
 
-bool TakeSource(std::vector<std::string>& args, std::string* path, std::string* drive,
-                std::string* error) {
-  if (args.empty()) {
-    *error = "SOURCE is missing (a directory, a disc image or --drive N)";
-    return false;
+void AddSourceOptions(OptionTable& table, DiscSourceArgument* source) {
+  Option drive = DriveOption(&source->drive, false);
+  drive.help = "SOURCE is the disc in drive N of 'drives'";
+  table.options.insert(table.options.begin(), drive);
+  table.maxOperands = 1;
+}
+
+std::string TakeSource(const std::vector<std::string>& operands, DiscSourceArgument* source) {
+  if (!operands.empty() && source->drive)
+    return "two sources given: --drive " + std::to_string(*source->drive) + " and '" + operands[0] +
+           "'";
+  if (operands.empty() && !source->drive)
+    return "SOURCE is missing (a directory, a disc image or --drive N)";
+  if (!operands.empty()) {
+    if (operands[0].empty()) return "SOURCE is an empty file name";
+    source->path = operands[0];
   }
-  if (args[0] == "--drive") {
-    if (args.size() < 2) {
-      *error = "--drive needs a drive number";
-      return false;
-    }
-    *drive = args[1];
-    args.erase(args.begin(), args.begin() + 2);
-    return true;
-  }
-  if (args[0].empty() || args[0][0] == '-') {
-    *error = "SOURCE is missing (a directory, a disc image or --drive N)";
-    return false;
-  }
-  *path = args[0];
-  args.erase(args.begin());
-  return true;
+  return {};
 }
 
 std::unique_ptr<dvda::FileSetReader> OpenDiscSource(const GlobalOptions& global,
-                                                    const std::string& path,
-                                                    const std::string& drive, const char* command) {
-  std::string where = path;
-  if (!drive.empty()) {
-    const std::optional<int> index = ParseDriveIndex(drive);
-    if (!index) {
-      std::fprintf(stderr, "merivox-cli %s: '%s' is no drive number\n", command, drive.c_str());
-      return nullptr;
-    }
+                                                    const DiscSourceArgument& source,
+                                                    const char* command) {
+  std::string where = source.path;
+  const std::optional<int>& index = source.drive;
+  if (index) {
     KitSession kit;
     devices::DeviceList list;
     if (!StartDrives(global, &list)) return nullptr;
@@ -56,9 +48,9 @@ std::unique_ptr<dvda::FileSetReader> OpenDiscSource(const GlobalOptions& global,
     where = entry->drive;
   }
   std::string error;
-  auto source =
-      drive.empty() ? dvda::OpenFileSetSource(where, &error) : dvda::OpenUdfSource(where, &error);
-  auto set = source ? dvda::FileSetReader::Open(std::move(source), &error) : nullptr;
+  auto reader =
+      !index ? dvda::OpenFileSetSource(where, &error) : dvda::OpenUdfSource(where, &error);
+  auto set = reader ? dvda::FileSetReader::Open(std::move(reader), &error) : nullptr;
   if (!set) {
     std::fprintf(stderr, "merivox-cli %s: %s: %s\n", command, where.c_str(), error.c_str());
     return nullptr;

@@ -4,6 +4,7 @@
 // holding AUDIO_TS, a disc image file, or "--drive N": the disc in drive N of 'drives').
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,20 @@
 
 namespace cli {
 
-// Takes SOURCE from the front of args ("--drive N" or a path). False, with the error, when
-// there is none.
-bool TakeSource(std::vector<std::string>& args, std::string* path, std::string* drive,
-                std::string* error);
+// SOURCE as the command line gives it: a path (its one operand) or --drive N.
+struct DiscSourceArgument {
+  std::optional<int> drive;
+  std::string path;
+};
+
+// The table's part for SOURCE: the --drive row, and one operand at most.
+void AddSourceOptions(OptionTable& table, DiscSourceArgument* source);
+// Takes the path from the operands; the error when there is neither or both.
+std::string TakeSource(const std::vector<std::string>& operands, DiscSourceArgument* source);
 
 // Opens and checks the file set at the source; null after printing why on standard error.
 std::unique_ptr<dvda::FileSetReader> OpenDiscSource(const GlobalOptions& global,
-                                                    const std::string& path,
-                                                    const std::string& drive, const char* command);
+                                                    const DiscSourceArgument& source,
+                                                    const char* command);
 
 }  // namespace cli

@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "devices/DeviceList.h"
+#include "kit/Kit.h"
 
 namespace cli {
 
@@ -19,18 +20,14 @@ inline bool StartDrives(const GlobalOptions& global, devices::DeviceList* list) 
   kit::StartOptions options;
   options.cdImages = global.cdImages;
   options.dvdImages = global.dvdImages;
-  return devices::DiscoverDrives(options, list) == devices::Discovery::Ok;
-}
-
-// "N" of --drive N: a decimal index into the device list.
-inline std::optional<int> ParseDriveIndex(const std::string& text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+  const bool verbose = CurrentVerbosity() == Verbosity::Verbose;
+  kit::SetDetailLines(verbose);
+  if (devices::DiscoverDrives(options, list) != devices::Discovery::Ok) return false;
+  if (verbose) {
+    for (std::size_t i = 0; i < list->size(); ++i)
+      std::fprintf(stderr, "merivox-cli: drive %zu: %s\n", i, (*list)[i].SelectorText().c_str());
   }
-  return value;
+  return true;
 }
 
 // The entry at index, or a message naming the valid range.

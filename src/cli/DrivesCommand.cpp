@@ -10,18 +10,14 @@ namespace cli {
 namespace {
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    if (args[0] == "--help" || args[0] == "-h") {
-      std::printf(
-          "usage: merivox-cli drives\n\n"
-          "Lists the drives: index, a tab, the drive (device node or image file), two\n"
-          "blanks, vendor and product. Optical drives come first, then the CD image\n"
-          "drives of --cd-image, then the DVD image drives of --dvd-image.\n");
-      return 0;
-    }
-    std::fprintf(stderr, "merivox-cli drives: unexpected argument '%s'\n", args[0].c_str());
-    return 2;
-  }
+  const OptionTable table{
+      "drives",
+      "drives",
+      "Lists the drives: index, a tab, the drive (device node or image file), two\n"
+      "blanks, vendor and product. Optical drives come first, then the CD image\n"
+      "drives of --cd-image, then the DVD image drives of --dvd-image.\n",
+      {}};
+  if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   KitSession kit;
   devices::DeviceList list;
   if (!StartDrives(global, &list)) return 1;

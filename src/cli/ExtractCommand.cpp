@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,38 +30,10 @@ constexpr const char* kUsage = "extract SOURCE --output DIR [--group G]";
 constexpr size_t kChunkBytes = 256 << 10;
 
 struct ExtractArguments {
-  std::string path, drive, output;
-  uint32_t group = 0;  // 0: all
+  DiscSourceArgument source;
+  std::string output;
+  std::optional<int> group;  // none: all
 };
-
-bool Parse(std::vector<std::string> args, ExtractArguments& out, std::string& error) {
-  if (!TakeSource(args, &out.path, &out.drive, &error)) return false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if ((a == "--output" || a == "--group") && i + 1 >= args.size()) {
-      error = a == "--output" ? "--output needs a directory" : "--group needs a group number";
-      return false;
-    }
-    if (a == "--output") {
-      out.output = args[++i];
-    } else if (a == "--group") {
-      const std::string& g = args[++i];
-      if (g.size() != 1 || g[0] < '1' || g[0] > '9') {
-        error = "--group takes a group number, 1 to 9";
-        return false;
-      }
-      out.group = static_cast<uint32_t>(g[0] - '0');
-    } else {
-      error = "unexpected argument '" + a + "'";
-      return false;
-    }
-  }
-  if (out.output.empty()) {
-    error = "--output DIR is missing";
-    return false;
-  }
-  return true;
-}
 
 // The files this run has made. Each is written under a temporary name and renamed into place
 // when whole; if the run fails or is stopped, the ones it finished are removed too, so that it
@@ -86,36 +59,47 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
 }
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(
-        "usage: merivox-cli %s\n\n"
-        "Writes each track of the DVD-Audio file set in SOURCE (a directory holding\n"
-        "AUDIO_TS, a disc image, or --drive N) as a canonical WAV file DIR/G-TT.wav\n"
-        "(44.1 kHz, 16-bit, stereo); --group G takes group G only. DIR is created when\n"
-        "missing; a WAV file that exists already is not overwritten. A file set whose\n"
-        "tables, files or packs disagree is refused.\n",
-        kUsage);
-    return 0;
-  }
   ExtractArguments a;
+  OptionTable table{
+      "extract",
+      kUsage,
+      "Writes each track of the DVD-Audio file set in SOURCE (a directory holding\n"
+      "AUDIO_TS, a disc image, or --drive N) as a canonical WAV file DIR/G-TT.wav\n"
+      "(44.1 kHz, 16-bit, stereo); --group G takes group G only. DIR is created when\n"
+      "missing; a WAV file that exists already is not overwritten. A file set whose\n"
+      "tables, files or packs disagree is refused.\n",
+      {
+          {.name = "--output",
+           .value = "DIR",
+           .help = "where the WAV files go",
+           .take = Store(&a.output),
+           .required = true},
+          {.name = "--group",
+           .value = "G",
+           .help = "only the tracks of group G",
+           .take = StoreNumber(&a.group, 1, 9, "a group number")},
+      }};
+  AddSourceOptions(table, &a.source);
+  std::vector<std::string> operands;
+  if (const auto exit = ParseCommandOptions(table, args, &operands)) return *exit;
+  if (const std::string error = TakeSource(operands, &a.source); !error.empty())
+    return UsageError(table, error);
   std::string error;
-  if (!Parse(args, a, error)) {
-    std::fprintf(stderr, "merivox-cli extract: %s\nusage: merivox-cli %s\n", error.c_str(), kUsage);
-    return 2;
-  }
   while (a.output.size() > 1 && a.output.back() == '/') a.output.pop_back();
-  auto set = OpenDiscSource(global, a.path, a.drive, "extract");
+  auto set = OpenDiscSource(global, a.source, "extract");
   if (!set) return 1;
   if (!set->Problems().empty()) {
     std::fprintf(stderr, "merivox-cli extract: %s cannot be read exactly: %s\n",
-                 a.drive.empty() ? a.path.c_str() : ("drive " + a.drive).c_str(),
+                 a.source.drive ? ("drive " + std::to_string(*a.source.drive)).c_str()
+                                : a.source.path.c_str(),
                  set->Problems().front().c_str());
     return 1;
   }
   const auto& titleSets = set->TitleSets();
-  if (a.group > titleSets.size()) {
-    std::fprintf(stderr, "merivox-cli extract: the disc has no group %u (groups 1 to %zu)\n",
-                 a.group, titleSets.size());
+  const uint32_t only = a.group ? static_cast<uint32_t>(*a.group) : 0;
+  if (only > titleSets.size()) {
+    std::fprintf(stderr, "merivox-cli extract: the disc has no group %u (groups 1 to %zu)\n", only,
+                 titleSets.size());
     return 1;
   }
   if (::mkdir(a.output.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -126,7 +110,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
 
   uint64_t total = 0, done = 0;
   for (const dvda::ReadTitleSet& ts : titleSets)
-    if (a.group == 0 || ts.number == a.group) total += ts.audio_bytes;
+    if (only == 0 || ts.number == only) total += ts.audio_bytes;
   std::atomic<bool> stop{false};
   Interruption interruption(&stop);
   ProgressBar bar;
@@ -139,7 +123,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   };
 
   for (size_t g = 0; g < titleSets.size(); ++g) {
-    if (a.group != 0 && titleSets[g].number != a.group) continue;
+    if (only != 0 && titleSets[g].number != only) continue;
     dvda::TitleSetAudio audio(*set, g);
     for (;;) {
       const dvda::ReadTrack& track = audio.Track();
@@ -156,7 +140,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       while (written && (n = audio.Read(buffer.get(), kChunkBytes)) > 0) {
         written = WriteAll(file->Descriptor(), buffer.get(), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
-        bar.Update(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total),
+        bar.Update(done, total, "extracting",
                    "group " + std::to_string(titleSets[g].number) + ", track " +
                        std::to_string(track.number));
         if (stop.load()) return fail("stopped; the extracted files are removed");

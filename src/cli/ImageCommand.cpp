@@ -25,22 +25,19 @@ namespace {
 constexpr const char* kUsage = "image DIR OUT.iso";
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(
-        "usage: merivox-cli %s\n\n"
-        "Writes the disc image (UDF with an ISO 9660 bridge, label %s) of the\n"
-        "DVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n",
-        kUsage, kit::kDiscVolumeLabel);
-    return 0;
-  }
-  if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' ||
-      args[1][0] == '-') {
-    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
-    return 2;
-  }
-  std::string dir = args[0];
+  const std::string description =
+      std::string("Writes the disc image (UDF with an ISO 9660 bridge, label ") +
+      kit::kDiscVolumeLabel +
+      ") of the\nDVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n";
+  OptionTable table{"image", kUsage, description.c_str(), {}};
+  table.minOperands = table.maxOperands = 2;
+  table.operandsMissing = "DIR and OUT.iso are needed";
+  std::vector<std::string> operands;
+  if (const auto exit = ParseCommandOptions(table, args, &operands)) return *exit;
+  if (operands[0].empty() || operands[1].empty()) return UsageError(table, "an empty file name");
+  std::string dir = operands[0];
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const std::string& out = args[1];
+  const std::string& out = operands[1];
 
   kit::ImageHandle tree;
   std::string error;
@@ -114,7 +111,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
       done += w;
     }
     offset += static_cast<std::uint64_t>(n);
-    bar.Update(static_cast<double>(offset) / static_cast<double>(size), "image");
+    bar.Update(offset, size, "writing the image");
   }
   bar.Finish();
   if (error.empty() && offset != size) error = "the image is incomplete";
@@ -123,7 +120,9 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     std::fprintf(stderr, "merivox-cli image: %s\n", error.c_str());
     return 1;
   }
-  std::printf("Disc image of %u sectors written to %s\n", tree.image()->SectorCount(), out.c_str());
+  if (CurrentVerbosity() != Verbosity::Quiet)
+    std::printf("Disc image of %u sectors written to %s\n", tree.image()->SectorCount(),
+                out.c_str());
   return 0;
 }
 

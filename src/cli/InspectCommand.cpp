@@ -18,25 +18,22 @@ namespace {
 constexpr const char* kUsage = "inspect SOURCE   (SOURCE: DIR, IMAGE.iso or --drive N)";
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) {
-  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::printf(
-        "usage: merivox-cli %s\n\n"
-        "Lists the title sets and tracks of the DVD-Audio file set in SOURCE (a directory\n"
-        "holding AUDIO_TS, a disc image, or the disc in drive N of 'drives'): number,\n"
-        "length (mm:ss.ff, ff in 75ths of a second), first and last sector, bytes. Then\n"
-        "reads every pack and says whether the information files, file sizes, sectors\n"
-        "and packs agree. Exit status 0 only when they do.\n",
-        kUsage);
-    return 0;
-  }
-  std::vector<std::string> args = arguments;
-  std::string path, drive, error;
-  if (!TakeSource(args, &path, &drive, &error) || !args.empty()) {
-    if (error.empty()) error = "unexpected argument '" + args[0] + "'";
-    std::fprintf(stderr, "merivox-cli inspect: %s\nusage: merivox-cli %s\n", error.c_str(), kUsage);
-    return 2;
-  }
-  auto set = OpenDiscSource(global, path, drive, "inspect");
+  DiscSourceArgument source;
+  OptionTable table{
+      "inspect",
+      kUsage,
+      "Lists the title sets and tracks of the DVD-Audio file set in SOURCE (a directory\n"
+      "holding AUDIO_TS, a disc image, or the disc in drive N of 'drives'): number,\n"
+      "length (mm:ss.ff, ff in 75ths of a second), first and last sector, bytes. Then\n"
+      "reads every pack and says whether the information files, file sizes, sectors\n"
+      "and packs agree. Exit status 0 only when they do.\n",
+      {}};
+  AddSourceOptions(table, &source);
+  std::vector<std::string> operands;
+  if (const auto exit = ParseCommandOptions(table, arguments, &operands)) return *exit;
+  if (const std::string error = TakeSource(operands, &source); !error.empty())
+    return UsageError(table, error);
+  auto set = OpenDiscSource(global, source, "inspect");
   if (!set) return 1;
 
   for (const dvda::ReadTitleSet& ts : set->TitleSets()) {
@@ -55,8 +52,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
     Interruption interruption(&stop);
     ProgressBar bar;
     packs = dvda::CheckAllAudio(*set, &stop, [&bar](uint64_t done, uint64_t total) {
-      bar.Update(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total),
-                 "reading the packs");
+      bar.Update(done, total, "reading the packs");
     });
   }
   if (packs == "stopped") {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -26,66 +27,17 @@ namespace {
 
 constexpr const char* kUsage = "rip --drive N [--tracks 1,3-5] --output DIR";
 
-void PrintHelp() {
-  std::printf(
-      "usage: merivox-cli %s\n\n"
-      "Rips audio tracks of the CD in drive N (see 'drives') into WAV files in DIR\n"
-      "(created when missing), one file per track named by tick and track number.\n"
-      "Prints one line per ripped track: its number, a tab, the WAV file's path.\n\n"
-      "  --drive N       the drive's index in the device list\n"
-      "  --tracks LIST   track numbers as the table of contents numbers them, e.g.\n"
-      "                  1,3-5 (default: every audio track)\n"
-      "  --output DIR    where the WAV files go\n\n"
-      "Ctrl-C cancels: the files of the rip are removed.\n",
-      kUsage);
-}
+constexpr const char* kDescription =
+    "Rips audio tracks of the CD in drive N (see 'drives') into WAV files in DIR\n"
+    "(created when missing), one file per track named by tick and track number.\n"
+    "Prints one line per ripped track: its number, a tab, the WAV file's path.\n"
+    "Ctrl-C cancels: the files of the rip are removed.\n";
 
 struct RipArguments {
-  int drive = -1;
+  std::optional<int> drive;
   std::string tracks;  // empty: all audio tracks
   std::string output;
 };
-
-bool Parse(const std::vector<std::string>& args, RipArguments* out, std::string* error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        *error = a + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "--drive") {
-      const std::string* v = value();
-      if (!v) return false;
-      auto n = ParseDriveIndex(*v);
-      if (!n) {
-        *error = "--drive needs a drive index, not '" + *v + "'";
-        return false;
-      }
-      out->drive = *n;
-    } else if (a == "--tracks") {
-      const std::string* v = value();
-      if (!v) return false;
-      out->tracks = *v;
-    } else if (a == "--output") {
-      const std::string* v = value();
-      if (!v) return false;
-      out->output = *v;
-    } else {
-      *error = "unexpected argument '" + a + "'";
-      return false;
-    }
-  }
-  if (out->drive < 0)
-    *error = "--drive N is missing";
-  else if (out->output.empty())
-    *error = "--output DIR is missing";
-  else
-    return true;
-  return false;
-}
 
 // "1,3-5" -> {1, 3, 4, 5} in the order given, each track once.
 bool ParseTrackList(const std::string& text, std::vector<std::uint32_t>* tracks,
@@ -126,14 +78,15 @@ bool ParseTrackList(const std::string& text, std::vector<std::uint32_t>* tracks,
 class TerminalView final : public base::WorkerView {
  public:
   explicit TerminalView(std::uint32_t count) : count_(count) {}
-  void Log(const std::string& line) override { bar_.Message(line); }
+  void Log(const std::string& line) override { bar_.Note(line); }
   // A track's first snapshot only names it; the bar moves with the track's progress.
   void Progress(const base::WorkerProgress& snapshot) override {
     if (snapshot.item != item_) {
       item_ = snapshot.item;
       return;
     }
-    bar_.Update(snapshot.overall / 1000.0, item_ + " (" + std::to_string(count_) + " tracks)");
+    bar_.Update(snapshot.overall / 1000.0, "ripping",
+                item_ + " (" + std::to_string(count_) + " tracks)");
   }
   void Ask(const std::string& text) override { bar_.Message("merivox-cli: " + text); }
   void Finished(int) override {
@@ -164,24 +117,35 @@ bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc) {
 }
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintHelp();
-    return 0;
-  }
   RipArguments a;
+  const OptionTable table{
+      "rip",
+      kUsage,
+      kDescription,
+      {
+          DriveOption(&a.drive),
+          {.name = "--tracks",
+           .value = "LIST",
+           .help = "track numbers as the table of contents numbers them, e.g. 1,3-5\n"
+                   "(default: every audio track)",
+           .take = Store(&a.tracks)},
+          {.name = "--output",
+           .value = "DIR",
+           .help = "where the WAV files go",
+           .take = Store(&a.output),
+           .required = true},
+      }};
+  if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   std::string error;
   std::vector<std::uint32_t> wanted;
-  if (!Parse(args, &a, &error) ||
-      (!a.tracks.empty() && !ParseTrackList(a.tracks, &wanted, &error))) {
-    std::fprintf(stderr, "merivox-cli rip: %s\nusage: merivox-cli %s\n", error.c_str(), kUsage);
-    return 2;
-  }
+  if (!a.tracks.empty() && !ParseTrackList(a.tracks, &wanted, &error))
+    return UsageError(table, error);
   while (a.output.size() > 1 && a.output.back() == '/') a.output.pop_back();
 
   KitSession kit;
   devices::DeviceList list;
   if (!StartDrives(global, &list)) return 1;
-  auto drive = PickDrive(list, a.drive);
+  auto drive = PickDrive(list, *a.drive);
   if (!drive) return 1;
   kit::TocInformation toc;
   if (!ReadToc(*drive, &toc)) return 1;

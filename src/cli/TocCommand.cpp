@@ -18,21 +18,16 @@ namespace {
 constexpr const char* kUsage = "toc --drive N";
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf(
-        "usage: merivox-cli %s\n\n"
-        "Lists the audio tracks of the CD in drive N (see 'drives'): N (the track's\n"
-        "number in the table of contents), Start, Stop, Length, Size, tab-separated,\n"
-        "then the total.\n",
-        kUsage);
-    return 0;
-  }
   std::optional<int> index;
-  if (args.size() == 2 && args[0] == "--drive") index = ParseDriveIndex(args[1]);
-  if (!index) {
-    std::fprintf(stderr, "usage: merivox-cli %s\n", kUsage);
-    return 2;
-  }
+  const OptionTable table{"toc",
+                          kUsage,
+                          "Lists the audio tracks of the CD in drive N (see 'drives'): N (the "
+                          "track's\n"
+                          "number in the table of contents), Start, Stop, Length, Size, "
+                          "tab-separated,\n"
+                          "then the total.\n",
+                          {DriveOption(&index)}};
+  if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   KitSession kit;
   devices::DeviceList list;
   if (!StartDrives(global, &list)) return 1;

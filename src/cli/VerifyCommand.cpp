@@ -18,38 +18,32 @@ namespace {
 constexpr const char* kUsage = "verify SOURCE --group A.wav ... [--group ...]";
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) {
-  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::printf(
-        "usage: merivox-cli %s\n\n"
-        "Compares the audio of the DVD-Audio file set in SOURCE (a directory holding\n"
-        "AUDIO_TS, a disc image, or --drive N) with the WAV files, group by group and\n"
-        "track by track, as they were given to 'author' or 'burn'. Prints 'identical'\n"
-        "per track or where it first differs (byte offset and time). Exit status 0\n"
-        "only when every track is identical.\n",
-        kUsage);
-    return 0;
-  }
-  std::vector<std::string> args = arguments;
-  std::string path, drive, error;
-  GroupedArguments parsed;
-  if (!TakeSource(args, &path, &drive, &error) || !ParseGroupedArguments(args, {}, parsed, error) ||
-      parsed.groups.empty()) {
-    if (error.empty()) error = "no --group given";
-    std::fprintf(stderr, "merivox-cli verify: %s\nusage: merivox-cli %s\n", error.c_str(), kUsage);
-    return 2;
-  }
-  auto set = OpenDiscSource(global, path, drive, "verify");
+  DiscSourceArgument source;
+  std::vector<std::vector<std::string>> groups;
+  OptionTable table{"verify",
+                    kUsage,
+                    "Compares the audio of the DVD-Audio file set in SOURCE (a directory holding\n"
+                    "AUDIO_TS, a disc image, or --drive N) with the WAV files, group by group and\n"
+                    "track by track, as they were given to 'author' or 'burn'. Prints 'identical'\n"
+                    "per track or where it first differs (byte offset and time). Exit status 0\n"
+                    "only when every track is identical.\n",
+                    {GroupOption(&groups, "the WAV files of the next group")}};
+  AddSourceOptions(table, &source);
+  std::vector<std::string> operands;
+  if (const auto exit = ParseCommandOptions(table, arguments, &operands)) return *exit;
+  std::string error = TakeSource(operands, &source);
+  if (error.empty() && groups.empty()) error = "no --group given";
+  if (!error.empty()) return UsageError(table, error);
+  auto set = OpenDiscSource(global, source, "verify");
   if (!set) return 1;
   dvda::Verification result;
   {
     std::atomic<bool> stop{false};
     Interruption interruption(&stop);
     ProgressBar bar;
-    result =
-        dvda::VerifyAgainstWavs(*set, parsed.groups, &stop, [&bar](uint64_t done, uint64_t total) {
-          bar.Update(total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total),
-                     "verifying");
-        });
+    result = dvda::VerifyAgainstWavs(*set, groups, &stop, [&bar](uint64_t done, uint64_t total) {
+      bar.Update(done, total, "verifying");
+    });
   }
   return PrintVerification(result, "verify") ? 0 : 1;
 }

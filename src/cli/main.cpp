@@ -33,11 +33,8 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: merivox-cli [--cd-image FILE.cue ...] [--dvd-image FILE.iso ...] "
-               "COMMAND [ARGS]\n\n"
-               "  --cd-image FILE.cue    add a CD image drive reading FILE.cue (repeatable)\n"
-               "  --dvd-image FILE.iso   add a DVD image drive writing FILE.iso (repeatable)\n\n"
-               "commands:\n");
+               "usage: merivox-cli [GLOBAL OPTIONS] COMMAND [OPTIONS] [ARGS]\n\n%s\ncommands:\n",
+               cli::GlobalOptionsHelp().c_str());
   for (const cli::Command& c : cli::Commands())
     std::fprintf(out, "  %-10s %s\n             merivox-cli %s\n", c.name, c.summary, c.usage);
   std::fprintf(out, "\n'merivox-cli COMMAND --help' tells more about one command.\n");
@@ -51,8 +48,12 @@ int main(int argc, char** argv) {
   auto line = cli::ParseCommandLine(args, &error);
   if (!line) {
     std::fprintf(stderr, "merivox-cli: %s\n", error.message.c_str());
-    PrintUsage(stderr);
+    std::fprintf(stderr, "Try 'merivox-cli --help' for the options and commands.\n");
     return 2;
+  }
+  if (line->version) {
+    cli::PrintVersion("merivox-cli");
+    return 0;
   }
   if (line->help || line->command.empty() || line->command == "help") {
     PrintUsage(line->help || line->command == "help" ? stdout : stderr);
@@ -62,6 +63,6 @@ int main(int argc, char** argv) {
     if (line->command == c.name) return c.run(line->global, line->args);
   }
   std::fprintf(stderr, "merivox-cli: unknown command '%s'\n", line->command.c_str());
-  PrintUsage(stderr);
+  std::fprintf(stderr, "Try 'merivox-cli --help' for the options and commands.\n");
   return 2;
 }

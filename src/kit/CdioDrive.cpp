@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "kit/CueSheet.h"
 #include "kit/ImageTray.h"
+#include "kit/Kit.h"
 
 namespace kit {
 
@@ -26,6 +28,8 @@ thread_local bool tParanoiaReadError = false;
 
 void CdioLog(cdio_log_level_t level, const char* message) {
   if (level >= CDIO_LOG_WARN && message) tLastCdioMessage = message;
+  if (level >= CDIO_LOG_INFO && message && DetailLines())
+    std::fprintf(stderr, "libcdio: %s\n", message);
 }
 
 std::string LastCdioMessage() {

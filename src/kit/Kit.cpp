@@ -2,6 +2,7 @@
 #include "kit/Kit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -156,6 +157,13 @@ bool FastToc() {
   std::lock_guard lock(State().mutex);
   return State().fastToc;
 }
+
+namespace {
+std::atomic<bool> gDetailLines{false};
+}  // namespace
+
+bool DetailLines() { return gDetailLines.load(); }
+void SetDetailLines(bool on) { gDetailLines.store(on); }
 
 void SetFastToc(bool on) {
   std::lock_guard lock(State().mutex);

@@ -41,6 +41,11 @@ std::vector<DriveDescriptor> Drives();
 std::optional<DriveDescriptor> FindDrive(const DriveAddress& address);
 bool FastToc();
 void SetFastToc(bool on);
+// Whether the libraries' own detail lines (libcdio's, libburn's notes) go to standard error,
+// prefixed with the library's name; off by default, on for merivox-cli --verbose. Set it
+// before the drives start.
+bool DetailLines();
+void SetDetailLines(bool on);
 void Stop();
 
 // Backend for a new drive object through the installed factory.

@@ -32,6 +32,7 @@
 #include "base/OutputFile.h"
 #include "base/UniqueFd.h"
 #include "kit/BurnBackend.h"
+#include "kit/Kit.h"
 #include "kit/ScsiCommand.h"
 #include "kit/StarBurn.h"
 
@@ -65,8 +66,10 @@ bool InitLibburn() {
   std::call_once(once, [] {
     ok = burn_initialize() == 1;
     if (ok) {
-      // Keep libburn's messages in its queue (read by LastMessage) instead of on stderr.
-      char queue[] = "SORRY", print[] = "NEVER", id[] = "libburn: ";
+      // Keep libburn's messages in its queue (read by LastMessage) instead of on stderr; its
+      // notes and worse are printed too when the detail lines are asked for.
+      char queue[] = "SORRY", never[] = "NEVER", note[] = "NOTE", id[] = "libburn: ";
+      char* print = DetailLines() ? note : never;
       burn_msgs_set_severities(queue, print, id);
     }
   });

@@ -34,7 +34,8 @@ TEST(AuthorCommand, AuthorsGroupsIntoAFileSet) {
                                     Wav(dir, "b.wav"), "--group", Wav(dir, "c.wav")});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find(dir / "set/AUDIO_TS"), std::string::npos) << o.out;
-  EXPECT_NE(o.err.find("100%"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("100 %  24.0 of 24.0 kB  authoring: group 2, track 1/1"), std::string::npos)
+      << o.err;
   for (const char* name :
        {"ATS_01_1.AOB", "ATS_01_0.IFO", "ATS_01_0.BUP", "ATS_02_1.AOB", "ATS_02_0.IFO",
         "ATS_02_0.BUP", "AUDIO_TS.IFO", "AUDIO_TS.BUP", "AUDIO_PP.IFO"})
