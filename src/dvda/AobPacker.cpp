@@ -149,6 +149,10 @@ bool AobPacker::OpenTrack(WavSource* t) {
 }
 
 bool AobPacker::TrackComplete(const WavSource* t) {
+  if (std::string why; !t->AudioIntact(&why)) {
+    failure_ = t->path + ": " + why;
+    return false;
+  }
   if (!unchanged_ || t->AudioBytesRead() == t->audioBytes) return true;
   failure_ = t->path + " changed while it was burnt";
   return false;

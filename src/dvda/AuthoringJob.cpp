@@ -77,6 +77,8 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
       return "its header claims more audio than the file holds";
     case TrackRefusal::kOversizedPlainWav:
       return "a plain WAV file over 4 GiB, whose sizes cannot be right";
+    case TrackRefusal::kUnknownLength:
+      return "its header does not say how long its audio is";
     case TrackRefusal::kDamaged:
       return "its audio cannot be decoded";
     case TrackRefusal::kWrongSampleRate:
@@ -163,6 +165,8 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
         return refuse(TrackRefusal::kDataBeyondFile);
       case WavOpenError::kOversizedPlainWav:
         return refuse(TrackRefusal::kOversizedPlainWav);
+      case WavOpenError::kUnknownLength:
+        return refuse(TrackRefusal::kUnknownLength);
       case WavOpenError::kDamaged:
         return refuse(TrackRefusal::kDamaged);
       default:
@@ -247,6 +251,8 @@ std::string AuthoringJob::FailureText() const {
       return withCause("cannot write");
     case AuthoringFailure::kAborted:
       return "authoring was stopped";
+    case AuthoringFailure::kTrackAudio:
+      return failurePath_;
     case AuthoringFailure::kInternal:
       return "the job's groups are inconsistent";
   }
@@ -335,7 +341,10 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
       needFile = false;
     }
 
-    packer->NextPack(packBuffer.get() + packFill);
+    if (!packer->NextPack(packBuffer.get() + packFill)) {
+      aob.Close();
+      return Fail(AuthoringFailure::kTrackAudio, packer->Failure());
+    }
     if (abortRequested.load()) return fail(AuthoringFailure::kAborted);
     const bool endOfGroup = packer->Finished();
 

@@ -55,6 +55,7 @@ enum class TrackRefusal {
   kTooManyChannels,    // more than two
   kDataBeyondFile,     // the header claims more audio than the file holds
   kOversizedPlainWav,  // a plain WAV over 4 GiB
+  kUnknownLength,      // a stream that does not say how long it is
   kDamaged,            // the audio cannot be decoded
   kWrongSampleRate,    // differs from the job's
   kWrongBitsPerSample,
@@ -75,6 +76,7 @@ enum class AuthoringFailure {
   kCreateFile,
   kWriteFile,
   kAborted,
+  kTrackAudio,  // a track's audio is not what its file promised (FailureText says how)
   kInternal,
 };
 

@@ -44,6 +44,10 @@ class WavSource {
   // than audioBytes when the file shrank, vanished or could not be read after it was added).
   uint64_t AudioBytesRead() const { return audioRead_bytes_; }
 
+  // After the last byte: false when the audio read is known to differ from what the file
+  // promised (a FLAC stream's MD5 signature, a decoding error); `why` then says how.
+  bool AudioIntact(std::string* why) const { return !reader_ || reader_->AudioIntact(why); }
+
   SourceFormat Format() const { return {channels, sampleRate, bitsPerSample}; }
 
   std::string path;  // empty until Open is given one

@@ -4,6 +4,7 @@
 
 #include "dvda/input/AiffReader.h"
 #include "dvda/input/AudioReader.h"
+#include "dvda/input/FlacReader.h"
 #include "dvda/input/WavReader.h"
 
 namespace dvda {
@@ -11,6 +12,9 @@ namespace dvda {
 std::unique_ptr<AudioReader> ReaderFor(const std::uint8_t* head, std::size_t bytes) {
   auto starts = [&](const char* tag) { return bytes >= 4 && std::memcmp(head, tag, 4) == 0; };
   if (starts("RIFF") || starts("RF64") || starts("BW64")) return std::make_unique<WavReader>();
+  // libFLAC passes over an ID3v2 tag in front of the stream itself.
+  if (starts("fLaC") || (bytes >= 3 && std::memcmp(head, "ID3", 3) == 0))
+    return std::make_unique<FlacReader>();
   if (starts("FORM") && bytes >= 12 &&
       (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
     return std::make_unique<AiffReader>();

@@ -22,6 +22,7 @@ enum class WavOpenError {
   kTooManyChannels,    // more than two channels
   kDataBeyondFile,     // the header claims more audio than the file holds
   kOversizedPlainWav,  // a plain RIFF file over 4 GiB: its 32-bit sizes cannot be right
+  kUnknownLength,      // a stream that does not say how many frames it holds
   kDamaged,            // the audio cannot be decoded (a damaged FLAC stream)
 };
 
