@@ -215,6 +215,27 @@ const char* FileKindText(unsigned mode) {
   }
 }
 
+void OutputFile::RemoveDeadFiles(const std::string& folderPath) {
+  const UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return;
+  UniqueFd listing(::dup(folder.get()));
+  DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
+  if (dir == nullptr) return;
+  listing.release();  // closedir closes it
+  const std::string tail = kTemporarySuffix;
+  std::vector<std::string> ours;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() > tail.size() + 1 && name.front() == '.' &&
+        name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+      ours.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : ours)
+    if (const UniqueFd file = OwnDeadFile(folder.get(), name))
+      ::unlinkat(folder.get(), name.c_str(), 0);
+}
+
 std::string OutputFile::ReservationPathFor(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);

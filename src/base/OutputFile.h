@@ -56,6 +56,10 @@ class OutputFile {
   // Removes the temporary file; the target stays as it was. Done by the destructor too.
   void Discard();
 
+  // Removes the reservations and temporary files in `folder` that killed runs of this user left
+  // behind (none that a live run holds, none of another user).
+  static void RemoveDeadFiles(const std::string& folder);
+
   // The reservation's name for `target` (a hidden name in the same folder).
   static std::string ReservationPathFor(const std::string& target);
 

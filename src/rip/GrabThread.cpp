@@ -2,13 +2,19 @@
 #include "rip/GrabThread.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "base/OutputFile.h"
+#include "base/UniqueFd.h"
 #include "base/WavHeader.h"
 #include "compilation/WorkingDirectory.h"
 #include "kit/UserAdvice.h"
@@ -20,15 +26,55 @@ namespace {
 // Names tried for one track before the rip gives up on it.
 constexpr int kReserveAttempts = 100000;
 
+// Creates `path` new, empty and locked (the lock tells other runs that a live rip holds it):
+// made unnamed and linked into place where the file system can, so that no other run ever sees
+// it unlocked. The open file, or none with errno set.
+base::UniqueFd CreateLockedEmpty(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  base::UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd) {
+    (void)::flock(fd.get(), LOCK_EX);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    if (errno == EEXIST) return {};
+  }
+  fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd) (void)::flock(fd.get(), LOCK_EX);
+  return fd;
+}
+
+// Removes what killed rips of this user left in `directory`: empty reservations no live rip
+// holds, and the hidden temporary files of their tracks.
+void RemoveDeadRipFiles(const std::string& directory) {
+  base::OutputFile::RemoveDeadFiles(directory);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(directory, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".wav") != 0 ||
+        name.find_first_not_of("0123456789") != name.size() - 4)
+      continue;
+    base::UniqueFd fd(::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+        st.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+      continue;
+    struct stat now {};
+    if (::lstat(e.path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+      ::unlink(e.path().c_str());
+  }
+}
+
 }  // namespace
 
-// The track's WAV path, reserved by creating it empty with O_EXCL: the grab later puts the
-// finished file in its place. Tick and number run together without a separator, so two tracks
-// can come out with the same digits (tick 12 of track 34 and tick 123 of track 4); a name that is
-// already taken, on disk (by another rip too, even one running now) or by an earlier track of
-// this rip, moves on to the next tick value so that no ripped track is ever overwritten. Empty
-// with errno set when no name can be made.
-std::string GrabJob::ReserveWavPath(std::uint32_t position, std::uint32_t trackNumber) const {
+// The track's WAV path, reserved by creating it empty and locked: the grab later puts the
+// finished file in its place, and `held` keeps the lock until then. Tick and number run together
+// without a separator, so two tracks can come out with the same digits (tick 12 of track 34 and
+// tick 123 of track 4); a name that is already taken, on disk (by another rip too, even one running
+// now) or by an earlier track of this rip, moves on to the next tick value so that no ripped track
+// is ever overwritten. Empty with errno set when no name can be made.
+std::string GrabJob::ReserveWavPath(std::uint32_t position, std::uint32_t trackNumber,
+                                    base::UniqueFd* held) const {
   std::uint64_t tick = request_.tick ? request_.tick() : compilation::MillisecondTick();
   for (int attempt = 0; attempt < kReserveAttempts; ++attempt, ++tick) {
     std::string path = WavName(request_.workingDirectory, tick, trackNumber);
@@ -36,11 +82,8 @@ std::string GrabJob::ReserveWavPath(std::uint32_t position, std::uint32_t trackN
     for (std::uint32_t k = 0; k < position && !taken; ++k)
       taken = request_.tracks[k].wavPath == path;
     if (taken) continue;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
+    *held = CreateLockedEmpty(path);
+    if (*held) return path;
     if (errno != EEXIST) return {};
   }
   errno = EEXIST;
@@ -132,6 +175,7 @@ int GrabJob::Run() {
     return finish(kGrabFailedToStart);
   }
 
+  RemoveDeadRipFiles(request_.workingDirectory);
   const auto count = static_cast<std::uint32_t>(request_.tracks.size());
   progress_.count = count;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -142,7 +186,8 @@ int GrabJob::Run() {
     char label[32];
     std::snprintf(label, sizeof label, "%s %02i", "Track", static_cast<int>(record.trackNumber));
     Report({label, progress_.shown.overall, 0});
-    record.wavPath = ReserveWavPath(i, record.trackNumber);
+    base::UniqueFd reservation;
+    record.wavPath = ReserveWavPath(i, record.trackNumber, &reservation);
     if (record.wavPath.empty()) {
       record.grabSystemError = static_cast<std::uint32_t>(errno);
       const kit::Status reserved =

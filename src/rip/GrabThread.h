@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "base/UniqueFd.h"
 #include "base/WorkerThread.h"
 #include "base/WorkerView.h"
 #include "devices/DeviceEntry.h"
@@ -102,7 +103,8 @@ class GrabJob {
   // Reports the snapshot to the view; the kit's progress callback and the worker move the bars
   // through it.
   void Report(const base::WorkerProgress& snapshot);
-  std::string ReserveWavPath(std::uint32_t position, std::uint32_t trackNumber) const;
+  std::string ReserveWavPath(std::uint32_t position, std::uint32_t trackNumber,
+                             base::UniqueFd* held) const;
 
   base::WorkerView* const view_;
   const GrabRequest request_;

@@ -3,11 +3,13 @@
 // the directory stays behind as after a crash, and the next start sweeps it away.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +109,87 @@ TEST(Kill, DuringABurnNothingIsLeftInTheTemporaryDirectory) {
   std::error_code ec;
   EXPECT_TRUE(!fs::exists(base, ec) || fs::is_empty(base, ec));
   EXPECT_TRUE(fs::exists(scratch / "a.wav"));  // the user's own file is never the program's
+}
+
+// The child of `parent` (the program merivox-simdrive runs), or -1.
+pid_t ChildOf(pid_t parent) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testing_support::ReadText(e.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = -1;
+    rest >> state >> ppid;
+    if (ppid == parent) return std::stoi(pid);
+  }
+  return -1;
+}
+
+// merivox-cli killed while it rips into a folder of the user's leaves an empty reservation and a
+// hidden temporary file there; the next rip into the folder removes them, so that the folder
+// holds whole WAV files only and burns.
+TEST(Kill, DuringACommandLineRipTheNextRipRemovesItsLeftovers) {
+  testing_support::TempDir dir;
+  const std::string cue =
+      testing_support::MakeCdImage(dir.path(), {{true, 600}, {true, 600}, {true, 600}});
+  const fs::path out = dir.path() / "rips";
+  fs::create_directory(out);
+  const auto underSimdrive = [&](const std::string& spec) {
+    return std::vector<std::string>{testing_support::BinDir() + "/merivox-simdrive",
+                                    "--drive",
+                                    spec,
+                                    "--unprivileged",
+                                    "--log",
+                                    (dir.path() / "log").string(),
+                                    "--"};
+  };
+  const std::vector<std::string> rip{hardening::CliPath(), "rip",       "--drive", "0",
+                                     "--output",           out.string()};
+  const pid_t simdrive = testing_support::StartProgram(
+      dir.path(), rip, {.wrapper = underSimdrive("audio-cd:" + cue + ",fault=slow=20")});
+  ASSERT_GT(simdrive, 0);
+  // Killed once the first track is being written.
+  const auto writing = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out, ec))
+      if (e.path().filename().string().front() == '.' && fs::file_size(e.path(), ec) > 0)
+        return true;
+    return false;
+  };
+  const bool started = Eventually(writing);
+  const pid_t cli = ChildOf(simdrive);
+  if (cli > 0) ::kill(cli, SIGKILL);
+  testing_support::FinishProgram(dir.path(), simdrive);
+  ASSERT_TRUE(started);
+  ASSERT_GT(cli, 0);
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path());
+  ASSERT_GE(left.size(), 2u) << "a crash leaves the reservation and the temporary file";
+
+  const auto again =
+      testing_support::RunProgram(dir.path(), rip, {.wrapper = underSimdrive("audio-cd:" + cue)});
+  ASSERT_EQ(again.status, 0) << again.err;
+  std::vector<std::string> wavs;
+  for (const auto& e : fs::directory_iterator(out)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.front(), '.') << name;
+    EXPECT_EQ(fs::file_size(e.path()), 44u + 600 * 2352) << name;
+    wavs.push_back(e.path().string());
+  }
+  EXPECT_EQ(wavs.size(), 3u);
+
+  const std::string iso = (dir.path() / "disc.iso").string();
+  const auto drives = hardening::RunCli(dir.path(), {"--dvd-image", iso, "drives"});
+  std::vector<std::string> burn{
+      "--dvd-image", iso, "burn", "--drive", std::to_string(hardening::DriveIndex(drives.out, iso)),
+      "--group"};
+  burn.insert(burn.end(), wavs.begin(), wavs.end());
+  const auto burnt = hardening::RunCli(dir.path(), burn);
+  EXPECT_EQ(burnt.status, 0) << burnt.err;
 }
 
 }  // namespace
