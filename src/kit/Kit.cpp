@@ -6,9 +6,11 @@
 #include <mutex>
 #include <set>
 
+#include "base/FileIdentity.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "kit/CdioDrive.h"
+#include "kit/CueSheet.h"
 #include "kit/Sysfs.h"
 
 namespace kit {
@@ -117,6 +119,15 @@ Status BuildDriveList(const StartOptions& options, std::vector<DriveDescriptor>*
     std::string why;
     if (!base::OutputFile::CheckTarget(options.dvdImages[i], &why))
       return Status::Fail(kErrorImage, why);
+    // The files a CD image drive reads are inputs of the run: no DVD image is written over them.
+    for (const DriveDescriptor& d : list) {
+      if (d.kind != DriveKind::CdImage) continue;
+      for (const std::string& input : {d.path, CueDataFilePath(d.path)})
+        if (base::SameFile(options.dvdImages[i], input))
+          return Status::Fail(kErrorImage, options.dvdImages[i] +
+                                               " is an input of this run: the CD image drive of " +
+                                               d.path + " reads it");
+    }
     list.push_back(ImageDrive(DriveKind::DvdImage, dvdPort, i, options.dvdImages[i], "DVD IMAGE"));
   }
   *drives = std::move(list);

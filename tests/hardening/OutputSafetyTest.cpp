@@ -122,6 +122,29 @@ TEST_F(OutputSafety, ABurnNeverWritesItsImageOverOneOfItsTracks) {
   }
 }
 
+// The CD image drive's sheet and BIN are inputs of the run: a DVD image drive naming either (or a
+// link to it) is refused, and a burn never replaces the BIN with a DVD image.
+TEST_F(OutputSafety, ADvdImageThatIsTheCdImagesSheetOrBinIsRefused) {
+  ASSERT_EQ(Run({"demo-cd", In("cd")}).status, 0);
+  const std::string cue = In("cd/demo.cue"), bin = In("cd/demo.bin");
+  ASSERT_EQ(::symlink(bin.c_str(), In("bin-link.iso").c_str()), 0);
+  const testing_support::FileSnapshot before(dir.path());
+  for (const std::string& image : {bin, cue, In("bin-link.iso")}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"drives"},
+          std::vector<std::string>{"burn", "--drive", "1", "--group", In("song.wav")}}) {
+      std::vector<std::string> args{"--cd-image", cue, "--dvd-image", image};
+      args.insert(args.end(), command.begin(), command.end());
+      const auto r = Run(args);
+      EXPECT_EQ(r.status, 1) << image << r.out;
+      EXPECT_TRUE(Contains(
+          r.err, image + " is an input of this run: the CD image drive of " + cue + " reads it"))
+          << r.err;
+      before.ExpectUnchanged();
+    }
+  }
+}
+
 // Inputs that are FIFOs are refused at once (RunCli ends a hung run after two minutes, failing
 // the case), each named with what it is.
 TEST_F(OutputSafety, FifoInputsAreRefusedAtOnceNamingThem) {
