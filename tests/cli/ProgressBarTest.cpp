@@ -15,9 +15,17 @@ struct Capture {
   size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
   double now = 100.0;
-  ~Capture() { std::free(text); }
+  ~Capture() {
+    Close();
+    std::free(text);
+  }
+  // Closing the stream writes its last bytes into `text`; the stream is gone afterwards.
+  void Close() {
+    if (out != nullptr) std::fclose(out);
+    out = nullptr;
+  }
   std::string Text() {
-    std::fflush(out);
+    if (out != nullptr) std::fflush(out);
     return std::string(text, size);
   }
 };
@@ -32,7 +40,7 @@ TEST(ProgressBar, PlainLinesComeInOrderWithoutEscapes) {
     bar.Note("a note");
     bar.Update(1.0, "verifying");
   }
-  std::fclose(c.out);
+  c.Close();
   EXPECT_EQ(c.Text(),
             "0 %  burning\n12 %  burning\n95 %  burning\n100 %  burning\n0 %  verifying\n"
             "a note\n100 %  verifying\n");
@@ -47,7 +55,7 @@ TEST(ProgressBar, TerminalLineSaysHowMuchHowFastAndHowLong) {
     bar.Update(1'806'000'000, 4'300'000'000, "writing the disc");
     bar.Message("a message");
   }
-  std::fclose(c.out);
+  c.Close();
   const std::string text = c.Text();
   EXPECT_NE(text.find("\r\033[K42 %  1.8 of 4.3 GB  38 MB/s  1:06 left  writing the disc"),
             std::string::npos)
@@ -67,7 +75,7 @@ TEST(ProgressBar, QuietShowsMessagesOnly) {
     bar.Message("an error");
   }
   cli::SetVerbosity(cli::Verbosity::Normal);
-  std::fclose(c.out);
+  c.Close();
   EXPECT_EQ(c.Text(), "an error\n");
 }
 
