@@ -3,13 +3,14 @@
 
 #include <vector>
 
+#include "advice/UserAdvice.h"
 #include "base/FileIdentity.h"
 #include "burn/BurnThread.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSetPlan.h"
 #include "dvda/SappFormat.h"
+#include "kit/FailureAdvice.h"
 #include "kit/StarBurnBurn.h"
-#include "kit/UserAdvice.h"
 #include "kit/udf/UdfImage.h"
 
 namespace burn {
@@ -30,14 +31,14 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) tracks += c.trackCount(g);
   if (tracks > dvda::sapp::kMaxTracks)
     return CheckFailure{kErrorTooManyTracks,
-                        kit::AdviceForTooManyTracks(tracks, dvda::sapp::kMaxTracks)};
+                        advice::AdviceForTooManyTracks(tracks, dvda::sapp::kMaxTracks)};
 
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) {
     for (const compilation::TrackFile& track : c.tracks(g)) {
       // Writing the output over a track would destroy the track before it is read.
       if (base::SameFile(track.path, drive.drive))
         return CheckFailure{kErrorOutputIsInput,
-                            kit::AdviceForOutputIsInput(drive.drive, track.path)};
+                            advice::AdviceForOutputIsInput(drive.drive, track.path)};
       if (job.AddTrack(g + 1, track.path) != 0) {
         // A refused track would silently drop it and, since a group can only follow the last
         // one, every later group: the disc would lack them.
@@ -45,10 +46,10 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
             dvda::DescribeRefusal(job.LastRefusal(), job.SampleRate(), job.BitsPerSample());
         return CheckFailure{
             std::string(kErrorAddTrack) + "::" + track.path + "::" + reason,
-            kit::AdviceForRefusedTrack(track.path, reason,
-                                       c.ownership() == compilation::FileOwnership::Owned
-                                           ? kit::Wording::Desktop
-                                           : kit::Wording::CommandLine)};
+            advice::AdviceForRefusedTrack(track.path, reason,
+                                          c.ownership() == compilation::FileOwnership::Owned
+                                              ? advice::Wording::Desktop
+                                              : advice::Wording::CommandLine)};
       }
     }
   }
@@ -85,8 +86,8 @@ std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const Med
                : needed > kDvd5Sectors ? "remove a group or use a DVD9 (dual-layer) disc"
                                        : "remove a group or insert a blank disc";
   }
-  return CheckFailure{kErrorTooBig, kit::AdviceForTooBig(needed * kSectorBytes, room * kSectorBytes,
-                                                         where, whatToDo)};
+  return CheckFailure{kErrorTooBig, advice::AdviceForTooBig(needed * kSectorBytes,
+                                                            room * kSectorBytes, where, whatToDo)};
 }
 
 }  // namespace burn

@@ -10,19 +10,20 @@
 #include <string>
 #include <thread>
 
+#include "advice/UserAdvice.h"
 #include "burn/BurnChecks.h"
+#include "burn/FileSetImage.h"
 #include "compilation/WorkingDirectory.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSetPlan.h"
 #include "dvda/FileSetStream.h"
 #include "kit/DriveHandle.h"
-#include "kit/FileSetImage.h"
+#include "kit/FailureAdvice.h"
 #include "kit/ImageHandle.h"
 #include "kit/Kit.h"
 #include "kit/MediumLock.h"
 #include "kit/StarBurn.h"
 #include "kit/StarBurnBurn.h"
-#include "kit/UserAdvice.h"
 
 namespace burn {
 namespace {
@@ -113,7 +114,7 @@ class BurnRun {
 
 int BurnRun::Fail(const std::string& text, const std::string& advice, bool always) {
   if (!Finished() || always) {
-    p_.view->Ask(kit::WithAdvice(text, advice));
+    p_.view->Ask(advice::WithAdvice(text, advice));
     p_.MarkFinished();
   }
   return kBurnFailed;
@@ -284,8 +285,7 @@ int BurnRun::Run() {
   Log(kLogCreateTree);
   stream_ = std::make_unique<dvda::FileSetStream>(*job_, std::move(plan));
   image_.emplace();
-  if (const kit::Status built =
-          kit::BuildFileSetImage(stream_->Files(), p_.recordingTime, &*image_);
+  if (const kit::Status built = BuildFileSetImage(stream_->Files(), p_.recordingTime, &*image_);
       !built)
     return Fail(std::string(kErrorImage) + "::" + built.text,
                 "The disc image of the DVD-Audio files could not be made (" + built.text +

@@ -31,7 +31,6 @@
 #include "burn/WrittenDiscCheck.h"
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
-#include "kit/FileSetImage.h"
 
 namespace dvda {
 class AuthoringJob;
@@ -43,8 +42,6 @@ class Device;
 namespace burn {
 
 inline constexpr int kBarRange = base::kProgressRange;
-
-inline constexpr const char* kVolumeLabel = kit::kDiscVolumeLabel;
 
 // Event log lines.
 inline constexpr const char* kLogStart = "Start...";

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "advice/UserAdvice.h"
 #include "base/FileIdentity.h"
 #include "base/InputFile.h"
 #include "base/OutputFile.h"
@@ -27,7 +28,6 @@
 #include "cli/ProgressBar.h"
 #include "compilation/Compilation.h"
 #include "kit/Kit.h"
-#include "kit/UserAdvice.h"
 
 namespace cli {
 namespace {
@@ -184,7 +184,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       params->verifyAfterBurning = arguments.verify;
       base::WorkerThread worker;
       if (!burn::StartBurn(worker, params)) {
-        std::fprintf(stderr, "merivox-cli burn: %s\n", kit::AdviceForNoThread().c_str());
+        std::fprintf(stderr, "merivox-cli burn: %s\n", advice::AdviceForNoThread().c_str());
         return 1;
       }
       bool stopped = false;

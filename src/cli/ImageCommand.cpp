@@ -12,12 +12,12 @@
 
 #include "base/FileIdentity.h"
 #include "base/OutputFile.h"
+#include "burn/FileSetImage.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/FileSet.h"
 #include "dvda/read/FileSetReader.h"
-#include "kit/FileSetImage.h"
 
 namespace cli {
 namespace {
@@ -27,7 +27,7 @@ constexpr const char* kUsage = "image DIR OUT.iso";
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   const std::string description =
       std::string("Writes the disc image (UDF with an ISO 9660 bridge, label ") +
-      kit::kDiscVolumeLabel +
+      burn::kDiscVolumeLabel +
       ") of the\nDVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n";
   OptionTable table{"image", kUsage, description.c_str(), {}};
   table.minOperands = table.maxOperands = 2;
@@ -68,7 +68,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     }
     if (!whole) return 1;
   }
-  if (const kit::Status built = kit::BuildFileSetImage(files, 0, &tree); !built) {
+  if (const kit::Status built = burn::BuildFileSetImage(files, 0, &tree); !built) {
     std::fprintf(stderr, "merivox-cli image: %s\n", built.text.c_str());
     return 1;
   }

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "kit/UserAdvice.h"
+#include "advice/UserAdvice.h"
 #include "platform/MessageBox.h"
 
 namespace compilation {
@@ -31,14 +31,15 @@ const char* RefusalMessage(AppendRefusal refusal) {
 }
 
 std::string RefusalText(AppendRefusal refusal, std::size_t tracks, FileOwnership ownership) {
-  const kit::Wording wording =
-      ownership == FileOwnership::Owned ? kit::Wording::Desktop : kit::Wording::CommandLine;
+  const advice::Wording wording =
+      ownership == FileOwnership::Owned ? advice::Wording::Desktop : advice::Wording::CommandLine;
   switch (refusal) {
     case AppendRefusal::GroupLimit:
-      return kit::WithAdvice(kGroupLimitMessage, kit::AdviceForGroupLimit(kMaxGroups, wording));
+      return advice::WithAdvice(kGroupLimitMessage,
+                                advice::AdviceForGroupLimit(kMaxGroups, wording));
     case AppendRefusal::TrackCount:
-      return kit::WithAdvice(kTrackCountMessage,
-                             kit::AdviceForTrackCount(tracks, kMaxTracksPerGroup, wording));
+      return advice::WithAdvice(kTrackCountMessage,
+                                advice::AdviceForTrackCount(tracks, kMaxTracksPerGroup, wording));
     case AppendRefusal::None:
       break;
   }

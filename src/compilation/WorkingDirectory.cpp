@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "advice/UserAdvice.h"
 #include "base/UniqueFd.h"
-#include "kit/UserAdvice.h"
 #include "platform/MessageBox.h"
 
 namespace compilation {
@@ -241,7 +241,7 @@ bool WorkingDirectory::CreateWorkingDirectory() {
   // instances must not wait with it. Without a run directory there can be no lock file
   // either: the user sees both messages, one after the other, and the program closes.
   const auto show = [this](const char* text, const std::string& advice) {
-    platform::ShowMessageBox({.text = kit::WithAdvice(text, advice),
+    platform::ShowMessageBox({.text = advice::WithAdvice(text, advice),
                               .caption = platform::kAppTitle,
                               .buttons = platform::Buttons::Ok,
                               .icon = platform::Icon::None,
@@ -249,8 +249,8 @@ bool WorkingDirectory::CreateWorkingDirectory() {
   };
   dirPath_.clear();
   if (run.failed == RunDirectory::Failed::Directory)
-    show(kCreateDirectoryError, kit::AdviceForNoWorkingDirectory(basePath));
-  show(kCreateFlagError, kit::AdviceForNoLockFile(basePath));
+    show(kCreateDirectoryError, advice::AdviceForNoWorkingDirectory(basePath));
+  show(kCreateFlagError, advice::AdviceForNoLockFile(basePath));
   if (requestClose_) requestClose_();
   return false;
 }

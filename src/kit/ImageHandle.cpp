@@ -14,10 +14,11 @@ ImageHandle::~ImageHandle() {
   StarBurn_UdfImage_Release(&root_, image_);
 }
 
-Status ImageHandle::AddFile(const std::string& name, const std::string& path) {
+Status ImageHandle::AddFile(const std::string& name, const std::string& path,
+                            ImageDirectory directory) {
   auto node = std::make_unique<UdfTreeItem>();
   if (StarBurn_UdfTree_CreateFileNode(node.get(), nextIdentifier_, name.c_str(), path.c_str(),
-                                      &audioTs_) != 0)
+                                      Directory(directory)) != 0)
     return Status::Fail(kErrorFile, "cannot open " + path);
   ++nextIdentifier_;
   files_.push_back(std::move(node));
@@ -25,14 +26,19 @@ Status ImageHandle::AddFile(const std::string& name, const std::string& path) {
 }
 
 Status ImageHandle::AddStream(const std::string& name, std::uint64_t sizeBytes,
-                              FileContentReader read) {
+                              FileContentReader read, ImageDirectory directory) {
   auto node = std::make_unique<UdfTreeItem>();
   if (StarBurn_UdfTree_CreateStreamFileNode(node.get(), nextIdentifier_, name.c_str(), sizeBytes,
-                                            std::move(read), &audioTs_) != 0)
+                                            std::move(read), Directory(directory)) != 0)
     return Status::Fail(kErrorInvalidArgument, "cannot add " + name + " to the image");
   ++nextIdentifier_;
   files_.push_back(std::move(node));
   return Status::Ok();
+}
+
+Status ImageHandle::Add(const ImageFile& file) {
+  return file.read ? AddStream(file.name, file.sizeBytes, file.read, file.directory)
+                   : AddFile(file.name, file.path, file.directory);
 }
 
 Status ImageHandle::Build(const std::string& volumeLabel, std::time_t recordingTime) {

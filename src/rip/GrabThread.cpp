@@ -13,11 +13,12 @@
 #include <system_error>
 #include <utility>
 
+#include "advice/UserAdvice.h"
 #include "base/OutputFile.h"
 #include "base/UniqueFd.h"
 #include "base/WavHeader.h"
 #include "compilation/WorkingDirectory.h"
-#include "kit/UserAdvice.h"
+#include "kit/FailureAdvice.h"
 
 namespace rip {
 
@@ -155,13 +156,13 @@ int GrabJob::Run() {
   kit::Device* grabber = grabber_.get();
   const std::string& drive = request_.drive->drive;
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_TestUnitReady, grabber); !s) {
-    view->Ask(kit::WithAdvice(kNotReadyError, kit::AdviceForFailure(s, drive)));
+    view->Ask(advice::WithAdvice(kNotReadyError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
   }
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SetSpeeds, grabber,
                                       kit::kSpeedMaximum, kit::kSpeedMaximum);
       !s) {
-    view->Ask(kit::WithAdvice(kSpeedError, kit::AdviceForFailure(s, drive)));
+    view->Ask(advice::WithAdvice(kSpeedError, kit::AdviceForFailure(s, drive)));
     return finish(kGrabFailedToStart);
   }
 
@@ -192,7 +193,7 @@ int GrabJob::Run() {
       record.grabSystemError = static_cast<std::uint32_t>(errno);
       const kit::Status reserved =
           kit::Status::Fail(kit::kErrorFile, "cannot create a WAV file", record.grabSystemError);
-      view->Ask(kit::WithAdvice(
+      view->Ask(advice::WithAdvice(
           kGrabError, kit::AdviceForRipFailure(record.trackNumber, request_.workingDirectory,
                                                reserved, drive)));
       continue;
@@ -207,7 +208,7 @@ int GrabJob::Run() {
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {
       // Which track, its file and why: the rip goes on with the next one.
-      view->Ask(kit::WithAdvice(
+      view->Ask(advice::WithAdvice(
           kGrabError,
           kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
       continue;
@@ -227,7 +228,7 @@ void GrabJob::Report(const base::WorkerProgress& snapshot) {
 
 bool GrabJob::Start() {
   auto fail = [&](const char* text, const std::string& advice) {
-    view_->Ask(kit::WithAdvice(text, advice));
+    view_->Ask(advice::WithAdvice(text, advice));
     view_->Finished(kGrabFailedToStart);
     return false;
   };
@@ -242,7 +243,7 @@ bool GrabJob::Start() {
                                        if (kit::Device* device = grabber_.get())
                                          StarBurn_CdvdBurnerGrabber_Cancel(device);
                                      });
-  if (!started) return fail(kCreateThreadError, kit::AdviceForNoThread());
+  if (!started) return fail(kCreateThreadError, advice::AdviceForNoThread());
   return true;
 }
 

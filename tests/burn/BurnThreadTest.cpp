@@ -15,11 +15,11 @@
 
 #include "burn/BurnChecks.h"
 #include "burn/BurnThread.h"
+#include "burn/FileSetImage.h"
 #include "burn/ScriptedKit.h"
 #include "compilation/Compilation.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/WavFixture.h"
-#include "kit/FileSetImage.h"
 
 namespace fs = std::filesystem;
 using burn::test::ScriptedKit;
@@ -119,7 +119,7 @@ std::vector<uint8_t> AuthoredImage(const BurnFixture& f, std::time_t recorded) {
   fs::create_directory(dir);
   EXPECT_EQ(job.CreateDVDAudio(dir), 0) << job.FailureText();
   kit::ImageHandle image;
-  EXPECT_TRUE(kit::BuildFileSetImage(job.WrittenFiles(), recorded, &image).ok());
+  EXPECT_TRUE(burn::BuildFileSetImage(job.WrittenFiles(), recorded, &image).ok());
   std::vector<uint8_t> bytes(image.image()->SizeBytes());
   std::string error;
   EXPECT_EQ(image.image()->Read(0, bytes, &error), static_cast<int64_t>(bytes.size())) << error;

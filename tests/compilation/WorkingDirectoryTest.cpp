@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "advice/UserAdvice.h"
 #include "compilation/WorkingDirectory.h"
-#include "kit/UserAdvice.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"
@@ -280,8 +280,8 @@ TEST(WorkingDirectory, UnsafeBaseIsRefusedWithBothMessagesAndLeftAlone) {
     const std::string base = compilation::BaseDirectoryPath();
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{
-                  "ERROR::CreateDirectory::TEMP\n" + kit::AdviceForNoWorkingDirectory(base),
-                  "ERROR::CreateFile::FLAG\n" + kit::AdviceForNoLockFile(base)}));
+                  "ERROR::CreateDirectory::TEMP\n" + advice::AdviceForNoWorkingDirectory(base),
+                  "ERROR::CreateFile::FLAG\n" + advice::AdviceForNoLockFile(base)}));
     for (const auto& box : boxes.Shown()) {
       EXPECT_EQ(box.caption, "Merivox");
       EXPECT_EQ(box.buttons, platform::Buttons::Ok);

@@ -15,10 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "advice/UserAdvice.h"
 #include "burn/BurnThread.h"
 #include "controls/ControlLookup.h"
 #include "controls/ImageResources.h"
-#include "kit/UserAdvice.h"
 #include "pages/EtchedLine.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/QtMessageBox.h"
@@ -187,8 +187,9 @@ void CBurnDVDA::StartWorker() {
   }
   if (!started) {
     m_thread.reset();
-    platform::ShowMessageBox({.text = kit::WithAdvice(kCreateThreadError, kit::AdviceForNoThread()),
-                              .owner = m_host.FrameWindow()});
+    platform::ShowMessageBox(
+        {.text = advice::WithAdvice(kCreateThreadError, advice::AdviceForNoThread()),
+         .owner = m_host.FrameWindow()});
     p.MarkFinished();
     QMetaObject::invokeMethod(this, &CBurnDVDA::OnClose, Qt::QueuedConnection);
   }

@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <string>
 
+#include "advice/UserAdvice.h"
+#include "kit/FailureAdvice.h"
 #include "kit/StarBurnBurn.h"
-#include "kit/UserAdvice.h"
 
 namespace {
 
@@ -106,11 +107,11 @@ TEST(UserAdvice, WhatTheProgramFindsItselfIsSaidInTheUsersWords) {
       {"a written DVD-R", kit::AdviceForWrittenWriteOnce("/dev/sr0", kit::kDiscTypeDvdR),
        "The DVD-R in /dev/sr0 is already written and cannot be erased: insert a blank DVD."},
       {"too big",
-       kit::AdviceForTooBig(4'900'000'000, 4'700'000'000, "the DVD+R in /dev/sr0",
-                            "remove a group"),
+       advice::AdviceForTooBig(4'900'000'000, 4'700'000'000, "the DVD+R in /dev/sr0",
+                               "remove a group"),
        "The compilation needs 4.9 GB but the DVD+R in /dev/sr0 has room for 4.7 GB: remove a "
        "group."},
-      {"too many tracks", kit::AdviceForTooManyTracks(315, 314),
+      {"too many tracks", advice::AdviceForTooManyTracks(315, 314),
        "The compilation has 315 tracks but a DVD-Audio disc lists at most 314: remove a group or "
        "burn the groups "
        "on two discs."},
@@ -128,38 +129,40 @@ TEST(UserAdvice, WhatTheProgramFindsItselfIsSaidInTheUsersWords) {
        "Track 1 (/tmp/w/11.wav) could not be ripped: there is no disc in /dev/sr0, or its tray is "
        "open: insert "
        "the disc and close the tray."},
-      {"refused rip (desktop)", kit::AdviceForRefusedTrack("/w/1.wav", "not 44.1 kHz"),
+      {"refused rip (desktop)", advice::AdviceForRefusedTrack("/w/1.wav", "not 44.1 kHz"),
        "/w/1.wav cannot go on the disc (not 44.1 kHz): the tracks must be 44.1 kHz 16-bit stereo "
        "WAV files as "
        "Merivox rips them; delete its group and rip the CD again."},
       {"refused file (merivox-cli)",
-       kit::AdviceForRefusedTrack("a.wav", "not 44.1 kHz", kit::Wording::CommandLine),
+       advice::AdviceForRefusedTrack("a.wav", "not 44.1 kHz", advice::Wording::CommandLine),
        "a.wav cannot go on the disc (not 44.1 kHz): the tracks must be 44.1 kHz 16-bit stereo WAV "
        "files; convert "
        "it to that format or leave it out."},
-      {"tenth group (desktop)", kit::AdviceForGroupLimit(9, kit::Wording::Desktop),
+      {"tenth group (desktop)", advice::AdviceForGroupLimit(9, advice::Wording::Desktop),
        "A DVD-Audio disc holds at most 9 groups and the compilation has them all: delete a group, "
        "or burn this "
        "compilation and start a new one."},
-      {"tenth group (merivox-cli)", kit::AdviceForGroupLimit(9, kit::Wording::CommandLine),
+      {"tenth group (merivox-cli)", advice::AdviceForGroupLimit(9, advice::Wording::CommandLine),
        "A DVD-Audio disc holds at most 9 groups: burn the other groups on a second disc."},
-      {"no tracks ripped", kit::AdviceForTrackCount(0, 99, kit::Wording::Desktop),
+      {"no tracks ripped", advice::AdviceForTrackCount(0, 99, advice::Wording::Desktop),
        "A group holds 1 to 99 tracks but this one has 0: select at least one track of the CD."},
-      {"100 tracks ripped", kit::AdviceForTrackCount(100, 99, kit::Wording::Desktop),
+      {"100 tracks ripped", advice::AdviceForTrackCount(100, 99, advice::Wording::Desktop),
        "A group holds 1 to 99 tracks but this one has 100: select at most 99 tracks of the CD."},
-      {"empty group (merivox-cli)", kit::AdviceForTrackCount(0, 99, kit::Wording::CommandLine),
+      {"empty group (merivox-cli)",
+       advice::AdviceForTrackCount(0, 99, advice::Wording::CommandLine),
        "A group holds 1 to 99 tracks but this one has 0: give it at least one WAV file."},
-      {"100 files (merivox-cli)", kit::AdviceForTrackCount(100, 99, kit::Wording::CommandLine),
+      {"100 files (merivox-cli)",
+       advice::AdviceForTrackCount(100, 99, advice::Wording::CommandLine),
        "A group holds 1 to 99 tracks but this one has 100: split it into smaller groups."},
-      {"no thread", kit::AdviceForNoThread(),
+      {"no thread", advice::AdviceForNoThread(),
        "The system could not start another task for Merivox (too little memory or too many "
        "programs running): "
        "close some programs and try again."},
-      {"no working folder", kit::AdviceForNoWorkingDirectory("/var/tmp/Merivox-1000"),
+      {"no working folder", advice::AdviceForNoWorkingDirectory("/var/tmp/Merivox-1000"),
        "Merivox could not create its working folder in /var/tmp/Merivox-1000: check that you may "
        "write there and "
        "that the disk is not full, or set TMPDIR to another folder."},
-      {"no lock file", kit::AdviceForNoLockFile("/var/tmp/Merivox-1000"),
+      {"no lock file", advice::AdviceForNoLockFile("/var/tmp/Merivox-1000"),
        "Without its working folder and its lock file in /var/tmp/Merivox-1000 Merivox cannot rip "
        "or burn, and "
        "it closes now: free some space or set TMPDIR, then start it again."},
@@ -170,8 +173,8 @@ TEST(UserAdvice, WhatTheProgramFindsItselfIsSaidInTheUsersWords) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
 
-  EXPECT_EQ(kit::WithAdvice("ERROR::X", "Plain."), "ERROR::X\nPlain.");
-  EXPECT_EQ(kit::WithAdvice("ERROR::X", ""), "ERROR::X");
+  EXPECT_EQ(advice::WithAdvice("ERROR::X", "Plain."), "ERROR::X\nPlain.");
+  EXPECT_EQ(advice::WithAdvice("ERROR::X", ""), "ERROR::X");
 }
 
 }  // namespace

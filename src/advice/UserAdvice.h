@@ -1,32 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What went wrong, in a user's words, and what to do about it: the second line that every
-// failure message adds under its own first line. One table turns a failed kit operation into
-// that line (the drive's sense data first, then the system error, then the kit's error number);
-// the lines for what the program finds itself (a wrong disc, a full one, a refused track) are
-// beside it, so that the desktop program and merivox-cli say the same thing.
+// failure message adds under its own first line. The lines for what the program finds itself (a
+// full disc, a refused track, a working folder that cannot be made) are here, so that the
+// desktop program and merivox-cli say the same thing; the lines that read a drive's answers are
+// the kit's (kit/FailureAdvice.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "kit/Status.h"
+namespace advice {
 
-namespace kit {
-
-// The line for a failed operation on `device` (a device node or an image file), or `fallback`
-// when neither the sense data, the system error nor the error number says more. Empty for a
-// cancelled operation: the user asked for it.
-std::string AdviceForFailure(const Status& failure, const std::string& device,
-                             const std::string& fallback = {});
-
-// "a CD-ROM", "a DVD-R", ... for a disc type code (StarBurnBurn.h's DiscType).
-std::string DiscTypeName(std::uint32_t discType);
-
-// The disc in the drive is of a type that cannot take the compilation.
-std::string AdviceForWrongMedium(const std::string& device, std::uint32_t discType);
-// The disc holds data and cannot be erased (a written DVD-R, DVD+R).
-std::string AdviceForWrittenWriteOnce(const std::string& device, std::uint32_t discType);
 // The planned image does not fit. `where` names what would hold it ("the DVD+R in /dev/sr0",
 // "the file system of /out.iso"), `whatToDo` the way out.
 std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes,
@@ -51,9 +36,6 @@ std::string AdviceForNoWorkingDirectory(const std::string& base);
 std::string AdviceForNoLockFile(const std::string& base);
 // The output of the burn is one of its tracks.
 std::string AdviceForOutputIsInput(const std::string& output, const std::string& track);
-// A track that could not be ripped: its number, its file and why.
-std::string AdviceForRipFailure(std::uint32_t trackNumber, const std::string& path,
-                                const Status& failure, const std::string& device);
 
 // The two lines of a failure message: the program's own text, then the advice (the text alone
 // when there is none).
@@ -62,4 +44,4 @@ std::string WithAdvice(const std::string& text, const std::string& advice);
 // Sizes as a user reads them: "4.9 GB", "700 MB" (decimal units, as discs are sold).
 std::string ReadableSize(std::uint64_t bytes);
 
-}  // namespace kit
+}  // namespace advice

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "burn/FileSetImage.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSetPlan.h"
 #include "dvda/FileSetStream.h"
 #include "dvda/WavFixture.h"
-#include "kit/FileSetImage.h"
 
-namespace kit {
+namespace burn {
 namespace {
 
 using dvda::test::ScratchDir;
+using kit::ImageHandle;
+using kit::Status;
 
 constexpr std::time_t kRecorded = 1767225600;  // 2026-01-01, both images alike
 
@@ -110,4 +112,4 @@ TEST(FileSetImage, ChangedWavFailsTheImageRead) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace burn
