@@ -219,6 +219,11 @@ Option GroupOption(std::vector<std::vector<std::string>>* groups, const char* he
   return o;
 }
 
+Option JsonOption(bool* target) {
+  return {"--json", nullptr, "one JSON document on standard output instead of the text",
+          StoreFlag(target)};
+}
+
 bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option>& options,
                   std::vector<std::string>* operands, std::string* error) {
   std::set<const Option*> seen;

@@ -56,6 +56,7 @@ TakeValue StoreDrive(std::optional<int>* target);  // "'x' is not a drive number
 // Rows every command's table holds alike.
 Option DriveOption(std::optional<int>* target, bool required = true);
 Option GroupOption(std::vector<std::vector<std::string>>* groups, const char* help);
+Option JsonOption(bool* target);
 
 // A command's options: its name, usage line and description for --help, the rows, and what
 // plain arguments (operands) it takes outside the groups.

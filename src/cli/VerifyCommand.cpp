@@ -15,11 +15,12 @@
 namespace cli {
 namespace {
 
-constexpr const char* kUsage = "verify SOURCE --group A.wav ... [--group ...]";
+constexpr const char* kUsage = "verify SOURCE [--json] --group A.wav ... [--group ...]";
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) {
   DiscSourceArgument source;
   std::vector<std::vector<std::string>> groups;
+  bool json = false;
   OptionTable table{"verify",
                     kUsage,
                     "Compares the audio of the DVD-Audio file set in SOURCE (a directory holding\n"
@@ -27,7 +28,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
                     "track by track, as they were given to 'author' or 'burn'. Prints 'identical'\n"
                     "per track or where it first differs (byte offset and time). Exit status 0\n"
                     "only when every track is identical.\n",
-                    {GroupOption(&groups, "the WAV files of the next group")}};
+                    {GroupOption(&groups, "the WAV files of the next group"), JsonOption(&json)}};
   AddSourceOptions(table, &source);
   std::vector<std::string> operands;
   if (const auto exit = ParseCommandOptions(table, arguments, &operands)) return *exit;
@@ -45,6 +46,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
       bar.Update(done, total, "verifying");
     });
   }
+  if (json) return PrintVerificationJson(result) ? 0 : 1;
   return PrintVerification(result, "verify") ? 0 : 1;
 }
 

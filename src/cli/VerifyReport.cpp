@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "cli/Json.h"
+
 namespace cli {
 
 bool PrintVerification(const dvda::Verification& result, const char* command) {
@@ -33,6 +35,50 @@ bool PrintVerification(const dvda::Verification& result, const char* command) {
   }
   std::printf("%zu of %zu tracks differ\n", result.tracks.size() - identical, result.tracks.size());
   return false;
+}
+
+bool PrintVerificationJson(const dvda::Verification& result) {
+  JsonWriter out;
+  std::size_t identical = 0;
+  out.BeginObject().Key("tracks").BeginArray();
+  for (const dvda::TrackVerdict& v : result.tracks) {
+    identical += v.identical ? 1 : 0;
+    out.BeginObject()
+        .Key("group")
+        .Number(v.group)
+        .Key("track")
+        .Number(v.track)
+        .Key("wav")
+        .String(v.wavPath)
+        .Key("identical")
+        .Bool(v.identical)
+        .Key("compared")
+        .Bool(v.compared)
+        .Key("first_difference_byte");
+    if (!v.identical && v.compared)
+      out.Number(v.firstDifference_bytes);
+    else
+      out.Null();
+    out.Key("note").String(v.note).EndObject();
+  }
+  out.EndArray()
+      .Key("identical")
+      .Number(identical)
+      .Key("differ")
+      .Number(result.tracks.size() - identical);
+  out.Key("error");
+  const std::string error =
+      result.stopped ? "stopped before the comparison was complete" : result.error;
+  if (result.error.empty()) {
+    out.Null();
+  } else {
+    out.String(error);
+    std::fprintf(stderr, "merivox-cli verify: %s\n", error.c_str());
+  }
+  const bool all = result.error.empty() && result.AllIdentical();
+  out.Key("all_identical").Bool(all).EndObject();
+  std::fputs(out.Text().c_str(), stdout);
+  return all;
 }
 
 }  // namespace cli

@@ -11,4 +11,8 @@ namespace cli {
 // True when every track is identical.
 bool PrintVerification(const dvda::Verification& result, const char* command);
 
+// The same as one JSON document on standard output (see the man page); the comparison that
+// could not finish is its "error". True when every track is identical.
+bool PrintVerificationJson(const dvda::Verification& result);
+
 }  // namespace cli

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CommandLine.h"
+#include "cli/Json.h"
 
 namespace {
 
@@ -163,6 +164,50 @@ TEST(CommandHelp, ListsEveryRowWithItsValueAndTheCommonOptions) {
                           "                     second line\n",
                           "  -q, --quiet", "  -v, --verbose", "  -h, --help"})
     EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonWriter, EscapesWhatJsonMustAndReplacesWhatIsNotUtf8) {
+  struct Case {
+    std::string text, quoted;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"tab\tnew\nline\x01", "\"tab\\tnew\\nline\\u0001\""},
+      {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},  // UTF-8 stays as it is
+      {"latin1 \xe9.wav", "\"latin1 \\ufffd.wav\""},                 // a lone byte of Latin-1
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                            // an overlong '/'
+      {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                 // a surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::JsonWriter::Quote(c.text), c.quoted) << c.text;
+}
+
+TEST(JsonWriter, NestsWithCommasAndNumbersWithoutExponents) {
+  cli::JsonWriter out;
+  out.BeginObject()
+      .Key("list")
+      .BeginArray()
+      .Number(1)
+      .Number(uint64_t{18446744073709551615u})
+      .EndArray()
+      .Key("empty")
+      .BeginArray()
+      .EndArray()
+      .Key("seconds")
+      .Number(8.25)
+      .Key("whole")
+      .Number(35.0)
+      .Key("none")
+      .Null()
+      .Key("ok")
+      .Bool(true)
+      .EndObject();
+  EXPECT_EQ(out.Text(),
+            "{\n  \"list\": [\n    1,\n    18446744073709551615\n  ],\n  \"empty\": [],\n"
+            "  \"seconds\": 8.25,\n  \"whole\": 35,\n  \"none\": null,\n  \"ok\": true\n}\n");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/JsonAsText.h"
 #include "kit/StarBurn.h"
 #include "support/CdImageFixture.h"
 #include "support/CliRun.h"
@@ -179,7 +180,7 @@ TEST_F(DriveCommandsTest, RipIntoAFileSystemWithoutRoomIsRefusedBeforeItStarts) 
       << r.err;
 }
 
-TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {
+TEST_F(DriveCommandsTest, TocListsTheAudioTracksInMinutesSecondsAndFrames) {
   // A two-second data track first, a five-second track and a one-sector track.
   const std::string cue =
       testing_support::MakeCdImage(dir.path(), {{false, 150}, {true, 375}, {true, 1}});
@@ -188,17 +189,37 @@ TEST_F(DriveCommandsTest, TocListsTheAudioTracksAsTheGrabPageDoes) {
   const Result r = Cli({"--cd-image", cue, "toc", "--drive", index});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "N\tStart\tStop\tLength\tSize\n"
-            "2\t00:04.00\t00:08.98\t00:05.00\t0 859 KB\n"
-            "3\t00:09.00\t00:09.00\t00:00.01\t0 000 KB\n"
-            "2 Tracks, 00:05.01 (0 859 KB)\n");
+            "N\tStart\tStop\tLength\tSectors\tBytes\n"
+            "2\t00:04:00\t00:08:74\t00:05:00\t375\t882000\n"
+            "3\t00:09:00\t00:09:00\t00:00:01\t1\t2352\n"
+            "2 tracks, 00:05:01, 376 sectors, 884352 bytes\n");
 
   const std::string dataOnly = testing_support::MakeCdImage(dir.path(), {{false, 150}}, "data");
   const std::string dataIndex =
       std::to_string(IndexOf(Cli({"--cd-image", dataOnly, "drives"}).out, dataOnly));
   const Result none = Cli({"--cd-image", dataOnly, "toc", "--drive", dataIndex});
-  EXPECT_EQ(none.out, "N\tStart\tStop\tLength\tSize\nNo tracks selected\n") << none.err;
+  EXPECT_EQ(none.out, "N\tStart\tStop\tLength\tSectors\tBytes\nNo audio tracks\n") << none.err;
   EXPECT_EQ(Cli({"--cd-image", cue, "toc"}).status, 2);
+}
+
+// drives and toc --json: one document each, with the figures of the text output.
+TEST_F(DriveCommandsTest, JsonDocumentsHoldTheFiguresOfTheText) {
+  const std::string cue = testing_support::MakeCdImage(
+      dir.path(), {{false, 150}, {true, 375}, {true, 1}, {true, 4500 * 3 + 17}});
+  const std::string empty = testing_support::MakeCdImage(dir.path(), {{false, 150}}, "data");
+  const Result drives = Cli({"--cd-image", cue, "--cd-image", empty, "drives"});
+  const Result drivesJson = Cli({"--cd-image", cue, "--cd-image", empty, "drives", "--json"});
+  ASSERT_EQ(drivesJson.status, 0) << drivesJson.err;
+  cli_test::ExpectSameFigures(dir.path(), "drives", drivesJson.out, drives.out, true);
+  EXPECT_NE(drivesJson.out.find("\"kind\": \"cd-image\""), std::string::npos) << drivesJson.out;
+  for (const std::string& image : {cue, empty}) {
+    const std::string index = std::to_string(IndexOf(drives.out, image));
+    const Result toc = Cli({"--cd-image", cue, "--cd-image", empty, "toc", "--drive", index});
+    const Result json =
+        Cli({"--cd-image", cue, "--cd-image", empty, "toc", "--json", "--drive", index});
+    ASSERT_EQ(json.status, 0) << json.err;
+    cli_test::ExpectSameFigures(dir.path(), "toc", json.out, toc.out, true);
+  }
 }
 
 // A BIN of over 4 GB (sparse: it takes no room) holds one track of 425 minutes: its Stop, Length
@@ -212,11 +233,11 @@ TEST_F(DriveCommandsTest, TocPrintsTheTrueLengthAndSizeOfATrackOver4GB) {
   const Result r = Cli({"--cd-image", cue, "toc", "--drive",
                         std::to_string(IndexOf(Cli({"--cd-image", cue, "drives"}).out, cue))});
   ASSERT_EQ(r.status, 0) << r.err;
-  // Sector 1 913 265 is 425:12:15 of the disc's time; (sectors - 1) x 2352 bytes are shown.
+  // Sector 1 913 265 is 425:12:15 of the disc's time.
   EXPECT_EQ(r.out,
-            "N\tStart\tStop\tLength\tSize\n"
-            "1\t00:02.00\t425:12.20\t425:10.21\t4394 530 KB\n"
-            "1 Track, 425:10.21 (4394 530 KB)\n");
+            "N\tStart\tStop\tLength\tSectors\tBytes\n"
+            "1\t00:02:00\t425:12:15\t425:10:16\t1913266\t4500001632\n"
+            "1 track, 425:10:16, 1913266 sectors, 4500001632 bytes\n");
 }
 
 TEST_F(DriveCommandsTest, RipRefusesBadArgumentsWithoutWritingAnything) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/JsonAsText.h"
 #include "dvda/WavFixture.h"
 #include "support/CliRun.h"
 
@@ -67,9 +68,9 @@ TEST(ReadBackCommands, InspectListsTracksAndChecksDirectoriesAndImages) {
     const Outcome o = Cli(dir, {"inspect", source});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_TRUE(Has(o.out, "Title set 1: 3 tracks")) << o.out;
-    // 44104 bytes: 18 whole CD frames, 00:00.24, from sector 354 (the first pack) on.
-    EXPECT_TRUE(Has(o.out, "  1\t00:00.24\t354\t376\t44104\n")) << o.out;
-    EXPECT_TRUE(Has(o.out, "  3\t00:00.00\t376\t376\t0\n")) << o.out;
+    // 44104 bytes: 11026 samples, 18 whole frames of 1/75 s, from sector 354 (the first pack).
+    EXPECT_TRUE(Has(o.out, "  1\t00:00:18\t354\t376\t44104\n")) << o.out;
+    EXPECT_TRUE(Has(o.out, "  3\t00:00:00\t376\t376\t0\n")) << o.out;
     EXPECT_TRUE(Has(o.out, "Title set 2: 1 tracks")) << o.out;
     EXPECT_TRUE(Has(o.out, "Consistent:")) << o.out;
   }
@@ -111,6 +112,34 @@ TEST(ReadBackCommands, ExtractGivesBackTheWavFilesTheDiscWasMadeFrom) {
   EXPECT_TRUE(Has(o.err, "1-02.wav exists; not overwritten")) << o.err;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "mine"), fs::directory_iterator()), 1);
   EXPECT_EQ(dvda::test::ReadBytes(dir / "mine/1-02.wav").size(), 4u);
+}
+
+// --json gives one document with the text's figures, for a whole disc and a damaged one.
+TEST(ReadBackCommands, JsonDocumentsHoldTheFiguresOfTheText) {
+  ScratchDir dir;
+  Disc disc(dir);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "whole");
+    if (damaged) {
+      // One audio byte of track 1 of group 2 (see VerifySaysWhereTheDiscDiffers).
+      std::fstream f(dir / "disc.iso", std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(383 * 2048 + 64 + 1000);
+      f.put('\x55');
+    }
+    const Outcome text = Cli(dir, {"inspect", dir / "disc.iso"});
+    const Outcome json = Cli(dir, {"inspect", "--json", dir / "disc.iso"});
+    EXPECT_EQ(json.status, text.status) << json.err;
+    cli_test::ExpectSameFigures(dir.path(), "inspect", json.out, text.out, false);
+
+    std::vector<std::string> args = disc.VerifyArgs(dir / "disc.iso");
+    const Outcome verifyText = Cli(dir, args);
+    args.insert(args.begin() + 2, "--json");
+    const Outcome verifyJson = Cli(dir, args);
+    EXPECT_EQ(verifyJson.status, damaged ? 1 : 0) << verifyJson.err;
+    EXPECT_EQ(verifyJson.status, verifyText.status);
+    cli_test::ExpectSameFigures(dir.path(), "verify", verifyJson.out, verifyText.out, false);
+    EXPECT_EQ(Has(verifyJson.out, "\"all_identical\": true"), !damaged) << verifyJson.out;
+  }
 }
 
 TEST(ReadBackCommands, VerifySaysWhereTheDiscDiffers) {

@@ -84,8 +84,8 @@ TEST_F(SimulatedCdTest, RippedTracksEqualTheDiscSectorsThroughParanoia) {
   ASSERT_EQ(toc.status, 0) << toc.err;
   const auto rows = Lines(toc.out);
   ASSERT_EQ(rows.size(), 5u) << toc.out;
-  EXPECT_EQ(rows[1].substr(0, 20), "1\t00:02.00\t00:02.98\t");
-  EXPECT_EQ(rows[2].substr(0, 20), "2\t00:03.00\t00:04.49\t");
+  EXPECT_EQ(rows[1].substr(0, 20), "1\t00:02:00\t00:02:74\t");
+  EXPECT_EQ(rows[2].substr(0, 20), "2\t00:03:00\t00:04:37\t");
 
   auto rip = Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
                        {"rip", "--drive", "0", "--output", (dir.path() / "wav").string()});
@@ -111,9 +111,9 @@ TEST_F(SimulatedCdTest, CdExtraLastAudioTrackEndsBeforeTheDataSession) {
   ASSERT_EQ(toc.status, 0) << toc.err;
   const auto rows = Lines(toc.out);
   ASSERT_EQ(rows.size(), 4u) << toc.out;
-  // Track 2 covers sectors 75..164: 00:03.00 to 00:04.18, not on into the lead-out and
+  // Track 2 covers sectors 75..164: 00:03:00 to 00:04:14, not on into the lead-out and
   // lead-in of the second session.
-  EXPECT_EQ(rows[2].substr(0, 20), "2\t00:03.00\t00:04.18\t") << toc.out;
+  EXPECT_EQ(rows[2].substr(0, 20), "2\t00:03:00\t00:04:14\t") << toc.out;
 
   auto rip = Simulated(
       dir.path(), {"audio-cd-extra:" + cue}, "merivox-cli",
