@@ -20,6 +20,15 @@ std::optional<std::uint32_t> ParseMsf(const std::string& text) {
   return (m * 60 + s) * 75 + f;
 }
 
+// The value of a TITLE, PERFORMER, CATALOG or ISRC line: the quoted text, or the first word.
+std::string Value(const std::string& line, std::istringstream& words) {
+  const auto open = line.find('"'), close = line.rfind('"');
+  if (open != std::string::npos && close > open) return line.substr(open + 1, close - open - 1);
+  std::string word;
+  words >> word;
+  return word;
+}
+
 }  // namespace
 
 std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::string* error) {
@@ -30,10 +39,12 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
   }
   CueDisc disc;
   struct Entry {
-    std::uint8_t number;
-    bool audio;
-    std::uint32_t sectorBytes;
+    std::uint8_t number = 0;
+    bool audio = true;
+    std::uint32_t sectorBytes = 2352;
     std::optional<std::uint32_t> index1;  // in sectors of the file's own layout
+    std::optional<std::uint32_t> index0;
+    std::string title, performer, isrc;
   };
   std::vector<Entry> entries;
   for (std::string line; std::getline(in, line);) {
@@ -70,13 +81,26 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
         *error = "unsupported track type " + type;
         return std::nullopt;
       }
-      entries.push_back(
-          {static_cast<std::uint8_t>(number), audio, type == "MODE1/2048" ? 2048u : 2352u, {}});
+      Entry e;
+      e.number = static_cast<std::uint8_t>(number);
+      e.audio = audio;
+      e.sectorBytes = type == "MODE1/2048" ? 2048u : 2352u;
+      entries.push_back(e);
     } else if (keyword == "INDEX" && !entries.empty()) {
       unsigned index = 0;
       std::string time;
       words >> index >> time;
       if (index == 1) entries.back().index1 = ParseMsf(time);
+      if (index == 0) entries.back().index0 = ParseMsf(time);
+    } else if (keyword == "TITLE" || keyword == "PERFORMER") {
+      std::string& field =
+          entries.empty() ? (keyword == "TITLE" ? disc.title : disc.performer)
+                          : (keyword == "TITLE" ? entries.back().title : entries.back().performer);
+      field = Value(line, words);
+    } else if (keyword == "CATALOG") {
+      disc.catalog = Value(line, words);
+    } else if (keyword == "ISRC" && !entries.empty()) {
+      entries.back().isrc = Value(line, words);
     }
   }
   if (disc.binPath.empty() || entries.empty()) {
@@ -107,6 +131,12 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
     t.audio = entries[i].audio;
     t.sectorBytes = entries[i].sectorBytes;
     t.startSector = *entries[i].index1;
+    if (entries[i].index0 && *entries[i].index0 < t.startSector &&
+        (i == 0 || *entries[i].index0 > *entries[i - 1].index1))
+      t.pregapStart = entries[i].index0;
+    t.title = entries[i].title;
+    t.performer = entries[i].performer;
+    t.isrc = entries[i].isrc;
     offset = static_cast<std::uint64_t>(t.startSector) * t.sectorBytes;
     t.fileOffset = offset;
     if (i + 1 < entries.size()) {
@@ -142,6 +172,7 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
     const std::uint32_t shift = kSessionGapSectors;
     for (std::size_t i = firstData; i < disc.tracks.size(); ++i) {
       disc.tracks[i].startSector += shift;
+      if (disc.tracks[i].pregapStart) *disc.tracks[i].pregapStart += shift;
       disc.tracks[i].session = 2;
     }
     disc.lastSessionStart = disc.tracks[firstData].startSector;

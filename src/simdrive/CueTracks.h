@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The tracks of an audio-CD image as a pressed disc holds them: a CUE sheet's TRACK and
-// INDEX 01 lines over one BINARY file of 2352-byte sectors (2048 for MODE1/2048 tracks).
+// The tracks of an audio-CD image as a pressed disc holds them: a CUE sheet's TRACK, INDEX 00
+// and 01 lines over one BINARY file of 2352-byte sectors (2048 for MODE1/2048 tracks), and what
+// its subchannels and CD-Text carry: CATALOG, ISRC, TITLE and PERFORMER.
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,10 @@ struct CueTrack {
   std::uint64_t fileOffset = 0;  // of its first sector in the BIN
   std::uint32_t sectorBytes = 2352;
   std::uint8_t session = 1;
+  // Where its pregap (INDEX 00) starts on the disc, when the sheet gives one: those sectors
+  // lie before startSector, in the track before it.
+  std::optional<std::uint32_t> pregapStart;
+  std::string title, performer, isrc;
 };
 
 struct CueDisc {
@@ -26,6 +31,7 @@ struct CueDisc {
   std::uint32_t leadOut = 0;  // first sector after the last track
   // Set for a two-session disc: the second session's first sector.
   std::uint32_t lastSessionStart = 0;
+  std::string title, performer, catalog;  // the album's
 };
 
 // Reads the sheet; nullopt with *error for a sheet it cannot use. With `extra`, the disc gets a

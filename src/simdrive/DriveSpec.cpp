@@ -20,6 +20,32 @@ std::optional<Fault> ParseFault(const std::string& text, std::string* error) {
   const auto eq = text.find('=');
   const std::string name = text.substr(0, std::min(at, eq));
   Fault f{};
+  if (name == "flaky") {
+    // flaky@LBA[-LBA]:K
+    const auto colon = text.find(':');
+    if (at == std::string::npos || colon == std::string::npos || colon < at) {
+      *error = "flaky needs @LBA[-LBA]:TIMES";
+      return std::nullopt;
+    }
+    const std::string range = text.substr(at + 1, colon - at - 1);
+    const auto dash = range.find('-');
+    auto first = Number(range.substr(0, dash));
+    auto last = dash == std::string::npos ? first : Number(range.substr(dash + 1));
+    auto times = Number(text.substr(colon + 1));
+    if (!first || !last || *last < *first) {
+      *error = "bad sector range in " + text;
+      return std::nullopt;
+    }
+    if (!times || *times < 1 || *times > kMaxFlakyTimes) {
+      *error = "flaky needs :TIMES from 1 to " + std::to_string(kMaxFlakyTimes) + " in " + text;
+      return std::nullopt;
+    }
+    f.kind = Fault::Kind::Flaky;
+    f.first = *first;
+    f.last = *last;
+    f.times = *times;
+    return f;
+  }
   if (name == "read-error" || name == "write-error") {
     if (at == std::string::npos) {
       *error = name + " needs @LBA";
@@ -99,13 +125,38 @@ std::optional<Profile> ProfileFromName(const std::string& name) {
 std::optional<DriveSpec> ParseDriveSpec(const std::string& text, std::string* error) {
   DriveSpec spec;
   spec.text = text;
-  // The faults come last, each after ",fault="; a file name may hold commas of its own.
-  static const std::string kFault = ",fault=";
+  // The options come last, each after ",fault=" or ",offset="; a file name may hold commas of
+  // its own.
+  static const std::string kFault = ",fault=", kOffset = ",offset=";
   std::string medium = text;
   std::vector<std::string> faults;
-  for (auto at = medium.rfind(kFault); at != std::string::npos; at = medium.rfind(kFault)) {
-    faults.insert(faults.begin(), medium.substr(at + kFault.size()));
-    medium.resize(at);
+  std::optional<std::string> offset;
+  for (;;) {
+    const auto fault = medium.rfind(kFault), off = medium.rfind(kOffset);
+    if (fault == std::string::npos && off == std::string::npos) break;
+    if (off == std::string::npos || (fault != std::string::npos && fault > off)) {
+      faults.insert(faults.begin(), medium.substr(fault + kFault.size()));
+      medium.resize(fault);
+    } else {
+      if (offset) {
+        *error = "offset= given twice";
+        return std::nullopt;
+      }
+      offset = medium.substr(off + kOffset.size());
+      medium.resize(off);
+    }
+  }
+  if (offset) {
+    std::int32_t value = 0;
+    const char* end = offset->data() + offset->size();
+    const char* begin = offset->data() + (!offset->empty() && (*offset)[0] == '+' ? 1 : 0);
+    auto [at, ec] = std::from_chars(begin, end, value);
+    // More than a few sectors of offset is no drive's.
+    if (offset->empty() || ec != std::errc() || at != end || value < -100000 || value > 100000) {
+      *error = "offset=" + *offset + " is not a number of samples (e.g. offset=667 or offset=-30)";
+      return std::nullopt;
+    }
+    spec.readOffset = value;
   }
   for (const auto& f : faults) {
     auto fault = ParseFault(f, error);
@@ -152,7 +203,9 @@ std::optional<DriveSpec> ParseDriveSpec(const std::string& text, std::string* er
   // A timed tray fault starts a drive that holds a disc in the state the fault names: empty
   // until the disc is inserted, or with its tray open until it closes.
   const bool holdsDisc = spec.kind != MediumKind::Empty && spec.kind != MediumKind::Open;
+  std::uint64_t flakySectors = 0;
   for (const auto& f : spec.faults) {
+    if (f.kind == Fault::Kind::Flaky) flakySectors += std::uint64_t{f.last} - f.first + 1;
     if (f.kind == Fault::Kind::InsertAfter && !holdsDisc) {
       *error = "insert-after needs a disc to insert (e.g. blank:dvd-r:FILE,fault=insert-after=500)";
       return std::nullopt;
@@ -161,6 +214,10 @@ std::optional<DriveSpec> ParseDriveSpec(const std::string& text, std::string* er
       *error = "close-tray-after is for a drive whose tray is open";
       return std::nullopt;
     }
+  }
+  if (flakySectors > kMaxFlakySectors) {
+    *error = "flaky faults cover more than " + std::to_string(kMaxFlakySectors) + " sectors";
+    return std::nullopt;
   }
   return spec;
 }

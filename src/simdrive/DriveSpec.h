@@ -3,12 +3,15 @@
 // What one simulated drive holds, as `--drive SPEC` describes it:
 //   audio-cd:FILE.cue | audio-cd-extra:FILE.cue | blank:PROFILE:FILE | written:PROFILE:FILE |
 //   empty | open
-// followed by any number of ",fault=..." suffixes.
+// followed by ",offset=N" (the drive's read offset in samples) and any number of ",fault=..."
+// suffixes.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "simdrive/DriveState.h"
 
 namespace simdrive {
 
@@ -43,18 +46,25 @@ struct Fault {
     UnitAttention,
     Slow,
     InsertAfter,
-    CloseTrayAfter
+    CloseTrayAfter,
+    Flaky,  // the sectors read back wrong (without an error) the first `times` reads
   };
   Kind kind;
-  std::uint32_t first = 0;  // LBA range of ReadError/WriteError, or milliseconds
+  std::uint32_t first = 0;  // LBA range of ReadError/WriteError/Flaky, or milliseconds
   std::uint32_t last = 0;
+  std::uint32_t times = 0;  // Flaky: how many reads of each sector come back wrong
 };
+
+inline constexpr std::uint32_t kMaxFlakyTimes = 250;  // the read counts are bytes
 
 struct DriveSpec {
   MediumKind kind = MediumKind::Empty;
   Profile profile = Profile::CdRom;
   std::string file;  // CUE sheet or backing file; absolute once the tool has resolved it
   std::vector<Fault> faults;
+  // READ CD of sector L returns the disc's samples from L x 588 - readOffset on (a drive that
+  // needs a read offset correction of +readOffset samples).
+  std::int32_t readOffset = 0;
   std::string text;  // as given
 
   const Fault* FindFault(Fault::Kind kind) const;

@@ -13,6 +13,8 @@ namespace simdrive {
 enum class DiscStatus : std::uint32_t { Blank = 0, Appendable = 1, Complete = 2 };
 
 inline constexpr std::uint32_t kMaxTracks = 99;
+// How many sectors the flaky faults of a drive cover at most: their read counts live here.
+inline constexpr std::uint32_t kMaxFlakySectors = 8192;
 
 struct TrackExtent {
   std::uint32_t start = 0;
@@ -52,6 +54,8 @@ struct DriveState {
   TrackExtent tracks[kMaxTracks];
   // The last MODE SELECT of the write parameters page (05), as sent.
   std::uint8_t writePage[64];
+  // Reads of each flaky sector so far, in the order of the faults' ranges.
+  std::uint8_t flakyReads[kMaxFlakySectors];
 };
 
 inline constexpr std::uint32_t kStateMagic = 0x4D53494D;  // "MSIM"

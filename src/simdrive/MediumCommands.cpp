@@ -173,6 +173,13 @@ ScsiReply MmcDrive::ReadToc(const CommandIo& io) {
   std::uint8_t format = cdb[2] & 0x0F;
   if (format == 0 && (cdb[9] & 0xC0)) format = cdb[9] >> 6;  // the older place of the format
   const std::uint8_t from = cdb[6];
+  if (format == 5) {  // CD-Text from the lead-in
+    if (cdText_.empty()) return Check(sense::kInvalidFieldInCdb);
+    std::vector<std::uint8_t> d(4, 0);
+    d.insert(d.end(), cdText_.begin(), cdText_.end());
+    PutBE16(&d[0], static_cast<std::uint32_t>(d.size() - 2));
+    return Deliver(d, data, length, GetBE16(cdb + 7));
+  }
   struct Entry {
     std::uint8_t number, control, session;
     std::uint32_t start;

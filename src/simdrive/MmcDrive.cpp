@@ -13,6 +13,7 @@
 #include <ctime>
 #include <thread>
 
+#include "simdrive/CdText.h"
 #include "simdrive/MmcCommon.h"
 
 namespace simdrive {
@@ -194,7 +195,10 @@ MmcDrive::MmcDrive(int index, DriveSpec spec, DriveState* state, CommandLog* log
   if (spec_.kind == MediumKind::AudioCd || spec_.kind == MediumKind::AudioCdExtra) {
     std::string error;
     cd_ = ReadCueDisc(spec_.file, spec_.kind == MediumKind::AudioCdExtra, &error);
-    if (cd_) file_ = ::open(cd_->binPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (cd_) {
+      file_ = ::open(cd_->binPath.c_str(), O_RDONLY | O_CLOEXEC);
+      cdText_ = CdTextPacks(*cd_);
+    }
   } else if (!spec_.file.empty()) {
     file_ = ::open(spec_.file.c_str(), (IsPressed() ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "simdrive/CommandLog.h"
 #include "simdrive/CueTracks.h"
@@ -119,6 +120,15 @@ class MmcDrive {
   ScsiReply Seek(const CommandIo& io);
   ScsiReply ReadData(std::uint32_t lba, std::uint32_t count, std::uint8_t* data,
                      std::uint32_t length);
+  // One audio sector as READ CD delivers it, the drive's read offset applied; `transferred`
+  // is what the command has delivered before it, for a medium error's reply.
+  ScsiReply ReadAudioSector(std::uint32_t sector, std::uint8_t* out, std::uint32_t transferred);
+  // The disc's own 2352 bytes of sector `sector`: zeros outside its audio tracks.
+  void ReadDiscAudio(std::int64_t sector, std::uint8_t* out) const;
+  const CueTrack* TrackAt(std::int64_t sector) const;  // the pressed CD's track there, or null
+  bool ReadErrorAt(std::int64_t sector) const;
+  // Counts a read of a flaky sector: which of its wrong reads this is, 0 once it reads right.
+  std::uint32_t FlakyReadAt(std::int64_t sector);
   // Writing (WriteCommands.cpp).
   ScsiReply Write10(const CommandIo& io);
   ScsiReply Write12(const CommandIo& io);
@@ -146,8 +156,9 @@ class MmcDrive {
   DriveSpec spec_;
   DriveState* state_;
   CommandLog* log_;
-  std::optional<CueDisc> cd_;  // the pressed audio CD's tracks
-  int file_ = -1;              // BIN or backing file
+  std::optional<CueDisc> cd_;         // the pressed audio CD's tracks
+  std::vector<std::uint8_t> cdText_;  // its CD-Text packs, if it has any
+  int file_ = -1;                     // BIN or backing file
 };
 
 // The capacity in 2048-byte sectors of a medium of `profile`.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "simdrive/MmcCommon.h"
@@ -11,6 +12,102 @@
 namespace simdrive {
 
 using namespace mmc;
+
+namespace {
+
+// The whole sector that holds byte `at` of a run counted in sectors of `size` bytes (rounding
+// down for negative positions too).
+std::int64_t SectorOf(std::int64_t at, std::int64_t size) {
+  return at >= 0 ? at / size : -((-at + size - 1) / size);
+}
+
+// Wrong samples for a flaky read: every 16-bit sample changed, differently on each read, so
+// that two wrong reads never agree.
+void Garble(std::uint8_t* bytes, std::size_t n, std::uint32_t seed) {
+  std::uint32_t x = seed * 2654435761u + 0x9E3779B9u;
+  for (std::size_t i = 0; i + 1 < n; i += 2) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const std::uint16_t flip = static_cast<std::uint16_t>(x | 1);
+    bytes[i] ^= static_cast<std::uint8_t>(flip);
+    bytes[i + 1] ^= static_cast<std::uint8_t>(flip >> 8);
+  }
+}
+
+}  // namespace
+
+const CueTrack* MmcDrive::TrackAt(std::int64_t sector) const {
+  if (!cd_ || sector < 0) return nullptr;
+  for (const auto& t : cd_->tracks) {
+    if (sector >= t.startSector && sector < std::int64_t{t.startSector} + t.sectors) return &t;
+  }
+  // The first track's pregap, when the sheet holds one, is read as part of it.
+  const CueTrack& first = cd_->tracks.front();
+  if (first.pregapStart && sector >= *first.pregapStart && sector < first.startSector)
+    return &first;
+  return nullptr;
+}
+
+bool MmcDrive::ReadErrorAt(std::int64_t sector) const {
+  for (const Fault& f : spec_.faults) {
+    if (f.kind == Fault::Kind::ReadError && sector >= f.first && sector <= f.last) return true;
+  }
+  return false;
+}
+
+std::uint32_t MmcDrive::FlakyReadAt(std::int64_t sector) {
+  std::uint32_t slot = 0;
+  for (const Fault& f : spec_.faults) {
+    if (f.kind != Fault::Kind::Flaky) continue;
+    if (sector >= f.first && sector <= f.last) {
+      std::uint8_t& reads = state_->flakyReads[slot + static_cast<std::uint32_t>(sector - f.first)];
+      if (reads >= f.times) return 0;
+      return ++reads;
+    }
+    slot += f.last - f.first + 1;
+  }
+  return 0;
+}
+
+void MmcDrive::ReadDiscAudio(std::int64_t sector, std::uint8_t* out) const {
+  std::memset(out, 0, kRawBytes);
+  const CueTrack* t = TrackAt(sector);
+  if (!t || !t->audio || file_ < 0) return;  // outside the disc's audio the samples are zero
+  const std::int64_t at = static_cast<std::int64_t>(t->fileOffset) +
+                          (sector - std::int64_t{t->startSector}) * t->sectorBytes;
+  if (at < 0) return;
+  // Past the BIN's end the disc holds zeros, as a short image's pressing would.
+  (void)!::pread(file_, out, kRawBytes, static_cast<off_t>(at));
+}
+
+ScsiReply MmcDrive::ReadAudioSector(std::uint32_t sector, std::uint8_t* out,
+                                    std::uint32_t transferred) {
+  // The drive delivers the disc's samples from sector x 588 - offset on: they come from one
+  // or two of the disc's sectors, and fail or read wrong as those sectors do.
+  const std::int64_t first =
+      std::int64_t{sector} * kRawBytes - std::int64_t{spec_.readOffset} * kSampleBytes;
+  const std::int64_t p0 = SectorOf(first, kRawBytes);
+  const auto skip = static_cast<std::size_t>(first - p0 * kRawBytes);
+  const int pieces = skip ? 2 : 1;
+  for (int i = 0; i < pieces; ++i) {
+    if (ReadErrorAt(p0 + i)) return MediumError(sense::kUnrecoveredReadError, sector, transferred);
+  }
+  std::uint8_t two[2 * kRawBytes];
+  ReadDiscAudio(p0, two);
+  if (pieces == 2) ReadDiscAudio(p0 + 1, two + kRawBytes);
+  std::memcpy(out, two + skip, kRawBytes);
+  for (int i = 0; i < pieces; ++i) {
+    const std::int64_t p = p0 + i;
+    const std::uint32_t wrongRead = FlakyReadAt(p);
+    if (!wrongRead) continue;
+    const std::int64_t from = std::max<std::int64_t>(0, p * kRawBytes - first);
+    const std::int64_t to = std::min<std::int64_t>(kRawBytes, (p + 1) * kRawBytes - first);
+    Garble(out + from, static_cast<std::size_t>(to - from),
+           static_cast<std::uint32_t>(p) * 977u + wrongRead * 7919u);
+  }
+  return Good();
+}
 
 ScsiReply MmcDrive::ReadCd(const CommandIo& io) {
   const std::uint8_t* cdb = io.cdb;
@@ -28,28 +125,22 @@ ScsiReply MmcDrive::ReadCd(const CommandIo& io) {
   std::uint32_t done = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t sector = lba + k;
-    const CueTrack* track = nullptr;
-    if (cd_) {
-      for (const auto& t : cd_->tracks) {
-        if (sector >= t.startSector && sector < t.startSector + t.sectors) track = &t;
-      }
-    }
+    const CueTrack* track = TrackAt(sector);
     if (!track)
       return sector >= RecordedSectors() ? Check(sense::kLbaOutOfRange)
                                          : Check(sense::kIllegalModeForTrack);
     if (expected == 1 && !track->audio) return Check(sense::kIllegalModeForTrack);
     if ((expected == 2 || expected == 3) && track->audio) return Check(sense::kIllegalModeForTrack);
-    for (const Fault& f : spec_.faults) {
-      if (f.kind == Fault::Kind::ReadError && sector >= f.first && sector <= f.last) {
-        return MediumError(sense::kUnrecoveredReadError, sector, done);
-      }
-    }
     std::uint8_t raw[kRawBytes] = {};
-    const std::uint64_t at =
-        track->fileOffset + std::uint64_t{sector - track->startSector} * track->sectorBytes;
-    const ssize_t got =
-        file_ >= 0 ? ::pread(file_, raw, track->sectorBytes, static_cast<off_t>(at)) : 0;
-    (void)got;  // past the BIN's end the disc holds zeros, as a short image's pressing would
+    if (track->audio) {
+      const ScsiReply r = ReadAudioSector(sector, raw, done);
+      if (!r.Good()) return r;
+    } else {
+      if (ReadErrorAt(sector)) return MediumError(sense::kUnrecoveredReadError, sector, done);
+      const std::int64_t at = static_cast<std::int64_t>(track->fileOffset) +
+                              (std::int64_t{sector} - track->startSector) * track->sectorBytes;
+      if (at >= 0) (void)!::pread(file_, raw, track->sectorBytes, static_cast<off_t>(at));
+    }
     const std::uint8_t* out = raw;
     std::uint32_t bytes = 0;
     if (track->audio) {

@@ -37,8 +37,9 @@ inline Run Simulated(const std::filesystem::path& dir, const std::vector<std::st
   std::vector<std::string> command{BinDir() + "/" + program};
   command.insert(command.end(), args.begin(), args.end());
   Run r;
-  static_cast<testing_support::CliResult&>(r) =
-      testing_support::RunProgram(dir, command, {.wrapper = UnderSimulatedDrives(drives, log)});
+  testing_support::CliOptions options;
+  options.wrapper = UnderSimulatedDrives(drives, log);
+  static_cast<testing_support::CliResult&>(r) = testing_support::RunProgram(dir, command, options);
   r.log = ReadText(log);
   return r;
 }
