@@ -153,7 +153,9 @@ bool AobPacker::TrackComplete(const WavSource* t) {
     failure_ = t->path + ": " + why;
     return false;
   }
-  if (!unchanged_ || t->AudioBytesRead() == t->audioBytes) return true;
+  // After the last byte as before the first: a file rewritten in place meanwhile, even with its
+  // size kept, is not the file the tables describe.
+  if (!unchanged_ || (t->AudioBytesRead() == t->audioBytes && t->StillAsOpened())) return true;
   failure_ = t->path + " changed while it was burnt";
   return false;
 }

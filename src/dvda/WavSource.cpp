@@ -18,6 +18,24 @@ bool SizeOf(const File& file, uint64_t* bytes) {
 
 }  // namespace
 
+bool WavSource::StampOf(int fd, Stamp* stamp) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  *stamp = {static_cast<uint64_t>(st.st_dev),         static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),        static_cast<int64_t>(st.st_mtim.tv_sec),
+            static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
+            static_cast<int64_t>(st.st_ctim.tv_nsec)};
+  return true;
+}
+
+bool WavSource::StillAsOpened() const {
+  Stamp now;
+  if (!file.IsOpen() || !StampOf(file.Descriptor(), &now) || now != stamp_) return false;
+  struct stat named {};
+  return ::stat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == now.device &&
+         static_cast<uint64_t>(named.st_ino) == now.inode;
+}
+
 WavSource::WavSource() = default;
 WavSource::~WavSource() = default;
 
@@ -38,7 +56,8 @@ int WavSource::Open(const char* newPath) {
     if (!file.IsOpen())
       return fail(refusedKind != 0 ? WavOpenError::kNotRegularFile : WavOpenError::kCannotOpen);
   }
-  if (!SizeOf(file, &fileBytes) || !file.Seek(0)) return fail(WavOpenError::kCannotOpen);
+  if (!SizeOf(file, &fileBytes) || !StampOf(file.Descriptor(), &stamp_) || !file.Seek(0))
+    return fail(WavOpenError::kCannotOpen);
   headBytes_ = file.Read(head_.data(), head_.size());
   reader_ = ReaderFor(head_.data(), headBytes_);
   if (!reader_) return fail(WavOpenError::kNotWav);
@@ -65,9 +84,7 @@ bool WavSource::OpenAudio(bool unchanged) {
   if (!file.IsOpen()) return false;
   if (unchanged) {
     std::array<uint8_t, kHeadBytes> head{};
-    uint64_t bytes = 0;
-    if (!SizeOf(file, &bytes) || bytes != fileBytes ||
-        file.Read(head.data(), headBytes_) != headBytes_ || head != head_) {
+    if (!StillAsOpened() || file.Read(head.data(), headBytes_) != headBytes_ || head != head_) {
       file.Close();
       return false;
     }

@@ -35,14 +35,20 @@ class WavSource {
   // Reading the audio while the group is packed: OpenAudio positions the file at the first
   // audio byte (false when it cannot be opened); ReadAudio reads up to `bytes`, fewer at the
   // end of the audio, and never more than `audioBytes` in all. With `unchanged`, OpenAudio also
-  // fails when the file's size or first bytes differ from what Open found: the bytes a plan made
-  // from the header are then exactly the bytes packed, or the packing learns that they are not.
+  // fails when the file is not the one Open read (StillAsOpened) or its first bytes differ: the
+  // bytes a plan made from the header are then exactly the bytes packed, or the packing learns
+  // that they are not.
   bool OpenAudio(bool unchanged = false);
   size_t ReadAudio(uint8_t* into, size_t bytes);
   void CloseAudio() { file.Close(); }
   // Audio bytes read since the last OpenAudio: after packing, what the track contributed (less
   // than audioBytes when the file shrank, vanished or could not be read after it was added).
   uint64_t AudioBytesRead() const { return audioRead_bytes_; }
+
+  // While the audio is open (after its last byte, say): whether the file is still the one Open
+  // read, and the path still names it: the same identity, size, and modification and change
+  // times. A file rewritten in place with the same size fails it as one that grew or shrank.
+  bool StillAsOpened() const;
 
   // After the last byte: false when the audio read is known to differ from what the file
   // promised (a FLAC stream's MD5 signature, a decoding error); `why` then says how.
@@ -72,6 +78,15 @@ class WavSource {
   uint64_t audioRead_bytes_ = 0;
   std::array<uint8_t, kHeadBytes> head_{};  // the file's first bytes as Open read them
   size_t headBytes_ = 0;
+  // What fstat said of the file when Open read it: device, inode, size, modification and change
+  // times.
+  struct Stamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified_s = 0, modified_ns = 0, changed_s = 0, changed_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp_;
+  static bool StampOf(int fd, Stamp* stamp);
 };
 
 }  // namespace dvda

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ByteOrder.h"
@@ -172,6 +175,14 @@ TEST(FileSetStream, ChangedWavFailsTheRead) {
       {"shorter", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 1000); }},
       {"longer", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) + 4); }},
       {"removed", [](const std::string& p) { fs::remove(p); }},
+      {"rewritten in place, its size kept",
+       [](const std::string& p) {
+         // File times move with the kernel's clock tick: the edit comes a tick later.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(1000);
+         f.write("edit", 4);
+       }},
       {"another header",
        [](const std::string& p) {
          test::WriteWav(p, test::PatternAudio(50000), {2, 48000, 16, 1});

@@ -225,4 +225,32 @@ TEST_F(SimulatedBurnTest, AStopWhileADvdRIsWrittenEndsCleanly) {
   EXPECT_EQ(EndState(text).substr(0, 33), "tray=closed disc=present locked=n") << EndState(text);
 }
 
+// A track rewritten in place while it is burnt, its size kept (as dd conv=notrunc does it), in
+// bytes the burn has read already: the burn fails naming it, though every byte it read was as
+// long as the header said.
+TEST_F(SimulatedBurnTest, ATrackRewrittenInPlaceDuringTheBurnFailsIt) {
+  const fs::path medium = dir.path() / "medium", log = dir.path() / "log";
+  const std::string wav = (dir.path() / "long.wav").string();
+  dvda::test::WriteSparseWav(wav, 8'000'000);
+  const pid_t pid = testing_support::StartProgram(
+      dir.path(), {simdrive_test::BinDir() + "/merivox-simdrive", "--drive",
+                   "blank:dvd-r:" + medium.string() + ",fault=slow=5", "--log", log.string(), "--",
+                   testing_support::CliPath(), "burn", "--drive", "0", "--group", wav});
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Count(simdrive_test::ReadText(log), "2a") < 2 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    const int fd = ::open(wav.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "edit", 4, 44 + 1000), 4);
+    ::close(fd);
+  }
+  const testing_support::CliResult r = testing_support::FinishProgram(dir.path(), pid);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find(wav + " changed while it was burnt"), std::string::npos) << r.err;
+  EXPECT_EQ(fs::file_size(wav), 44u + 8'000'000);
+}
+
 }  // namespace
