@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!t.audio) continue;
       std::unique_ptr<kit::AudioReader> reader;
       kit::AudioReadOptions options;
-      options.retries = 1;
+      options.sectorReads = 1;
       if (backend->OpenAudioReader(t.startSector, t.endSector, options, &reader).ok()) {
         std::vector<std::uint8_t> buffer(2 * 2352);
         reader->Read(buffer.data(), std::min<std::uint32_t>(2, t.SectorCount()));

@@ -9,11 +9,17 @@
 #include <cdio/paranoia/paranoia.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "kit/CueSheet.h"
 #include "kit/ImageTray.h"
@@ -24,7 +30,6 @@ namespace kit {
 namespace {
 
 thread_local std::string tLastCdioMessage;
-thread_local bool tParanoiaReadError = false;
 
 void CdioLog(cdio_log_level_t level, const char* message) {
   if (level >= CDIO_LOG_WARN && message) tLastCdioMessage = message;
@@ -104,44 +109,177 @@ Status ReadTocFrom(CdIo_t* cdio, TocInformation* toc) {
   return Status::Ok();
 }
 
-void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
-  if (mode == PARANOIA_CB_READERR) tParanoiaReadError = true;
+// The state of one reader's reads under paranoia, reached from the drive's read hook, which
+// paranoia calls with nothing but the drive: the reader sets it for the thread while paranoia
+// works for it.
+class DamagedReads;
+thread_local DamagedReads* tReads = nullptr;
+
+// Failed single-sector reads by sector, kept by the drive's backend for all its readers.
+using SectorFailures = std::map<lsn_t, std::uint32_t>;
+
+// Paranoia's callback carries no context either; it runs on the reading thread.
+void ParanoiaCallback(long position, paranoia_cb_mode_t mode);
+
+// Reads under paranoia never fail: paranoia, told of a read error, re-reads the stretch around
+// it without end (and the drive's own read function retries each request many times more). So
+// the drive's read hook reads the disc itself and, where a request fails, reads its sectors one
+// at a time; a sector that still fails after its reads (or once the reader's retry time is
+// spent, after one read) becomes silence, which paranoia then gets on every later request
+// without asking the drive again. After a cancel every request is silence at once, so paranoia
+// hands back its sector without delay.
+class DamagedReads {
+ public:
+  // Sectors outside [first, last] are read for paranoia's overlap checks only: one failed
+  // read makes them silence. `failures` counts failed reads by sector for the whole disc.
+  DamagedReads(cdrom_drive_t* drive, const AudioReadOptions& options, lsn_t first, lsn_t last,
+               std::shared_ptr<SectorFailures> failures)
+      : drive_(drive),
+        options_(options),
+        first_(first),
+        last_(last),
+        failures_(std::move(failures)) {}
+
+  long Read(std::uint8_t* out, lsn_t begin, long sectors) {
+    // Paranoia also reads without a buffer, only to move the drive past its cache.
+    if (!out) {
+      scratch_.resize(static_cast<std::size_t>(sectors) * CDIO_CD_FRAMESIZE_RAW);
+      out = scratch_.data();
+    }
+    if (Cancelled()) {
+      std::memset(out, 0, static_cast<std::size_t>(sectors) * CDIO_CD_FRAMESIZE_RAW);
+      return sectors;
+    }
+    bool known = false;
+    for (long k = 0; k < sectors && !known; ++k) known = silenced_.count(begin + k) != 0;
+    if (!known && sectors > 1 &&
+        cdio_read_audio_sectors(drive_->p_cdio, out, begin, static_cast<unsigned>(sectors)) ==
+            DRIVER_OP_SUCCESS)
+      return sectors;
+    for (long k = 0; k < sectors; ++k)
+      ReadOne(out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW, begin + k);
+    return sectors;
+  }
+
+  bool Cancelled() const {
+    return options_.cancel && options_.cancel->load(std::memory_order_acquire);
+  }
+  bool Silenced(lsn_t sector) const { return silenced_.count(sector) != 0; }
+  bool Reread(lsn_t sector) const { return reread_.count(sector) != 0; }
+  void MarkReread(lsn_t sector) { reread_.insert(sector); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void ReadOne(std::uint8_t* out, lsn_t sector) {
+    if (!silenced_.count(sector)) {
+      // The failed reads of the sector so far, by any reader of this disc: its reads are
+      // counted once however many tracks' readers come by it.
+      std::uint32_t& failed = (*failures_)[sector];
+      const std::uint32_t budget = std::max<std::uint32_t>(1, options_.sectorReads);
+      const bool own = sector >= first_ && sector <= last_;
+      const std::uint32_t reads = own ? (failed < budget ? budget - failed : 0) : (failed ? 0 : 1);
+      for (std::uint32_t attempt = 0; attempt < reads && !Cancelled(); ++attempt) {
+        const bool retry = failed > 0;
+        if (retry && retrySpent_ >= std::chrono::milliseconds(options_.retryMilliseconds)) break;
+        const auto started = Clock::now();
+        if (retry) Retrying(sector, started);
+        const bool ok =
+            cdio_read_audio_sectors(drive_->p_cdio, out, sector, 1) == DRIVER_OP_SUCCESS;
+        if (retry) retrySpent_ += Clock::now() - started;
+        if (ok) return;
+        ++failed;
+        reread_.insert(sector);
+      }
+      silenced_.insert(sector);
+    }
+    std::memset(out, 0, CDIO_CD_FRAMESIZE_RAW);
+  }
+
+  void Retrying(lsn_t sector, Clock::time_point now) {
+    if (!options_.retrying || now - lastTold_ < std::chrono::milliseconds(250)) return;
+    lastTold_ = now;
+    options_.retrying(static_cast<std::uint32_t>(sector));
+  }
+
+  cdrom_drive_t* drive_;
+  const AudioReadOptions& options_;
+  lsn_t first_, last_;
+  std::shared_ptr<SectorFailures> failures_;
+  std::set<lsn_t> silenced_;
+  std::set<lsn_t> reread_;
+  std::vector<std::uint8_t> scratch_;
+  Clock::duration retrySpent_{};
+  Clock::time_point lastTold_{};
+};
+
+long HookedReadAudio(cdrom_drive_t* drive, void* out, lsn_t begin, long sectors) {
+  if (sectors <= 0) return 0;
+  if (tReads) return tReads->Read(static_cast<std::uint8_t*>(out), begin, sectors);
+  // Outside a reader's work (never expected): one plain attempt.
+  return cdio_read_audio_sectors(drive->p_cdio, out, begin, static_cast<unsigned>(sectors)) ==
+                 DRIVER_OP_SUCCESS
+             ? sectors
+             : -1;
 }
 
-// Sequential reads through libcdio-paranoia: verified reads with jitter correction; after the
-// given retries an unreadable stretch comes back as zero samples. Sectors outside the range the
-// disc's audio occupies (a broken image can put a track there) hold nothing to read: paranoia
-// would search for them without end, so they are silence (or a read error) at once.
+void ParanoiaCallback(long position, paranoia_cb_mode_t mode) {
+  if (!tReads) return;
+  switch (mode) {
+    // Paranoia found the drive's data inconsistent there and had to read again or repair it.
+    case PARANOIA_CB_FIXUP_EDGE:
+    case PARANOIA_CB_FIXUP_ATOM:
+    case PARANOIA_CB_FIXUP_DROPPED:
+    case PARANOIA_CB_FIXUP_DUPED:
+    case PARANOIA_CB_SCRATCH:
+    case PARANOIA_CB_DRIFT:
+    case PARANOIA_CB_SKIP:
+    case PARANOIA_CB_READERR:
+      tReads->MarkReread(static_cast<lsn_t>(position / CD_FRAMEWORDS));
+      break;
+    default:
+      break;
+  }
+}
+
+// Sequential reads through libcdio-paranoia: verified reads with jitter correction, through the
+// drive's read hook above. Sectors outside the range the disc's audio occupies (a broken image
+// can put a track there) hold nothing to read: they are silence (or a read error) at once.
 class ParanoiaReader final : public AudioReader {
  public:
   // `image`: the drive is an image, whose sectors are read without paranoia.
-  ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first,
-                 AudioReadOptions options, bool image)
+  ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first, lsn_t last,
+                 AudioReadOptions options, bool image, std::shared_ptr<SectorFailures> failures)
       : drive_(drive),
         paranoia_(paranoia),
         next_(first),
         discFirst_(cdio_cddap_disc_firstsector(drive)),
         discLast_(cdio_cddap_disc_lastsector(drive)),
         image_(image),
-        options_(options) {}
+        options_(std::move(options)),
+        reads_(drive, options_, first, last, std::move(failures)) {}
   ~ParanoiaReader() override {
     cdio_paranoia_free(paranoia_);
     cdio_cddap_close(drive_);  // also destroys the libcdio handle it was made from
   }
 
   Status Read(std::uint8_t* out, std::uint32_t sectorCount) override {
+    struct Scope {
+      explicit Scope(DamagedReads* r) { tReads = r; }
+      ~Scope() { tReads = nullptr; }
+    } scope(&reads_);
     for (std::uint32_t k = 0; k < sectorCount; ++k, ++next_) {
+      if (reads_.Cancelled()) return Status::Fail(kErrorCancelled, "cancelled");
       std::uint8_t* sector = out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW;
-      // An image holds exact copies of its sectors: there is no jitter to correct, and near
-      // sectors its file does not hold (a truncated BIN, a sheet that points past it) paranoia
-      // spins without end. So an image's sectors are read as they are, one at a time; one that
-      // cannot be read is unreadable at once.
+      // An image holds exact copies of its sectors: there is no jitter to correct, and a read
+      // that fails fails for good. So an image's sectors are read as they are, one at a time.
       if (image_ && next_ >= discFirst_ && next_ <= discLast_ &&
           cdio_read_audio_sectors(drive_->p_cdio, sector, next_, 1) == DRIVER_OP_SUCCESS)
         continue;
       if (next_ < discFirst_ || next_ > discLast_ || discLast_ < discFirst_ || image_) {
         if (!options_.silenceUnreadable) return Unreadable();
         std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
+        Silenced();
         positioned_ = false;
         continue;
       }
@@ -149,42 +287,30 @@ class ParanoiaReader final : public AudioReader {
         cdio_paranoia_seek(paranoia_, static_cast<int32_t>(next_), SEEK_SET);
         positioned_ = true;
       }
-      tParanoiaReadError = false;
-      // Paranoia counts its retries in rounds of five and gives up on a stretch only when the
-      // count is a whole number of rounds: any other limit (6, say) never ends its re-reading
-      // of an unreadable sector. So the limit is rounded up to whole rounds.
+      // Paranoia's own limit only matters for its verification: reads never fail under it.
       const int16_t* samples = cdio_paranoia_read_limited(
-          paranoia_, ParanoiaCallback, static_cast<int>((options_.retries + 4) / 5 * 5));
-      // The drive failing somewhere in paranoia's reads (which span more than this sector)
-      // makes paranoia give up on a whole stretch around the failure, which it delivers as
-      // silence. So near a failure, a sector that is an error or silence is asked for once on
-      // its own: what the drive can read is kept, only what it cannot is silence.
-      if (tParanoiaReadError) suspectUntil_ = next_ + kSuspectSectors;
-      const bool suspect =
-          !samples || tParanoiaReadError || (next_ < suspectUntil_ && IsSilence(samples));
-      if (suspect) {
-        if (cdio_read_audio_sectors(drive_->p_cdio, sector, next_, 1) == DRIVER_OP_SUCCESS)
-          continue;
+          paranoia_, ParanoiaCallback,
+          static_cast<int>((std::max<std::uint32_t>(1, options_.sectorReads) + 4) / 5 * 5));
+      if (reads_.Cancelled()) return Status::Fail(kErrorCancelled, "cancelled");
+      if (!samples || reads_.Silenced(next_)) {
         if (!options_.silenceUnreadable) return Unreadable();
         std::memset(sector, 0, CDIO_CD_FRAMESIZE_RAW);
+        Silenced();
         if (!samples) positioned_ = false;  // nothing came back: go on from the next sector
         continue;
       }
       std::memcpy(sector, samples, CDIO_CD_FRAMESIZE_RAW);
+      if (reads_.Reread(next_) && options_.damage)
+        options_.damage->reread.push_back(static_cast<std::uint32_t>(next_));
     }
     return Status::Ok();
   }
 
  private:
-  // How far past a read failure paranoia's silence is checked: two seconds, well beyond the
-  // few sectors it was seen to give up on around one.
-  static constexpr lsn_t kSuspectSectors = 2 * 75;
-
-  static bool IsSilence(const int16_t* samples) {
-    for (int i = 0; i < CDIO_CD_FRAMESIZE_RAW / 2; ++i) {
-      if (samples[i] != 0) return false;
-    }
-    return true;
+  void Silenced() {
+    if (!options_.damage) return;
+    options_.damage->silenced.push_back(static_cast<std::uint32_t>(next_));
+    options_.damage->reread.push_back(static_cast<std::uint32_t>(next_));
   }
 
   Status Unreadable() const {
@@ -203,8 +329,8 @@ class ParanoiaReader final : public AudioReader {
   lsn_t discLast_;
   bool image_;
   bool positioned_ = false;
-  lsn_t suspectUntil_ = 0;  // sectors before it lie near a read failure
   AudioReadOptions options_;
+  DamagedReads reads_;
 };
 
 class CdioBackend final : public DriveBackend {
@@ -240,7 +366,8 @@ class CdioBackend final : public DriveBackend {
     return ReadTocFrom(cdio_, toc);
   }
 
-  Status OpenAudioReader(std::uint32_t firstSector, std::uint32_t, const AudioReadOptions& options,
+  Status OpenAudioReader(std::uint32_t firstSector, std::uint32_t lastSector,
+                         const AudioReadOptions& options,
                          std::unique_ptr<AudioReader>* reader) override {
     if (Status s = TrayClosed(); !s) return s;
     // Paranoia takes ownership of the handle it is given, so extraction opens its own.
@@ -252,14 +379,19 @@ class CdioBackend final : public DriveBackend {
       return Status::Fail(kErrorNotAudio, drive_.path + " holds no audio CD");
     }
     cdio_cddap_verbose_set(drive, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+    // Drives read through libcdio deliver little-endian samples. Told so before it opens,
+    // paranoia does not guess the byte order from the music (which could swap a quiet or
+    // synthetic track), nor read every track's first sectors for the guess with the drive's
+    // own retries, which on a damaged disc costs each opening dozens of failed reads.
+    drive->bigendianp = 0;
     if (cdio_cddap_open(drive) != 0) {
       cdio_cddap_close(drive);
       return Status::Fail(kErrorRead, "cannot read audio from " + drive_.path);
     }
-    // Drives read through libcdio deliver little-endian samples; guessing the byte order from
-    // the music could swap a quiet or synthetic track.
     drive->bigendianp = 0;
     if (options.singleSectorReads) drive->nsectors = 1;
+    // Paranoia reads through the hook, which bounds what an unreadable sector costs.
+    drive->read_audio = HookedReadAudio;
     cdrom_paranoia_t* paranoia = cdio_paranoia_init(drive);
     if (!paranoia) {
       cdio_cddap_close(drive);
@@ -267,7 +399,8 @@ class CdioBackend final : public DriveBackend {
     }
     cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     *reader = std::make_unique<ParanoiaReader>(drive, paranoia, static_cast<lsn_t>(firstSector),
-                                               options, drive_.kind == DriveKind::CdImage);
+                                               static_cast<lsn_t>(lastSector), options,
+                                               drive_.kind == DriveKind::CdImage, failures_);
     return Status::Ok();
   }
 
@@ -313,6 +446,7 @@ class CdioBackend final : public DriveBackend {
 
   DriveDescriptor drive_;
   CdIo_t* cdio_;
+  std::shared_ptr<SectorFailures> failures_ = std::make_shared<SectorFailures>();
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ class Device {
   void RequestCancel() { cancelRequested_.store(true, std::memory_order_release); }
   void ClearCancel() { cancelRequested_.store(false, std::memory_order_release); }
   bool CancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
+  const std::atomic<bool>* CancelMark() const { return &cancelRequested_; }
 
   // The burning side, made by the first burning operation (StarBurnBurn.cpp); null until then.
   std::unique_ptr<BurnBackend>& burnBackend() { return burnBackend_; }

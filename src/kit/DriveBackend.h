@@ -4,8 +4,11 @@
 // backend; the drive object owns one for its life. Backends are created by the kit's backend
 // factory (Kit.h), which tests may replace with scripted ones.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "kit/StarBurn.h"
 #include "kit/Status.h"
@@ -14,10 +17,26 @@ namespace kit {
 
 inline constexpr std::uint32_t kCdSectorBytes = 2352;  // one CD-DA sector: 588 stereo samples
 
+// What a reader met on its way: filled as sectors are delivered, in ascending order.
+struct ReadDamage {
+  std::vector<std::uint32_t> silenced;  // sectors that could not be read and came back as silence
+  std::vector<std::uint32_t> reread;    // sectors that needed more than one read
+};
+
 struct AudioReadOptions {
-  std::uint32_t retries = 6;  // attempts per unreadable range
+  // Reads of an unreadable sector before it becomes silence (or fails the read).
+  std::uint32_t sectorReads = 10;
+  // Time one reader may spend re-reading unreadable sectors; once it is spent, every further
+  // unreadable sector is read once only.
+  std::uint32_t retryMilliseconds = 60000;
   bool silenceUnreadable = true;
   bool singleSectorReads = false;
+  // Set from another thread: every read under way ends at once (Read then fails with
+  // kErrorCancelled).
+  const std::atomic<bool>* cancel = nullptr;
+  // Told of the sector being re-read, at most a few times a second.
+  std::function<void(std::uint32_t sector)> retrying;
+  ReadDamage* damage = nullptr;  // when given, filled by Read
 };
 
 // Reads consecutive audio sectors from a start sector on.

@@ -3,10 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/OutputFile.h"
@@ -15,12 +17,16 @@
 #include "kit/Kit.h"
 #include "kit/StarBurn.h"
 #include "kit/Status.h"
+#include "kit/TrackChecksums.h"
 
 namespace kit {
 namespace {
 
-// Sectors read between two looks at the cancel mark: one second of audio.
+// Sectors read between two looks at the cancel mark and two progress reports: one second of
+// audio.
 constexpr std::uint32_t kChunkSectors = 75;
+constexpr std::int64_t kSectorFrames = 588;
+constexpr std::size_t kFrameBytes = 4;
 
 bool WriteAll(int fd, const void* bytes, std::size_t size) {
   const auto* at = static_cast<const std::uint8_t*>(bytes);
@@ -41,8 +47,169 @@ Status FileError(const std::string& what, const char* path) {
                       static_cast<std::uint32_t>(err));
 }
 
+// The audio sectors the drive can deliver: from the first audio track's start to the last
+// audio track's end.
+struct AudioExtent {
+  std::uint32_t first = 0, last = 0;
+  std::uint32_t firstTrack = 0, lastTrack = 0;  // positions in the table
+};
+
+AudioExtent AudioExtentOf(const TocInformation& toc) {
+  AudioExtent e;
+  bool any = false;
+  for (std::uint32_t i = 0; i < toc.trackCount; ++i) {
+    if (!toc.tracks[i].audio) continue;
+    if (!any) {
+      e.first = toc.tracks[i].startSector;
+      e.firstTrack = i;
+    }
+    e.last = toc.tracks[i].endSector;
+    e.lastTrack = i;
+    any = true;
+  }
+  return e;
+}
+
+// One read of the track: the samples of sectors [start, end] shifted by the read offset, into
+// `fd` after the header when it is given, and into the report.
+class TrackRead {
+ public:
+  TrackRead(Device& device, const TocTrack& track, const AudioExtent& extent,
+            const GrabOptions& options, bool first, bool last)
+      : device_(device),
+        track_(track),
+        extent_(extent),
+        options_(options),
+        first_(first),
+        last_(last) {}
+
+  // `pass`/`passes` place this read's progress within the grab's.
+  Status Run(int fd, const char* fileName, int pass, int passes, GrabReport* report) {
+    const std::int64_t frames = std::int64_t{track_.SectorCount()} * kSectorFrames;
+    // The drive's frame that holds the track's first frame, and the frames it can deliver.
+    const std::int64_t from =
+        std::int64_t{track_.startSector} * kSectorFrames + options_.readOffsetSamples;
+    const std::int64_t deliverFrom = std::int64_t{extent_.first} * kSectorFrames;
+    const std::int64_t deliverTo = (std::int64_t{extent_.last} + 1) * kSectorFrames;
+    const std::int64_t before = std::clamp<std::int64_t>(deliverFrom - from, 0, frames);
+    const std::int64_t after =
+        std::clamp<std::int64_t>(from + frames - deliverTo, 0, frames - before);
+    std::int64_t middle = frames - before - after;
+    report->missingSamplesBefore = static_cast<std::uint32_t>(before);
+    report->missingSamplesAfter = static_cast<std::uint32_t>(after);
+
+    std::optional<TrackChecksums> sums;
+    if (options_.checksums) sums.emplace(static_cast<std::uint64_t>(frames), first_, last_);
+    ReadDamage damage;
+    std::unique_ptr<AudioReader> reader;
+    std::int64_t skip = 0;  // frames of the reader's first sector before the track's
+    if (middle > 0) {
+      const std::int64_t at = from + before;
+      const auto sector = static_cast<std::uint32_t>(at / kSectorFrames);
+      skip = at % kSectorFrames;
+      const auto lastSector = static_cast<std::uint32_t>((at + middle - 1) / kSectorFrames);
+      AudioReadOptions read;
+      read.sectorReads = options_.sectorReads;
+      read.retryMilliseconds = options_.trackRetrySeconds * 1000;
+      read.silenceUnreadable = options_.replaceUnreadableWithSilence;
+      read.singleSectorReads = options_.singleSectorReads;
+      read.cancel = device_.CancelMark();
+      read.damage = &damage;
+      read.retrying = [this, pass, passes](std::uint32_t lba) {
+        std::int64_t at64 = lba;
+        device_.Report(kReasonGrabRetrying, &at64, nullptr);
+        const std::int64_t within = std::clamp<std::int64_t>(std::int64_t{lba} - track_.startSector,
+                                                             0, track_.SectorCount());
+        ReportProgress(pass, passes, within);
+      };
+      Status s = device_.backend().OpenAudioReader(sector, lastSector, read, &reader);
+      if (!s) return s;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::seconds(options_.reportIntervalSeconds);
+    auto lastReport = Clock::now();
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes);
+    std::int64_t zerosBefore = before, zerosAfter = after;
+    std::int64_t pending = 0, pendingAt = 0;  // frames read ahead in `in`, and where they start
+    std::int64_t done = 0;
+    while (done < frames) {
+      const std::int64_t want =
+          std::min<std::int64_t>(kChunkSectors * kSectorFrames, frames - done);
+      std::int64_t filled = 0;
+      const std::int64_t zeros = std::min(want, zerosBefore);
+      std::memset(out.data(), 0, static_cast<std::size_t>(zeros) * kFrameBytes);
+      zerosBefore -= zeros;
+      filled += zeros;
+      while (filled < want && middle > 0) {
+        if (pending == 0) {
+          const std::int64_t need =
+              skip + std::min<std::int64_t>(middle, kChunkSectors * kSectorFrames - skip);
+          const auto sectors =
+              static_cast<std::uint32_t>((need + kSectorFrames - 1) / kSectorFrames);
+          Status s = reader->Read(in.data(), sectors);
+          if (!s) return s;
+          pendingAt = skip;
+          pending = std::min<std::int64_t>(std::int64_t{sectors} * kSectorFrames - skip, middle);
+          skip = 0;
+        }
+        const std::int64_t n = std::min(pending, want - filled);
+        std::memcpy(out.data() + filled * kFrameBytes, in.data() + pendingAt * kFrameBytes,
+                    static_cast<std::size_t>(n) * kFrameBytes);
+        pending -= n;
+        pendingAt += n;
+        middle -= n;
+        filled += n;
+      }
+      const std::int64_t tail = want - filled;
+      if (tail > 0) {
+        std::memset(out.data() + filled * kFrameBytes, 0,
+                    static_cast<std::size_t>(tail) * kFrameBytes);
+        zerosAfter -= tail;
+      }
+      const std::size_t bytes = static_cast<std::size_t>(want) * kFrameBytes;
+      if (sums) sums->Add(out.data(), bytes);
+      if (fd >= 0 && !WriteAll(fd, out.data(), bytes)) return FileError("cannot write", fileName);
+      done += want;
+      if (device_.CancelRequested()) return Status::Fail(kErrorCancelled, "cancelled");
+      const auto now = Clock::now();
+      if (now - lastReport >= interval) {
+        lastReport = now;
+        ReportProgress(pass, passes, done / kSectorFrames);
+      }
+    }
+    if (sums) {
+      report->crc32 = sums->Crc32();
+      report->accurateRipV1 = sums->AccurateRipV1();
+      report->accurateRipV2 = sums->AccurateRipV2();
+      report->peak = sums->Peak();
+    }
+    report->silencedSectors = std::move(damage.silenced);
+    report->rereadSectors = std::move(damage.reread);
+    std::sort(report->rereadSectors.begin(), report->rereadSectors.end());
+    report->rereadSectors.erase(
+        std::unique(report->rereadSectors.begin(), report->rereadSectors.end()),
+        report->rereadSectors.end());
+    return Status::Ok();
+  }
+
+ private:
+  void ReportProgress(int pass, int passes, std::int64_t sectorsDone) {
+    std::int64_t total = std::int64_t{track_.SectorCount()} * passes;
+    std::int64_t done = std::int64_t{track_.SectorCount()} * pass + sectorsDone;
+    device_.Report(kReasonGrabProgress, &total, &done);
+  }
+
+  Device& device_;
+  const TocTrack& track_;
+  const AudioExtent& extent_;
+  const GrabOptions& options_;
+  bool first_, last_;
+};
+
 Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
-            const AudioReadOptions& options, std::uint32_t reportIntervalSeconds) {
+            const GrabOptions& options, GrabReport* report) {
   TocInformation toc;
   Status s = device.backend().ReadToc(FastToc(), &toc);
   if (!s) return s;
@@ -68,37 +235,56 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
   if (!WriteAll(output->Descriptor(), header.data(), header.size()))
     return FileError("cannot write", fileName);
 
-  std::unique_ptr<AudioReader> reader;
-  s = device.backend().OpenAudioReader(track.startSector, track.endSector, options, &reader);
-  if (!s) return s;
-
-  using Clock = std::chrono::steady_clock;
-  const auto interval = std::chrono::seconds(reportIntervalSeconds);
-  auto lastReport = Clock::now();
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes);
-  std::int64_t total = sectors;
-  std::int64_t done = 0;
-  while (done < total) {
-    const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(kChunkSectors, total - done));
-    s = reader->Read(buffer.data(), n);
+  const AudioExtent extent = AudioExtentOf(toc);
+  const std::uint32_t position = static_cast<std::uint32_t>(trackNumber - 1);
+  TrackRead read(device, track, extent, options, position == extent.firstTrack,
+                 position == extent.lastTrack);
+  *report = GrabReport{};
+  report->sectors = sectors;
+  if (!options.testAndCopy) {
+    s = read.Run(output->Descriptor(), fileName, 0, 1, report);
     if (!s) return s;
-    const std::size_t bytes = static_cast<std::size_t>(n) * kCdSectorBytes;
-    if (!WriteAll(output->Descriptor(), buffer.data(), bytes))
-      return FileError("cannot write", fileName);
-    done += n;
-    if (device.CancelRequested()) return Status::Fail(kErrorCancelled, "cancelled");
-    const auto now = Clock::now();
-    if (now - lastReport >= interval) {
-      lastReport = now;
-      std::int64_t reportedTotal = total;
-      std::int64_t reportedDone = done;
-      device.Report(kReasonGrabProgress, &reportedTotal, &reportedDone);
+  } else {
+    // The test read only counts; the copy read writes. Copies whose CRCs differ call for a
+    // third read, which is kept: it matches one of them, or none (the track is unstable).
+    GrabReport test;
+    s = read.Run(-1, fileName, 0, 2, &test);
+    if (!s) return s;
+    s = read.Run(output->Descriptor(), fileName, 1, 2, report);
+    if (!s) return s;
+    std::vector<std::uint32_t> crcs = {test.crc32, report->crc32};
+    if (test.crc32 != report->crc32) {
+      const int fd = output->Descriptor();
+      if (::lseek(fd, static_cast<off_t>(header.size()), SEEK_SET) < 0)
+        return FileError("cannot write", fileName);
+      GrabReport third;
+      s = read.Run(fd, fileName, 2, 3, &third);
+      if (!s) return s;
+      third.unstable = third.crc32 != test.crc32 && third.crc32 != report->crc32;
+      crcs.push_back(third.crc32);
+      *report = std::move(third);
+      report->sectors = sectors;
     }
+    report->copyCrcs = std::move(crcs);
   }
-  reader.reset();
   if (!output->Commit(&error))
     return Status::Fail(kErrorFile, error, static_cast<std::uint32_t>(errno));
   return Status::Ok();
+}
+
+std::uint32_t GrabCall(kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+                       std::uint32_t* systemError, kit::CdbFailure* cdbFailure,
+                       std::uint8_t trackNumber, const char* fileName,
+                       const kit::GrabOptions& options, kit::GrabReport* report) {
+  kit::Status s;
+  if (!device || !fileName || !*fileName) {
+    s = kit::Status::Fail(kit::kErrorInvalidArgument, "missing argument");
+  } else {
+    device->ClearCancel();
+    kit::GrabReport ignored;
+    s = kit::Grab(*device, trackNumber, fileName, options, report ? report : &ignored);
+  }
+  return kit::FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
 }
 
 }  // namespace
@@ -109,16 +295,20 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
     const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
     bool singleSectorReads, std::uint32_t reportIntervalSeconds) {
-  kit::Status s;
-  if (!device || !fileName || !*fileName) {
-    s = kit::Status::Fail(kit::kErrorInvalidArgument, "missing argument");
-  } else {
-    device->ClearCancel();
-    kit::AudioReadOptions options;
-    options.retries = readRetries;
-    options.silenceUnreadable = replaceUnreadableWithSilence;
-    options.singleSectorReads = singleSectorReads;
-    s = kit::Grab(*device, trackNumber, fileName, options, reportIntervalSeconds);
-  }
-  return kit::FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
+  kit::GrabOptions options;
+  // Reads are retried in whole rounds of five, as paranoia counts them.
+  options.sectorReads = (std::max<std::uint32_t>(1, readRetries) + 4) / 5 * 5;
+  options.replaceUnreadableWithSilence = replaceUnreadableWithSilence;
+  options.singleSectorReads = singleSectorReads;
+  options.reportIntervalSeconds = reportIntervalSeconds;
+  return kit::GrabCall(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
+                       trackNumber, fileName, options, nullptr);
+}
+
+std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrackEx(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
+    const char* fileName, const kit::GrabOptions& options, kit::GrabReport* report) {
+  return kit::GrabCall(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
+                       trackNumber, fileName, options, report);
 }

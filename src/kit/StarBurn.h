@@ -57,6 +57,10 @@ enum CallbackReason : std::uint32_t {
   // StarBurn_CdvdBurnerGrabber_GrabTrack: data1 and data2 point at the std::int64_t total and
   // done sector counts of the current track.
   kReasonGrabProgress = 11,
+  // StarBurn_CdvdBurnerGrabber_GrabTrackEx, while it re-reads an unreadable sector: data1 points
+  // at the std::int64_t sector (logical block address) being re-read; data2 is null. At most a
+  // few times a second.
+  kReasonGrabRetrying = 13,
   // Burning: data1 and data2 point at the std::int64_t total and written sector counts.
   kReasonBurnWriteProgress = 12,
   kReasonBurnPaddingAnnounced = 26,
@@ -114,6 +118,47 @@ struct TocTrack {
 };
 
 inline constexpr std::size_t kMaxTracks = 99;
+
+// How StarBurn_CdvdBurnerGrabber_GrabTrackEx reads a track.
+struct GrabOptions {
+  // Reads of an unreadable sector before it becomes silence (or, without silence, fails the
+  // grab).
+  std::uint32_t sectorReads = 10;
+  // Time the grab may spend re-reading unreadable sectors of the track (per copy read); once it
+  // is spent, each further unreadable sector is read once.
+  std::uint32_t trackRetrySeconds = 60;
+  bool replaceUnreadableWithSilence = true;
+  bool singleSectorReads = false;
+  std::uint32_t reportIntervalSeconds = 1;
+  // The drive's read offset correction in samples: the WAV holds the disc's samples of the track
+  // where the drive delivers them that many samples late (negative: early). Samples the drive
+  // cannot deliver (before the first or after the last audio sector) are zero.
+  std::int32_t readOffsetSamples = 0;
+  // Reads the track twice and compares the copies' CRCs; on a mismatch a third time.
+  bool testAndCopy = false;
+  // The checksums of GrabReport (off only to measure what they cost).
+  bool checksums = true;
+};
+
+// What a grab read, for the rip log.
+struct GrabReport {
+  std::uint32_t sectors = 0;  // the track's length
+  // Sectors (logical block addresses as read from the drive) that could not be read and are
+  // silence in the file, ascending; and those that needed more than one read.
+  std::vector<std::uint32_t> silencedSectors;
+  std::vector<std::uint32_t> rereadSectors;
+  // Samples at the start and at the end that the drive cannot deliver with the read offset.
+  std::uint32_t missingSamplesBefore = 0;
+  std::uint32_t missingSamplesAfter = 0;
+  std::uint32_t crc32 = 0;  // of the audio bytes written
+  std::uint32_t accurateRipV1 = 0;
+  std::uint32_t accurateRipV2 = 0;
+  std::uint32_t peak = 0;  // largest sample magnitude, 0..32768
+  // Test and copy: the CRCs of the reads (test, copy, and a third when they differed) and
+  // whether no two of them matched.
+  std::vector<std::uint32_t> copyCrcs;
+  bool unstable = false;
+};
 
 struct TocInformation {
   std::uint8_t firstTrack = 0;   // number of the first track
@@ -216,6 +261,15 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
     const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
     bool singleSectorReads, std::uint32_t reportIntervalSeconds);
+
+// GrabTrack with every option of the grab, and what it read into *report (may be null). The
+// cancel mark also ends the reads under way: a cancel takes effect within a sector's read.
+// kReasonGrabRetrying tells of re-reads, and the progress report then moves to the sector being
+// re-read.
+std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrackEx(
+    kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
+    std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
+    const char* fileName, const kit::GrabOptions& options, kit::GrabReport* report);
 
 // Marks the object cancelled and returns at once; the running operation notices the mark after
 // its current step and fails with kErrorCancelled. Safe from any thread.
