@@ -42,8 +42,7 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
       if (job.AddTrack(g + 1, track.path) != 0) {
         // A refused track would silently drop it and, since a group can only follow the last
         // one, every later group: the disc would lack them.
-        const std::string reason =
-            dvda::DescribeRefusal(job.LastRefusal(), job.SampleRate(), job.BitsPerSample());
+        const std::string reason = job.LastRefusalText();
         return CheckFailure{
             std::string(kErrorAddTrack) + "::" + track.path + "::" + reason,
             advice::AdviceForRefusedTrack(track.path, reason,

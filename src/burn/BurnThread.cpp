@@ -174,7 +174,7 @@ int BurnRun::VerifyWrittenDisc() {
 
 int BurnRun::Run() {
   // 1. The job; the log's first line.
-  job_ = std::make_unique<dvda::AuthoringJob>(44100, 16);
+  job_ = std::make_unique<dvda::AuthoringJob>(dvda::AuthoringJob::FormatPerGroup{});
   p_.PublishJob(nullptr);
   Log(kLogStart);
 

@@ -152,23 +152,22 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (const std::string error = CheckGroups(arguments); !error.empty())
     return UsageError(table, error);
 
-  dvda::AuthoringJob job(44100, 16);
+  dvda::AuthoringJob job{dvda::AuthoringJob::FormatPerGroup{}};
   // Every track is checked before anything is written.
   bool refused = false;
   for (size_t g = 0; g < arguments.groups.size(); ++g) {
     for (const std::string& path : arguments.groups[g]) {
       if (job.AddTrack(static_cast<uint32_t>(g + 1), path) == 0) continue;
-      dvda::TrackRefusal why = job.LastRefusal();
+      std::string why = job.LastRefusalText();
       refused = true;
       // A group after one whose tracks were all refused cannot be added to; say what is
       // wrong with the file itself, if anything.
-      if (why == dvda::TrackRefusal::kGroupNotNext) {
-        dvda::AuthoringJob probe(job.SampleRate(), job.BitsPerSample());
+      if (job.LastRefusal() == dvda::TrackRefusal::kGroupNotNext) {
+        dvda::AuthoringJob probe{dvda::AuthoringJob::FormatPerGroup{}};
         if (probe.AddTrack(1, path) == 0) continue;
-        why = probe.LastRefusal();
+        why = probe.LastRefusalText();
       }
-      std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(),
-                   dvda::DescribeRefusal(why, job.SampleRate(), job.BitsPerSample()).c_str());
+      std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(), why.c_str());
     }
   }
   if (refused) return 1;

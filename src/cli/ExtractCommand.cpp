@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli extract SOURCE --output DIR [--group G]: each track of a DVD-Audio file set as a
-// canonical WAV file (DIR/G-TT.wav, 44.1 kHz 16-bit stereo), byte for byte the WAV file the
-// disc was made from when that file's header told its true length.
+// WAV file in the disc's format (DIR/G-TT.wav: a canonical header at 16 bits,
+// WAVE_FORMAT_EXTENSIBLE at 24), sample for sample the audio the disc was made from.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "dvda/read/TitleSetAudio.h"
+#include "dvda/read/TrackWavHeader.h"
 
 namespace cli {
 namespace {
@@ -60,25 +61,25 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   ExtractArguments a;
-  OptionTable table{
-      "extract",
-      kUsage,
-      "Writes each track of the DVD-Audio file set in SOURCE (a directory holding\n"
-      "AUDIO_TS, a disc image, or --drive N) as a canonical WAV file DIR/G-TT.wav\n"
-      "(44.1 kHz, 16-bit, stereo); --group G takes group G only. DIR is created when\n"
-      "missing; a WAV file that exists already is not overwritten. A file set whose\n"
-      "tables, files or packs disagree is refused.\n",
-      {
-          {.name = "--output",
-           .value = "DIR",
-           .help = "where the WAV files go",
-           .take = Store(&a.output),
-           .required = true},
-          {.name = "--group",
-           .value = "G",
-           .help = "only the tracks of group G",
-           .take = StoreNumber(&a.group, 1, 9, "a group number")},
-      }};
+  OptionTable table{"extract",
+                    kUsage,
+                    "Writes each track of the DVD-Audio file set in SOURCE (a directory holding\n"
+                    "AUDIO_TS, a disc image, or --drive N) as a WAV file DIR/G-TT.wav in the\n"
+                    "disc's format (16-bit canonical, 24-bit WAVE_FORMAT_EXTENSIBLE; the group's\n"
+                    "rate and channels); --group G takes group G only. DIR is created when\n"
+                    "missing; a WAV file that exists already is not overwritten. A file set whose\n"
+                    "tables, files or packs disagree is refused.\n",
+                    {
+                        {.name = "--output",
+                         .value = "DIR",
+                         .help = "where the WAV files go",
+                         .take = Store(&a.output),
+                         .required = true},
+                        {.name = "--group",
+                         .value = "G",
+                         .help = "only the tracks of group G",
+                         .take = StoreNumber(&a.group, 1, 9, "a group number")},
+                    }};
   AddSourceOptions(table, &a.source);
   std::vector<std::string> operands;
   if (const auto exit = ParseCommandOptions(table, args, &operands)) return *exit;
@@ -134,7 +135,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       if (::lstat(target.c_str(), &st) == 0) return fail(target + " exists; not overwritten");
       auto file = base::OutputFile::Open(target, &error);
       if (!file) return fail(error);
-      const auto header = base::MakeWavHeader(static_cast<uint32_t>(track.bytes));
+      const std::vector<uint8_t> header = dvda::TrackWavHeader(track.bytes, titleSets[g].format);
       bool written = WriteAll(file->Descriptor(), header.data(), header.size());
       int64_t n = 0;
       while (written && (n = audio.Read(buffer.get(), kChunkBytes)) > 0) {

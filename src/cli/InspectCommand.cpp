@@ -58,8 +58,11 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
 
   if (!json) {
     for (const dvda::ReadTitleSet& ts : set->TitleSets()) {
-      std::printf("Title set %u: %zu tracks, %s, %u packs\n", ts.number, ts.tracks.size(),
-                  Length(ts.format, ts.audio_bytes).c_str(), ts.packCount);
+      std::printf(
+          "Title set %u: %zu tracks, %s, %u packs, %s\n", ts.number, ts.tracks.size(),
+          Length(ts.format, ts.audio_bytes).c_str(), ts.packCount,
+          dvda::DescribeFormat(ts.format.sampleRate, ts.format.bitsPerSample, ts.format.channels)
+              .c_str());
       std::printf("  N\tLength\tFirst sector\tLast sector\tBytes\n");
       for (const dvda::ReadTrack& t : ts.tracks)
         std::printf("  %u\t%s\t%u\t%u\t%llu\n", t.number, Length(ts.format, t.bytes).c_str(),

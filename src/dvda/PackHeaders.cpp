@@ -79,7 +79,7 @@ size_t WriteLpcmHeader(uint8_t* d, uint8_t continuityCounter, uint32_t stuffing,
   d[7] = codes.wordLength;
   d[8] = codes.samplingFrequency;
   d[9] = 0x00;
-  d[10] = 0x01;
+  d[10] = codes.channelAssignment;
   d[11] = 0x80;
   for (uint32_t i = 0; i < stuffing; ++i) d[kLpcmHeaderBytes + i] = 0x00;
   return kLpcmHeaderBytes + stuffing;

@@ -50,14 +50,20 @@ TEST(AuthorCommand, RefusedTracksWriteNothing) {
   const std::string mono = Wav(dir, "mono.wav", {1, 44100, 16, 1});
   const std::string rate = Wav(dir, "48k.wav", {2, 48000, 16, 1});
   const std::string wide = Wav(dir, "24.wav", {2, 44100, 24, 1});
-  // Group 1 refused as a whole: group 2's files are still checked one by one.
-  const Outcome o = RunAuthor(dir, {"--output", dir / "set", "--group", mono, "--group", rate,
-                                    Wav(dir, "ok.wav"), wide, dir / "notes.txt"});
+  // A group takes the format of its first track; a track of another format is refused naming
+  // both, and the files after it are still checked one by one.
+  const Outcome o = RunAuthor(dir, {"--output", dir / "set", "--group", mono, Wav(dir, "ok.wav"),
+                                    "--group", rate, wide, dir / "notes.txt"});
   EXPECT_EQ(o.status, 1);
-  for (const std::string& line : {mono + ": not stereo", rate + ": not 44.1 kHz",
-                                  wide + ": not 16-bit", dir / "notes.txt: not a WAV file"})
+  for (const std::string& line :
+       {dir / "ok.wav: 16-bit 44.1 kHz stereo, but group 1 is 16-bit 44.1 kHz mono; put it in a "
+              "new group",
+        wide + ": 24-bit 44.1 kHz stereo, but group 2 is 16-bit 48 kHz stereo; put it in a new "
+               "group",
+        dir / "notes.txt: not a WAV file"})
     EXPECT_NE(o.err.find(line), std::string::npos) << line << "\n" << o.err;
-  EXPECT_EQ(o.err.find("ok.wav"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find(mono), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find(rate), std::string::npos) << o.err;
   EXPECT_FALSE(fs::exists(dir / "set"));
 
   std::vector<std::string> full = {"--output", dir / "set", "--group"};

@@ -274,3 +274,73 @@ TEST(PackStream, VanishedTrackFileContributesNoAudio) {
 
 }  // namespace
 }  // namespace dvda
+
+namespace dvda {
+namespace {
+
+// Each format's packs: payloads of whole sample groups (two frames), the LPCM header's codes,
+// and the information files' codes.
+TEST(PackStream, EveryFormatHasItsPayloadsAndCodes) {
+  struct Case {
+    uint32_t rate;
+    uint16_t bits, channels;
+    uint32_t firstPayload, payload;  // audio bytes of the first and of later packs
+    uint8_t word, frequency, assignment;
+    uint64_t pts1;  // worked out by hand: 585 + ceil(first / F) × F × 90000 / bytes a second
+  };
+  const Case cases[] = {
+      {44100, 16, 2, 1984, 2000, 0x0F, 0x8F, 0x01, 1646},  // F 160, 176,400 B/s
+      {48000, 16, 1, 1984, 2000, 0x0F, 0x0F, 0x00, 2460},  // F 80, 96,000 B/s
+      {88200, 24, 2, 1980, 2004, 0x2F, 0x9F, 0x01, 993},   // F 480, 529,200 B/s
+      {96000, 24, 1, 1986, 2004, 0x2F, 0x1F, 0x00, 1260},  // F 240, 288,000 B/s
+      {176400, 16, 2, 1984, 2000, 0x0F, 0xAF, 0x01, 911},  // F 640, 705,600 B/s
+      {192000, 24, 2, 1980, 2004, 0x2F, 0x2F, 0x01, 810},  // F 960, 1,152,000 B/s
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DescribeFormat(c.rate, c.bits, c.channels));
+    ScratchDir dir;
+    const uint32_t frame = c.channels * c.bits / 8u;
+    test::WriteWav(dir / "a.wav", test::PatternAudio(frame * 3000), {c.channels, c.rate, c.bits});
+    AuthoringJob job{AuthoringJob::FormatPerGroup{}};
+    ASSERT_EQ(job.AddTrack(1, dir / "a.wav"), 0) << job.LastRefusalText();
+    ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+    const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
+    ASSERT_GE(test::PackCount(aob), 3u);
+    EXPECT_EQ(test::Pack(aob, 0).PayloadBytes(), c.firstPayload);
+    EXPECT_EQ(test::Pack(aob, 1).PayloadBytes(), c.payload);
+    EXPECT_EQ(c.firstPayload % (2 * frame), 0u);
+    EXPECT_EQ(c.payload % (2 * frame), 0u);
+    const uint8_t* lpcm = test::Pack(aob, 1).Lpcm();
+    EXPECT_EQ(lpcm[7], c.word);
+    EXPECT_EQ(lpcm[8], c.frequency);
+    EXPECT_EQ(lpcm[10], c.assignment);
+    const std::vector<uint8_t> ifo = ReadBytes(dir / "AUDIO_TS/ATS_01_0.IFO");
+    EXPECT_EQ(Slice(ifo, 0x102, 3), Bytes({c.word, c.frequency, c.assignment}));
+    const std::vector<uint8_t> sapp = ReadBytes(dir / "AUDIO_TS/AUDIO_PP.IFO");
+    EXPECT_EQ(Slice(sapp, 0x10 + 17, 3), Bytes({c.word, c.frequency, c.assignment}));
+    // Pack 1's time stamp: its first whole LPCM frame (1/1200 s of audio at the 48 kHz rates,
+    // 40 sample frames at 44.1 kHz, times the rate's multiple) at the true byte rate.
+    EXPECT_EQ(test::Pack(aob, 1).Pts(), c.pts1);
+  }
+}
+
+// 24-bit samples travel in groups of two frames: the high and middle bytes of each sample as
+// big-endian words, then the low bytes, in the same order.
+TEST(PackStream, TwentyFourBitSamplesAreSplitIntoHighWordsAndLowBytes) {
+  ScratchDir dir;
+  // Two stereo frames: L0 = 0x112233, R0 = 0x445566, L1 = 0x778899, R1 = 0xAABBCC.
+  const std::vector<uint8_t> audio =
+      Bytes({0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0x99, 0x88, 0x77, 0xCC, 0xBB, 0xAA});
+  test::WriteWav(dir / "a.wav", audio, {2, 96000, 24});
+  AuthoringJob job{AuthoringJob::FormatPerGroup{}};
+  ASSERT_EQ(job.AddTrack(1, dir / "a.wav"), 0) << job.LastRefusalText();
+  ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+  const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
+  const test::PackView first = test::Pack(aob, 0);
+  ASSERT_EQ(first.PayloadBytes(), 12u);
+  EXPECT_EQ(std::vector<uint8_t>(first.Payload(), first.Payload() + 12),
+            Bytes({0x11, 0x22, 0x44, 0x55, 0x77, 0x88, 0xAA, 0xBB, 0x33, 0x66, 0x99, 0xCC}));
+}
+
+}  // namespace
+}  // namespace dvda

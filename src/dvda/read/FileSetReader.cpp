@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "base/ByteOrder.h"
 #include "dvda/AmgIfoFormat.h"
@@ -170,8 +171,7 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
   TitleSetTracks placements;
   const uint8_t* timing = b + ats::kTimingTable;
   const uint8_t* sectors = timing + ats::kTimingEntryBytes * t;
-  uint64_t offset = 0;
-  uint64_t lastLowest = 0, lastHighest = 0;
+  std::vector<FrameRange> ranges;
   for (uint32_t i = 0; i < t; ++i) {
     const uint8_t* e = timing + ats::kTimingEntryBytes * i;
     const uint8_t* s = sectors + ats::kSectorEntryBytes * i;
@@ -181,41 +181,27 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
     track.duration_90kHz = base::GetBE32(e + 10);
     track.firstPack = base::GetBE32(s + 4);
     track.lastPack = base::GetBE32(s + 8);
-    track.offset_bytes = offset;
-    uint64_t lowest = 0, highest = 0;
-    if (!layout.DurationFrames(track.duration_90kHz, &lowest, &highest)) {
+    FrameRange range;
+    if (!layout.DurationFrames(track.duration_90kHz, &range.lowest, &range.highest)) {
       Problem(Where(name, static_cast<size_t>(e + 10 - b), Numbered(i + 1, "duration")) +
               Text(": %llu ticks is no whole number of sample frames", track.duration_90kHz));
-      highest = lowest;
+      range.highest = range.lowest;
     }
-    // Of the frame counts the duration leaves, the one that ends the track where the tables
-    // say (a last track's end lies in the pack that holds its completed end).
-    uint64_t frames = lowest;
-    for (uint64_t f = lowest; f <= highest; ++f) {
-      const uint64_t end = offset + f * frameBytes;
-      const uint64_t group = set.format.SampleGroupBytes();
-      const uint64_t completed = (end + group - 1) / group * group;
-      const uint64_t last =
-          i + 1 < t ? layout.PackHolding(end)
-                    : std::max<uint64_t>(track.firstPack,
-                                         completed == 0 ? 0 : layout.PackHolding(completed - 1));
-      if (last == track.lastPack) {
-        frames = f;
-        break;
-      }
-    }
-    lastLowest = lowest;
-    lastHighest = highest;
-    track.bytes = frames * frameBytes;
-    offset += track.bytes;
+    ranges.push_back(range);
     placements.push_back(
         {track.startPts_90kHz, track.duration_90kHz, track.firstPack, track.lastPack});
     set.tracks.push_back(track);
   }
   set.packCount = set.tracks.back().lastPack + 1;
   set.aobFileCount = (set.packCount + pack::kPacksPerAobFile - 1) / pack::kPacksPerAobFile;
-  if (lastHighest > lastLowest) FindLastTrackEnd(set, lastLowest, lastHighest);
-  set.audio_bytes = set.tracks.back().offset_bytes + set.tracks.back().bytes;
+  const std::vector<uint64_t> frames = TrackFrames(set, ranges);
+  uint64_t offset = 0;
+  for (uint32_t i = 0; i < t; ++i) {
+    set.tracks[i].offset_bytes = offset;
+    set.tracks[i].bytes = frames[i] * frameBytes;
+    offset += set.tracks[i].bytes;
+  }
+  set.audio_bytes = offset;
 
   // Where the lengths place each track (the packer's own rule), against what the tables record.
   std::vector<uint64_t> lengths;
@@ -270,45 +256,80 @@ std::vector<FormatCodes> FileSetReader::Codes() const {
   return codes;
 }
 
-// Above 90 kHz the last track's duration leaves more than one frame count; the title set's last
-// packet ends where the audio (completed to a whole sample group) ends, which leaves one, or
-// two when the count could be odd (completed by a zero frame) or even (ending in a frame of its
-// own): a last frame of zeros is then taken for the completion.
-void FileSetReader::FindLastTrackEnd(ReadTitleSet& set, uint64_t lowest, uint64_t highest) {
-  const uint32_t k = set.aobFileCount;
-  const uint64_t packInFile = set.packCount - 1 - uint64_t{pack::kPacksPerAobFile} * (k - 1);
-  std::string why;
-  auto file = source_->Open(AobFileName(set.number, k), &why);
-  uint8_t p[pack::kPackBytes];
-  pack::ParsedPack parsed;
-  const char* field = nullptr;
-  if (!file || file->ReadAt(packInFile * pack::kPackBytes, p, sizeof p) != sizeof p ||
-      !pack::ParsePack(p, &parsed, &field))
-    return;  // the reading of the packs reports it
+// The frame counts of the tracks: each within what its duration leaves, each inner track ending
+// in the pack the tables give as its last, the last track's completed end in the last pack, and,
+// where durations leave more than one count (above 90 kHz), the audio ending where the title
+// set's last audio packet ends. Searched track by track over the ends reachable so far (one to
+// three counts a track, so a few hundred ends at most). Where two counts end the audio alike
+// (an odd one completed by a zero frame, or an even one), a last frame of zeros is taken for the
+// completion. When nothing fits, the lowest counts: the checks then say where the disc disagrees.
+std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
+                                                 const std::vector<FrameRange>& ranges) {
+  const size_t t = set.tracks.size();
+  std::vector<uint64_t> lowest;
+  bool ambiguous = false;
+  for (const FrameRange& r : ranges) {
+    lowest.push_back(r.lowest);
+    ambiguous = ambiguous || r.highest > r.lowest;
+  }
+  if (!ambiguous) return lowest;
+
   const pack::PackLayout layout(set.format);
-  const uint64_t streamEnd = layout.PackStart_bytes(set.packCount - 1) + parsed.payloadBytes;
-  ReadTrack& last = set.tracks.back();
   const uint64_t frameBytes = set.format.SampleFrameBytes();
   const uint64_t group = set.format.SampleGroupBytes();
-  uint64_t chosen = 0;
-  bool found = false;
-  for (uint64_t f = lowest; f <= highest; ++f) {
-    const uint64_t end = last.offset_bytes + f * frameBytes;
-    if ((end + group - 1) / group * group != streamEnd) continue;
-    if (!found) {
-      chosen = f;
-      found = true;
-    } else if (parsed.payloadBytes >= group) {
-      // f frames end the audio too: the last frame is the track's unless it is all zeros.
+  // Where the last audio packet ends, and whether the stream's last frame is all zeros.
+  uint64_t streamEnd = 0;
+  bool lastFrameZero = false;
+  {
+    const uint32_t k = set.aobFileCount;
+    const uint64_t packInFile = set.packCount - 1 - uint64_t{pack::kPacksPerAobFile} * (k - 1);
+    std::string why;
+    auto file = source_->Open(AobFileName(set.number, k), &why);
+    uint8_t p[pack::kPackBytes];
+    pack::ParsedPack parsed;
+    const char* field = nullptr;
+    if (!file || file->ReadAt(packInFile * pack::kPackBytes, p, sizeof p) != sizeof p ||
+        !pack::ParsePack(p, &parsed, &field))
+      return lowest;  // the reading of the packs reports it
+    streamEnd = layout.PackStart_bytes(set.packCount - 1) + parsed.payloadBytes;
+    if (parsed.payloadBytes >= group) {
       uint8_t tail[12];
       CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payloadBytes - group, group,
                         set.format.bitsPerSample, set.format.channels);
-      bool zeros = true;
-      for (uint64_t i = group - frameBytes; zeros && i < group; ++i) zeros = tail[i] == 0;
-      if (!zeros) chosen = f;
+      lastFrameZero = true;
+      for (uint64_t i = group - frameBytes; i < group; ++i) lastFrameZero &= tail[i] == 0;
     }
   }
-  if (found) last.bytes = chosen * frameBytes;
+
+  // reach[i]: the ends (in frames) that tracks 0 .. i - 1 can reach, each with the count of
+  // track i - 1 that reached it.
+  std::vector<std::map<uint64_t, uint64_t>> reach(t + 1);
+  reach[0][0] = 0;
+  for (size_t i = 0; i < t; ++i) {
+    const ReadTrack& track = set.tracks[i];
+    for (const auto& [start, unused] : reach[i]) {
+      for (uint64_t f = ranges[i].lowest; f <= ranges[i].highest; ++f) {
+        const uint64_t end = (start + f) * frameBytes;
+        const uint64_t completed = (end + group - 1) / group * group;
+        const bool fits =
+            i + 1 < t
+                ? layout.PackHolding(end) == track.lastPack
+                : completed == streamEnd &&
+                      std::max<uint64_t>(track.firstPack,
+                                         completed == 0 ? 0 : layout.PackHolding(completed - 1)) ==
+                          track.lastPack;
+        if (fits) reach[i + 1].emplace(start + f, f);
+      }
+    }
+    if (reach[i + 1].empty()) return lowest;
+  }
+  uint64_t end = lastFrameZero ? reach[t].begin()->first : reach[t].rbegin()->first;
+  std::vector<uint64_t> frames(t);
+  for (size_t i = t; i > 0; --i) {
+    frames[i - 1] = reach[i].at(end);
+    end -= frames[i - 1];
+  }
+  return frames;
 }
 
 std::vector<TitleSetTracks> FileSetReader::Placements() const {

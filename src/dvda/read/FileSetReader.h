@@ -12,9 +12,10 @@
 // A track's PCM length follows from its duration in the tables: a duration is the floor of
 // frames × 90000 / rate, and below 90 kHz a sample frame lasts longer than one 90 kHz tick, so
 // exactly one whole number of frames gives each stored duration. Above 90 kHz a duration leaves
-// two or three frame counts; the track's last pack in the tables narrows them, and the last
-// track's end is where the audio of the title set's last packet ends (less the zero frame that
-// completes an odd frame count: a trailing frame of zeros there is taken for that). The track
+// two or three frame counts; the tracks' last packs in the tables and the end of the title set's
+// last audio packet narrow them (a trailing zero frame there is taken for the completion of an
+// odd count). Where they still leave a choice, a boundary between two tracks may be placed up
+// to two frames from where it was: the tracks' audio together is exact. The track
 // starts where the one before it ends, and the sectors, pack numbers and start times the tables
 // record must be the ones that lengths give; where they are not, the files the disc was made
 // from did not hold what their headers said, and the audio cannot be cut into tracks exactly.
@@ -68,7 +69,10 @@ class FileSetReader {
  private:
   FileSetReader() = default;
   bool ReadTitleSetInfo(uint32_t g, std::string* error);
-  void FindLastTrackEnd(ReadTitleSet& set, uint64_t lowestFrames, uint64_t highestFrames);
+  struct FrameRange {
+    uint64_t lowest = 0, highest = 0;  // the frame counts a track's duration leaves
+  };
+  std::vector<uint64_t> TrackFrames(const ReadTitleSet& set, const std::vector<FrameRange>& ranges);
   std::vector<FormatCodes> Codes() const;
   void CheckManager(const std::vector<uint8_t>& amg);
   void CheckPlayPointers();

@@ -161,8 +161,8 @@ std::string CheckAllAudio(const FileSetReader& set, const std::atomic<bool>* sto
   return {};
 }
 
-std::string AudioTime(uint64_t bytes) {
-  return base::HundredthsText(bytes / 2352);  // a frame is 1/75 s of CD audio
+std::string AudioTime(uint64_t bytes, uint32_t bytesPerSecond) {
+  return base::HundredthsText(bytes * 75 / bytesPerSecond);  // a CD frame is 1/75 s
 }
 
 }  // namespace dvda

@@ -54,7 +54,8 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
 std::string CheckAllAudio(const FileSetReader& set, const std::atomic<bool>* stop = nullptr,
                           const ReadProgress& progress = {});
 
-// A length of CD audio (2352 bytes a frame) as mm:ss.hh, in whole frames.
-std::string AudioTime(uint64_t bytes);
+// A length of CD audio (2352 bytes a frame) as mm:ss.hh, in whole frames; or of audio of the
+// given byte rate, in whole 75ths of a second.
+std::string AudioTime(uint64_t bytes, uint32_t bytesPerSecond = 176400);
 
 }  // namespace dvda

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The header of a WAV file that holds one track read back from a disc, in the disc's format:
+// the canonical 44-byte PCM header at 16 bits, WAVE_FORMAT_EXTENSIBLE (68 bytes, with the valid
+// bits and the speaker positions) at 24 bits, where a plain header is not enough.
+
+#include <cstdint>
+#include <vector>
+
+#include "dvda/AobPacker.h"
+
+namespace dvda {
+
+std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& format);
+
+}  // namespace dvda

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every audio format a disc carries, end to end: files of each rate, width and channel count
+// are authored and imaged by merivox-cli, read back by inspect and extract sample for sample
+// (above 90 kHz, where the tables time a track less finely than a frame, the tracks together),
+// and decoded by VLC (an outside player) to exactly the input, followed by one zero frame where
+// a group's frame count is odd (the packs carry samples in groups of two frames).
+//
+// The table is a list of groups, each with its format, its tracks' frame counts and the writer
+// of its input files; a new container is one more writer.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ByteOrder.h"
+#include "dvda/WavFixture.h"
+#include "support/CliRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dvda::test::ScratchDir;
+using Bytes = std::vector<uint8_t>;
+
+struct Format {
+  uint32_t rate;
+  uint16_t bits;
+  uint16_t channels;
+  uint32_t FrameBytes() const { return uint32_t{channels} * bits / 8; }
+  std::string Text() const {
+    const std::string khz =
+        rate % 1000 == 0 ? std::to_string(rate / 1000)
+                         : std::to_string(rate / 1000) + "." + std::to_string(rate % 1000 / 100);
+    return std::to_string(bits) + "-bit " + khz + " kHz " + (channels == 1 ? "mono" : "stereo");
+  }
+};
+
+// Writes `audio` (little-endian interleaved samples) as an input file of `format`.
+using InputWriter = std::function<void(const std::string& path, const Bytes& audio, Format)>;
+
+// A plain PCM WAV at 16 bits, WAVE_FORMAT_EXTENSIBLE at 24 (as recorders write them).
+void WriteWavFile(const std::string& path, const Bytes& audio, Format f) {
+  Bytes file;
+  auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
+  auto le16 = [&](uint32_t v) { base::AppendLE16(file, static_cast<uint16_t>(v)); };
+  auto le32 = [&](uint32_t v) { base::AppendLE32(file, v); };
+  const bool extensible = f.bits > 16;
+  const uint32_t fmtBytes = extensible ? 40 : 16;
+  tag("RIFF");
+  le32(static_cast<uint32_t>(4 + 8 + fmtBytes + 8 + audio.size()));
+  tag("WAVE");
+  tag("fmt ");
+  le32(fmtBytes);
+  le16(extensible ? 0xFFFE : 1);
+  le16(f.channels);
+  le32(f.rate);
+  le32(f.rate * f.FrameBytes());
+  le16(f.FrameBytes());
+  le16(f.bits);
+  if (extensible) {
+    le16(22);
+    le16(f.bits);
+    le32(f.channels == 1 ? 0x4 : 0x3);
+    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    file.insert(file.end(), pcm, pcm + 16);
+  }
+  tag("data");
+  le32(static_cast<uint32_t>(audio.size()));
+  file.insert(file.end(), audio.begin(), audio.end());
+  dvda::test::WriteBytes(path, file);
+}
+
+struct Group {
+  Format format;
+  std::vector<uint64_t> frames;  // per track
+  InputWriter write = WriteWavFile;
+};
+
+// The data chunk of a WAV file (to the end of the file when its size is not filled in), and its
+// format fields.
+Bytes DataChunk(const Bytes& wav, Format* format = nullptr, uint16_t* formatCode = nullptr) {
+  for (size_t at = 12; at + 8 <= wav.size();) {
+    const uint32_t n = base::GetLE32(wav.data() + at + 4);
+    if (std::equal(wav.begin() + at, wav.begin() + at + 4, "fmt ") && format != nullptr) {
+      const uint8_t* f = wav.data() + at + 8;
+      *format = {base::GetLE32(f + 4), base::GetLE16(f + 14), base::GetLE16(f + 2)};
+      if (formatCode != nullptr) *formatCode = base::GetLE16(f);
+    }
+    if (std::equal(wav.begin() + at, wav.begin() + at + 4, "data")) {
+      const size_t end = n == 0 || at + 8 + n > wav.size() ? wav.size() : at + 8 + n;
+      return Bytes(wav.begin() + static_cast<long>(at) + 8, wav.begin() + static_cast<long>(end));
+    }
+    at += 8 + n + (n & 1);
+  }
+  return {};
+}
+
+// VLC refuses to run as root: it runs as nobody there, on files nobody may read and write.
+bool VlcAvailable() {
+  const bool root = ::geteuid() == 0;
+  return ::access("/usr/bin/cvlc", X_OK) == 0 &&
+         (!root || ::access("/usr/sbin/runuser", X_OK) == 0);
+}
+
+Bytes DecodeWithVlc(const fs::path& scratch, const fs::path& aob, Format f, std::string* log) {
+  const fs::path out = scratch / "vlc" /
+                       (aob.parent_path().parent_path().filename().string() + "-" +
+                        aob.filename().string() + ".wav");
+  std::vector<std::string> command;
+  if (::geteuid() == 0) command = {"runuser", "-u", "nobody", "--"};
+  const std::string codec = f.bits == 16 ? "s16l" : "s24l";
+  // No samplerate in the chain: transcode would resample above 48 kHz.
+  const std::vector<std::string> vlc = {"cvlc",
+                                        "-q",
+                                        "--no-interact",
+                                        "--play-and-exit",
+                                        aob.string(),
+                                        "--sout",
+                                        "#transcode{acodec=" + codec +
+                                            ",channels=" + std::to_string(f.channels) +
+                                            "}:std{access=file,mux=wav,dst=" + out.string() + "}",
+                                        "vlc://quit"};
+  command.insert(command.end(), vlc.begin(), vlc.end());
+  const testing_support::CliResult r = testing_support::RunProgram(scratch, command);
+  *log = r.err;
+  return DataChunk(dvda::test::ReadBytes(out));
+}
+
+void RunTable(const std::vector<Group>& groups) {
+  ScratchDir dir;
+  // Readable and writable by VLC's user.
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::create_directory(dir / "vlc");
+  fs::permissions(dir / "vlc", fs::perms::all);
+
+  std::vector<std::vector<Bytes>> audio(groups.size());
+  std::vector<std::string> args{"author", "--output", dir / "set"};
+  for (size_t g = 0; g < groups.size(); ++g) {
+    args.push_back("--group");
+    for (size_t t = 0; t < groups[g].frames.size(); ++t) {
+      const Format f = groups[g].format;
+      audio[g].push_back(dvda::test::PatternAudio(groups[g].frames[t] * f.FrameBytes(),
+                                                  static_cast<uint8_t>(g * 13 + t * 5 + 1)));
+      const std::string path = dir / ("in-" + std::to_string(g + 1) + "-" + std::to_string(t + 1));
+      groups[g].write(path, audio[g].back(), f);
+      args.push_back(path);
+    }
+  }
+  const auto author = testing_support::RunCli(dir.path(), args);
+  ASSERT_EQ(author.status, 0) << author.err;
+  const auto image = testing_support::RunCli(dir.path(), {"image", dir / "set", dir / "disc.iso"});
+  ASSERT_EQ(image.status, 0) << image.err;
+
+  const auto inspect = testing_support::RunCli(dir.path(), {"inspect", dir / "disc.iso"});
+  EXPECT_EQ(inspect.status, 0) << inspect.out << inspect.err;
+  for (const Group& g : groups)
+    EXPECT_NE(inspect.out.find(", " + g.format.Text() + "\n"), std::string::npos)
+        << g.format.Text() << "\n"
+        << inspect.out;
+
+  const auto extract =
+      testing_support::RunCli(dir.path(), {"extract", dir / "disc.iso", "--output", dir / "out"});
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  const bool vlc = VlcAvailable();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const Format f = groups[g].format;
+    SCOPED_TRACE(f.Text() + ", frames " + std::to_string(groups[g].frames[0]) + " + ...");
+    Bytes all, extractedAll;
+    for (size_t t = 0; t < audio[g].size(); ++t) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%zu-%02zu.wav", g + 1, t + 1);
+      Format got{};
+      uint16_t code = 0;
+      const Bytes extracted = DataChunk(dvda::test::ReadBytes(dir / "out/" + name), &got, &code);
+      EXPECT_EQ(got.Text(), f.Text()) << name;
+      EXPECT_EQ(code, f.bits == 16 ? 1 : 0xFFFE) << name;
+      if (f.rate < 90000) {
+        EXPECT_TRUE(extracted == audio[g][t])
+            << name << ": " << extracted.size() << " bytes, the input " << audio[g][t].size();
+      } else {
+        // Above 90 kHz a duration in 90 kHz ticks leaves two or three frame counts, and the
+        // tables hold nothing finer: a boundary between two tracks may move by up to two frames
+        // (one tick), while the tracks' audio together stays exact.
+        const int64_t off = static_cast<int64_t>(extracted.size() / f.FrameBytes()) -
+                            static_cast<int64_t>(audio[g][t].size() / f.FrameBytes());
+        EXPECT_LE(std::abs(off), 2) << name;
+      }
+      all.insert(all.end(), audio[g][t].begin(), audio[g][t].end());
+      extractedAll.insert(extractedAll.end(), extracted.begin(), extracted.end());
+    }
+    EXPECT_TRUE(extractedAll == all) << extractedAll.size() << " bytes, the input " << all.size();
+    if (!vlc) continue;
+    uint64_t frames = 0;
+    for (uint64_t n : groups[g].frames) frames += n;
+    Bytes expected = all;
+    if (frames % 2 == 1) expected.resize(all.size() + f.FrameBytes(), 0);
+    std::string log;
+    const std::string aob = dir / "set/AUDIO_TS/ATS_0" + std::to_string(g + 1) + "_1.AOB";
+    fs::permissions(dir / "set", fs::perms::all, fs::perm_options::add);
+    fs::permissions(dir / "set/AUDIO_TS", fs::perms::all, fs::perm_options::add);
+    const Bytes decoded = DecodeWithVlc(dir.path(), aob, f, &log);
+    EXPECT_TRUE(decoded == expected)
+        << "VLC gave " << decoded.size() << " bytes, expected " << expected.size() << "\n"
+        << log;
+  }
+  if (!vlc) GTEST_SKIP() << "cvlc (and runuser, as root) not installed: the VLC half not run";
+}
+
+// Each rate with each width and channel count; two tracks a group, the first of an odd frame
+// count (a sample group runs on into the next track), the whole group of an odd count in every
+// other row. About 40 ms of audio a track.
+std::vector<Group> EveryFormat() {
+  std::vector<Group> groups;
+  int row = 0;
+  for (uint32_t rate : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
+    for (uint16_t bits : {uint16_t{16}, uint16_t{24}})
+      for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        const uint64_t first = rate / 25 + 1;
+        const uint64_t second = rate / 25 + (row % 2 == 0 ? 1 : 0);
+        groups.push_back({{rate, bits, channels}, {first, second}});
+        ++row;
+      }
+  return groups;
+}
+
+TEST(FormatTable, EveryFormatReadsAndPlaysBackExactly) {
+  const std::vector<Group> all = EveryFormat();
+  for (size_t from = 0; from < all.size(); from += 8)
+    RunTable(std::vector<Group>(all.begin() + static_cast<long>(from),
+                                all.begin() + static_cast<long>(std::min(all.size(), from + 8))));
+}
+
+}  // namespace
