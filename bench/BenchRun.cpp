@@ -11,6 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include "cli/CommandLine.h"
 
 extern char** environ;
 
@@ -70,6 +73,37 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int ParseBenchOptions(int argc, char** argv, const char* program, const char* description,
+                      BenchOptions* options) {
+  std::optional<int> megabytes, pairs;
+  cli::OptionTable table{
+      "",
+      options->dir ? "[--megabytes N] [--pairs N] [--dir DIR]" : "[--megabytes N] [--pairs N]",
+      description,
+      {
+          {.name = "--megabytes",
+           .value = "N",
+           .help = "the amount of audio to work on",
+           .take = cli::StoreNumber(&megabytes, 1, 100000, "a number of megabytes")},
+          {.name = "--pairs",
+           .value = "N",
+           .help = "the runs of each to take the median over",
+           .take = cli::StoreNumber(&pairs, 1, 1000, "a number of pairs")},
+      }};
+  if (options->dir)
+    table.options.push_back({.name = "--dir",
+                             .value = "DIR",
+                             .help = "where the files go (default: the temporary directory)",
+                             .take = cli::Store(options->dir)});
+  table.program = program;
+  if (const auto exit =
+          cli::ParseCommandOptions(table, std::vector<std::string>(argv + 1, argv + argc)))
+    return *exit;
+  if (megabytes) options->megabytes = static_cast<std::uint64_t>(*megabytes);
+  if (pairs) options->pairs = *pairs;
+  return -1;
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 // What the benchmarks share: a child process timed with its peak memory, the copy baseline
 // (every file read and written in 2 MiB blocks, in a process of its own), and the median.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,17 @@ RunResult Run(const std::vector<std::string>& argv);
 int CopyFiles(const std::string& toDir, const std::vector<std::string>& files);
 
 double Median(std::vector<double> v);
+
+// The options of a benchmark: --megabytes N, --pairs N and (when `dir` is given) --dir DIR,
+// parsed as merivox-cli parses its own, so that --help and --version answer without running
+// anything and a wrong option or value is refused. Returns the exit status to end with at once,
+// or -1 to run.
+struct BenchOptions {
+  std::uint64_t megabytes;
+  int pairs;
+  std::string* dir = nullptr;  // null: the benchmark takes no --dir
+};
+int ParseBenchOptions(int argc, char** argv, const char* program, const char* description,
+                      BenchOptions* options);
 
 }  // namespace bench

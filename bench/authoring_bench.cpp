@@ -33,6 +33,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kDescription =
+    "Authors three groups of WAV files with merivox-cli author, in pairs with a plain copy\n"
+    "of the same files, and prints the time ratio and the peak memory of the authoring.\n"
+    "Exits 1 when a target is missed.\n";
+
 constexpr double kRatioTarget = 1.25;
 constexpr double kPeakTarget_MiB = 12.0;
 }  // namespace
@@ -43,10 +48,14 @@ int main(int argc, char** argv) {
 
   uint64_t megabytes = 420;
   int pairs = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
+  {
+    bench::BenchOptions options{megabytes, pairs};
+    if (const int exit =
+            bench::ParseBenchOptions(argc, argv, "authoring_bench", kDescription, &options);
+        exit >= 0)
+      return exit;
+    megabytes = options.megabytes;
+    pairs = options.pairs;
   }
 
   const fs::path self = fs::read_symlink("/proc/self/exe");

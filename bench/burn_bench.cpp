@@ -26,6 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kDescription =
+    "Burns WAV files onto a DVD image drive with merivox-cli burn, in pairs with a plain\n"
+    "copy of the same files, and prints the time ratio and the peak memory of the burn.\n"
+    "Exits 1 when a target is missed.\n";
+
 constexpr double kRatioTarget = 1.3;
 constexpr double kLargeRatioTarget = 1.5;  // from kLargeMegabytes on
 constexpr uint64_t kLargeMegabytes = 4000;
@@ -53,13 +58,16 @@ int main(int argc, char** argv) {
 
   uint64_t megabytes = 400;
   int pairs = 5;
-  fs::path base = fs::temp_directory_path();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  std::string dirText;
+  {
+    bench::BenchOptions options{megabytes, pairs, &dirText};
+    if (const int exit = bench::ParseBenchOptions(argc, argv, "burn_bench", kDescription, &options);
+        exit >= 0)
+      return exit;
+    megabytes = options.megabytes;
+    pairs = options.pairs;
   }
+  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
   const double ratioTarget = megabytes >= kLargeMegabytes ? kLargeRatioTarget : kRatioTarget;
 
   const fs::path self = fs::read_symlink("/proc/self/exe");

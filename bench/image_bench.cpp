@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "kit/DriveHandle.h"
 #include "kit/ImageHandle.h"
 #include "kit/Kit.h"
@@ -37,6 +38,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kDescription =
+    "Writes the disc image of a file set (streamed, and through a DVD image drive) in pairs\n"
+    "with a plain copy of the same bytes, and prints the time ratios.\n"
+    "Exits 1 when a median is above its target.\n";
 
 constexpr double kRatioTarget = 1.1;
 constexpr size_t kBlockBytes = 4 << 20;
@@ -147,13 +153,17 @@ std::string Spread(std::vector<double> v) {
 int main(int argc, char** argv) {
   uint64_t megabytes = 512;
   int pairs = 15;
-  fs::path base = fs::temp_directory_path();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  std::string dirText;
+  {
+    bench::BenchOptions options{megabytes, pairs, &dirText};
+    if (const int exit =
+            bench::ParseBenchOptions(argc, argv, "image_bench", kDescription, &options);
+        exit >= 0)
+      return exit;
+    megabytes = options.megabytes;
+    pairs = options.pairs;
   }
+  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
   const fs::path dir = base / ("merivox-image-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir / "AUDIO_TS");
   const uint64_t aob = megabytes * 1000000 / 2 / 2048 * 2048;

@@ -5,14 +5,26 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ToneWav.h"
+#include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: merivox-demo-wavs DIR\n");
-    return 2;
-  }
+  cli::OptionTable table{
+      "",
+      "DIR",
+      "Writes a small demo compilation of two discs as WAV files, the way the\n"
+      "ripper leaves them: DIR/disc1/track01.wav ... and DIR/disc2/track01.wav ...\n",
+      {}};
+  table.program = "merivox-demo-wavs";
+  table.minOperands = table.maxOperands = 1;
+  table.operandsMissing = "DIR is missing";
+  std::vector<std::string> operands;
+  if (const auto exit = cli::ParseCommandOptions(
+          table, std::vector<std::string>(argv + 1, argv + argc), &operands))
+    return *exit;
+  const std::string root = operands[0];
   struct Track {
     int disc;
     double seconds;
@@ -22,7 +34,7 @@ int main(int argc, char** argv) {
       {1, 12, 220.0}, {1, 7.5, 246.94}, {1, 20, 261.63}, {2, 9, 293.66}, {2, 15, 329.63}};
   int number[3] = {0, 0, 0};
   for (const Track& t : tracks) {
-    const std::string disc = std::string(argv[1]) + "/disc" + std::to_string(t.disc);
+    const std::string disc = root + "/disc" + std::to_string(t.disc);
     std::error_code ec;
     std::filesystem::create_directories(disc, ec);
     char name[32];

@@ -35,6 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kDescription =
+    "Reads discs back (extract, verify) in pairs with a plain copy of the same bytes, and\n"
+    "prints the time ratios. Exits 1 when a target is missed.\n";
+
 constexpr double kReadRatioTarget = 1.0;
 constexpr double kPeakTarget_MiB = 12.0;
 constexpr double kGrowthTarget_MiB = 1.0;
@@ -86,13 +90,17 @@ int main(int argc, char** argv) {
 
   uint64_t megabytes = 420;
   int pairs = 5;
-  fs::path base = fs::temp_directory_path();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::strtoull(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  std::string dirText;
+  {
+    bench::BenchOptions options{megabytes, pairs, &dirText};
+    if (const int exit =
+            bench::ParseBenchOptions(argc, argv, "readback_bench", kDescription, &options);
+        exit >= 0)
+      return exit;
+    megabytes = options.megabytes;
+    pairs = options.pairs;
   }
+  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string cli = (self.parent_path() / "merivox-cli").string();
   if (!fs::exists(cli)) {

@@ -114,8 +114,8 @@ bool CheckRequired(const std::vector<Option>& options, const std::set<const Opti
   return true;
 }
 
-std::vector<Option> CommonRows(bool* help) {
-  return {
+std::vector<Option> CommonRows(bool* help, bool* version = nullptr) {
+  std::vector<Option> rows = {
       {"--quiet", nullptr, "errors only: no progress, no notes",
        [](const std::string&, std::string*) {
          SetVerbosity(Verbosity::Quiet);
@@ -130,6 +130,19 @@ std::vector<Option> CommonRows(bool* help) {
        'v'},
       {"--help", nullptr, "this help", StoreFlag(help), 'h'},
   };
+  if (version)
+    rows.push_back({"--version", nullptr, "the version and licence", StoreFlag(version)});
+  return rows;
+}
+
+// "merivox-cli rip" or the program's own name, before an error.
+std::string Teller(const OptionTable& table) {
+  return table.program ? table.program : std::string("merivox-cli ") + table.command;
+}
+
+// What the usage line starts with: merivox-cli, or the program's own name.
+const char* Runner(const OptionTable& table) {
+  return table.program ? table.program : "merivox-cli";
 }
 
 void AppendRows(std::string& out, const std::vector<Option>& rows) {
@@ -251,11 +264,12 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
 }
 
 std::string CommandHelp(const OptionTable& table) {
-  std::string out = std::string("usage: merivox-cli ") + table.usage + "\n\n";
+  std::string out = std::string("usage: ") + Runner(table) + " " + table.usage + "\n\n";
   if (table.description && *table.description) out += std::string(table.description) + "\n";
-  bool help = false;
+  bool help = false, version = false;
   std::vector<Option> rows = table.options;
-  for (Option& o : CommonRows(&help)) rows.push_back(std::move(o));
+  for (Option& o : CommonRows(&help, table.program ? &version : nullptr))
+    rows.push_back(std::move(o));
   AppendRows(out, rows);
   return out;
 }
@@ -270,10 +284,15 @@ std::optional<int> ParseCommandOptions(const OptionTable& table,
       std::fputs(CommandHelp(table).c_str(), stdout);
       return 0;
     }
+    if (table.program && a == "--version") {
+      PrintVersion(table.program);
+      return 0;
+    }
   }
-  bool help = false;
+  bool help = false, version = false;
   std::vector<Option> rows = table.options;
-  for (Option& o : CommonRows(&help)) rows.push_back(std::move(o));
+  for (Option& o : CommonRows(&help, table.program ? &version : nullptr))
+    rows.push_back(std::move(o));
   std::vector<std::string> given;
   std::string error;
   bool ok = ParseOptions(args, rows, table.maxOperands > 0 ? &given : nullptr, &error);
@@ -290,8 +309,8 @@ std::optional<int> ParseCommandOptions(const OptionTable& table,
 }
 
 int UsageError(const OptionTable& table, const std::string& error) {
-  std::fprintf(stderr, "merivox-cli %s: %s\nusage: merivox-cli %s\n", table.command, error.c_str(),
-               table.usage);
+  std::fprintf(stderr, "%s: %s\nusage: %s %s\n", Teller(table).c_str(), error.c_str(),
+               Runner(table), table.usage);
   return 2;
 }
 

@@ -67,6 +67,9 @@ struct OptionTable {
   std::vector<Option> options;
   std::size_t minOperands = 0, maxOperands = 0;
   const char* operandsMissing = nullptr;  // the error when fewer are given ("SOURCE is missing")
+  // A program of its own (a benchmark, a tool) rather than a command of merivox-cli: its name
+  // leads the usage and the errors, and it answers --version too.
+  const char* program = nullptr;
 };
 
 // Parses args against the options: the rows' actions store the values, the operands go to
@@ -75,8 +78,9 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
                   std::vector<std::string>* operands, std::string* error);
 
 // The whole parse of a command's arguments, with the options every command has: --help (-h),
-// --quiet (-q) and --verbose (-v). Returns the exit status to end with at once (0 after --help,
-// 2 after a usage error, told on standard error with the usage line), or nullopt to run.
+// --quiet (-q) and --verbose (-v), and --version for a program of its own. Returns the exit status
+// to end with at once (0 after --help, 2 after a usage error, told on standard error with the usage
+// line), or nullopt to run.
 std::optional<int> ParseCommandOptions(const OptionTable& table,
                                        const std::vector<std::string>& args,
                                        std::vector<std::string>* operands = nullptr);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "merivox/Version.h"
 #include "simdrive/CommandLog.h"
 #include "simdrive/DriveSpec.h"
 #include "simdrive/SimulationDir.h"
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << "merivox-simdrive " << merivox::Version() << "\n" << merivox::LicenceNotice();
       return 0;
     }
     if (a == "--unprivileged") {

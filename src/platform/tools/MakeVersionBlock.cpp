@@ -10,12 +10,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "merivox/Version.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/VersionBlock.h"
 
@@ -33,16 +35,23 @@ std::string BuildDate() {
   return text;
 }
 
-int Usage() {
+int Usage(std::FILE* out = stderr) {
   std::fprintf(
-      stderr,
-      "usage: merivox-version-block OUTPUT.cpp MAJOR.MINOR.RELEASE.BUILD [NAME=VALUE...]\n");
+      out, "usage: merivox-version-block OUTPUT.cpp MAJOR.MINOR.RELEASE.BUILD [NAME=VALUE...]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("merivox-version-block %s\n%s", merivox::Version(), merivox::LicenceNotice());
+    return 0;
+  }
   if (argc < 3) return Usage();
   unsigned v[4];
   if (std::sscanf(argv[2], "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) != 4) return Usage();
