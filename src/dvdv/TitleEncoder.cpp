@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dvdv/TitleEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "dvda/WavSource.h"
+#include "dvdv/AudioConverter.h"
+
+namespace dvdv {
+namespace {
+
+// DVD-Video limits for the program stream (ISO/IEC 13818-1 pack and system rates as DVD
+// players expect them): 10.08 Mbit/s mux rate, 2048-byte packs, a 224 KiB video buffer.
+constexpr int kMuxRate_bitsPerSecond = 10080000;
+constexpr int kPackBytes = 2048;
+constexpr int kVideoBuffer_bits = 224 * 1024 * 8;
+constexpr int kVideoMaxRate_bitsPerSecond = 9000000;
+// A fixed quantiser for the still: sharp text, small pictures.
+constexpr int kStillQuantiser = 3;
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct CodecContextDeleter {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+
+// The output file and its muxer; the file is closed exactly once.
+struct Muxer {
+  AVFormatContext* context = nullptr;
+  bool opened = false;
+  ~Muxer() {
+    if (context == nullptr) return;
+    if (opened) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+};
+
+// The still picture's one group of pictures, encoded once.
+bool EncodeStillGop(const Picture& still, const PictureFormat& format, std::vector<Packet>* packets,
+                    AVCodecParameters* parameters, AVRational* timeBase, std::string* error) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+  if (codec == nullptr) {
+    *error = "libavcodec has no MPEG-2 video encoder";
+    return false;
+  }
+  CodecContext c(avcodec_alloc_context3(codec));
+  c->width = format.width;
+  c->height = format.height;
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->time_base = AVRational{format.frameRateDen, format.frameRateNum};
+  c->framerate = AVRational{format.frameRateNum, format.frameRateDen};
+  // 4:3 pictures of 720 pixels: non-square pixels (ITU-R BT.601).
+  c->sample_aspect_ratio = format.height == 576 ? AVRational{16, 15} : AVRational{8, 9};
+  c->gop_size = format.gopFrames;
+  c->max_b_frames = 0;
+  c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP;
+  c->global_quality = FF_QP2LAMBDA * kStillQuantiser;
+  c->rc_buffer_size = kVideoBuffer_bits;
+  c->rc_max_rate = kVideoMaxRate_bitsPerSecond;
+  c->color_primaries = format.height == 576 ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
+  c->color_trc = format.height == 576 ? AVCOL_TRC_GAMMA28 : AVCOL_TRC_SMPTE170M;
+  c->colorspace = format.height == 576 ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  // A closed group of pictures needs scene-change detection off.
+  av_opt_set_int(c.get(), "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+  if (int e = avcodec_open2(c.get(), codec, nullptr); e < 0) {
+    *error = "the MPEG-2 encoder cannot start: " + AvError(e);
+    return false;
+  }
+  Frame frame(av_frame_alloc());
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = format.width;
+  frame->height = format.height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    *error = "out of memory";
+    return false;
+  }
+  for (int y = 0; y < format.height; ++y)
+    std::memcpy(frame->data[0] + y * frame->linesize[0], still.y.data() + y * still.width,
+                still.width);
+  for (int y = 0; y < format.height / 2; ++y) {
+    std::memcpy(frame->data[1] + y * frame->linesize[1], still.u.data() + y * (still.width / 2),
+                still.width / 2);
+    std::memcpy(frame->data[2] + y * frame->linesize[2], still.v.data() + y * (still.width / 2),
+                still.width / 2);
+  }
+  Packet packet(av_packet_alloc());
+  auto drain = [&]() {
+    while (avcodec_receive_packet(c.get(), packet.get()) == 0) {
+      packets->emplace_back(av_packet_clone(packet.get()));
+      av_packet_unref(packet.get());
+    }
+  };
+  for (int i = 0; i < format.gopFrames; ++i) {
+    frame->pts = i;
+    frame->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (int e = avcodec_send_frame(c.get(), frame.get()); e < 0) {
+      *error = "the MPEG-2 encoder failed: " + AvError(e);
+      return false;
+    }
+    drain();
+  }
+  avcodec_send_frame(c.get(), nullptr);
+  drain();
+  if (packets->size() != static_cast<size_t>(format.gopFrames) ||
+      !((*packets)[0]->flags & AV_PKT_FLAG_KEY)) {
+    *error = "the MPEG-2 encoder gave an unexpected group of pictures";
+    return false;
+  }
+  avcodec_parameters_from_context(parameters, c.get());
+  *timeBase = c->time_base;
+  return true;
+}
+
+class TitleWriter {
+ public:
+  TitleWriter(const ZoneOptions& options, const std::atomic<bool>& abort,
+              const EncodeProgress& progress)
+      : options_(options),
+        picture_(PictureFormatFor(options.standard)),
+        abort_(abort),
+        progress_(progress) {}
+
+  bool Run(const std::vector<dvda::WavSource*>& tracks, const Picture& still,
+           const std::string& path, EncodedTitle* title, std::string* error);
+
+ private:
+  bool OpenAudioEncoder(const dvda::WavSource& first, std::string* error);
+  bool WriteVideoUpTo(double seconds, std::string* error);
+  bool SendAudio(bool flush, std::string* error);
+  bool WriteEncodedAudio(std::string* error);
+  bool IsGopStart(uint64_t frame) const;
+  std::vector<uint64_t> gopStarts_;
+  uint64_t endFrame_ = 0;
+
+  ZoneOptions options_;
+  PictureFormat picture_;
+  const std::atomic<bool>& abort_;
+  const EncodeProgress& progress_;
+  ZoneAudioFormat zone_;
+  SampleType sampleType_ = SampleType::kInt16;
+
+  Muxer mux_;
+  AVStream* videoStream_ = nullptr;
+  AVStream* audioStream_ = nullptr;
+  std::vector<Packet> gop_;
+  AVRational videoTimeBase_{1, 25};
+  CodecContext audio_;
+  Frame audioFrame_;
+  Packet packet_{av_packet_alloc()};
+  size_t framePos_ = 0;     // sample frames in audioFrame_ so far
+  int64_t audioPts_ = 0;    // of the next audio frame, in zone-rate samples
+  uint64_t nextVideo_ = 0;  // the next video frame to write
+  uint64_t gopStart_ = 0;   // the frame the running group of pictures began at
+  std::vector<uint64_t> chapterFrames_;
+};
+
+bool TitleWriter::IsGopStart(uint64_t frame) const {
+  return std::binary_search(gopStarts_.begin(), gopStarts_.end(), frame);
+}
+
+std::vector<uint64_t> GopStarts(const std::vector<uint64_t>& chapterFrames, uint64_t endFrame,
+                                int gopFrames) {
+  // The DVD muxer starts a video object unit (which a chapter must start with) at an I-picture
+  // only 0.4 s or more after the unit before. Each chapter's frames are therefore split into
+  // groups of near-equal size, the larger ones last: two groups shorter than 0.4 s make one
+  // unit together, and with three or more every group is 0.4 s long or longer, so the next
+  // chapter's group always starts a unit of its own.
+  std::vector<uint64_t> starts;
+  for (size_t c = 0; c < chapterFrames.size(); ++c) {
+    const uint64_t from = chapterFrames[c];
+    const uint64_t to = c + 1 < chapterFrames.size() ? chapterFrames[c + 1] : endFrame;
+    if (to <= from) continue;
+    const uint64_t length = to - from;
+    const uint64_t groups = (length + gopFrames - 1) / gopFrames;
+    const uint64_t small = length / groups, larger = length % groups;
+    uint64_t at = from;
+    for (uint64_t g = 0; g < groups; ++g) {
+      starts.push_back(at);
+      at += small + (g >= groups - larger ? 1 : 0);
+    }
+  }
+  return starts;
+}
+
+bool TitleWriter::WriteVideoUpTo(double seconds, std::string* error) {
+  const double frameSeconds = static_cast<double>(picture_.frameRateDen) / picture_.frameRateNum;
+  while (nextVideo_ < endFrame_ && static_cast<double>(nextVideo_) * frameSeconds <= seconds) {
+    if (IsGopStart(nextVideo_)) gopStart_ = nextVideo_;
+    const AVPacket* source = gop_[nextVideo_ - gopStart_].get();
+    Packet p(av_packet_clone(source));
+    p->stream_index = videoStream_->index;
+    p->pts = p->dts =
+        av_rescale_q(static_cast<int64_t>(nextVideo_), videoTimeBase_, videoStream_->time_base);
+    p->duration = av_rescale_q(1, videoTimeBase_, videoStream_->time_base);
+    if (int e = av_interleaved_write_frame(mux_.context, p.get()); e < 0) {
+      *error = "cannot write the video: " + AvError(e);
+      return false;
+    }
+    ++nextVideo_;
+  }
+  return true;
+}
+
+bool TitleWriter::OpenAudioEncoder(const dvda::WavSource& first, std::string* error) {
+  zone_ = ZoneFormatFor(options_.audio, first.sampleRate, first.bitsPerSample, first.channels);
+  const bool ac3 = options_.audio == ZoneAudio::kAc3;
+  const AVCodec* codec = avcodec_find_encoder(ac3 ? AV_CODEC_ID_AC3 : AV_CODEC_ID_PCM_DVD);
+  if (codec == nullptr) {
+    *error = ac3 ? "libavcodec has no AC-3 encoder" : "libavcodec has no DVD LPCM encoder";
+    return false;
+  }
+  audio_.reset(avcodec_alloc_context3(codec));
+  audio_->sample_rate = static_cast<int>(zone_.sampleRate);
+  av_channel_layout_default(&audio_->ch_layout, zone_.channels);
+  audio_->time_base = AVRational{1, audio_->sample_rate};
+  if (ac3) {
+    audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    audio_->bit_rate = kAc3BitRate;
+    sampleType_ = SampleType::kFloat;
+  } else {
+    audio_->sample_fmt = AV_SAMPLE_FMT_S16;
+    sampleType_ = SampleType::kInt16;
+  }
+  audio_->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (int e = avcodec_open2(audio_.get(), codec, nullptr); e < 0) {
+    *error = std::string("the ") + (ac3 ? "AC-3" : "LPCM") + " encoder cannot start: " + AvError(e);
+    return false;
+  }
+  audioFrame_.reset(av_frame_alloc());
+  audioFrame_->format = audio_->sample_fmt;
+  audioFrame_->sample_rate = audio_->sample_rate;
+  av_channel_layout_copy(&audioFrame_->ch_layout, &audio_->ch_layout);
+  audioFrame_->nb_samples = audio_->frame_size > 0 ? audio_->frame_size : 1024;
+  if (av_frame_get_buffer(audioFrame_.get(), 0) < 0) {
+    *error = "out of memory";
+    return false;
+  }
+  return true;
+}
+
+bool TitleWriter::WriteEncodedAudio(std::string* error) {
+  while (avcodec_receive_packet(audio_.get(), packet_.get()) == 0) {
+    const double endSeconds =
+        static_cast<double>(packet_->pts + packet_->duration) / audio_->sample_rate;
+    // The pictures keep pace with the sound, so the muxer never holds much of either.
+    if (!WriteVideoUpTo(endSeconds, error)) return false;
+    av_packet_rescale_ts(packet_.get(), audio_->time_base, audioStream_->time_base);
+    packet_->stream_index = audioStream_->index;
+    if (int e = av_interleaved_write_frame(mux_.context, packet_.get()); e < 0) {
+      *error = "cannot write the audio: " + AvError(e);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Sends audioFrame_ (its first framePos_ sample frames) and writes what comes out; with
+// `flush`, ends the stream.
+bool TitleWriter::SendAudio(bool flush, std::string* error) {
+  if (framePos_ > 0) {
+    // Only the last frame is short; libavcodec pads it for an encoder of fixed frame size.
+    audioFrame_->nb_samples = static_cast<int>(framePos_);
+    audioFrame_->pts = audioPts_;
+    audioPts_ += audioFrame_->nb_samples;
+    if (int e = avcodec_send_frame(audio_.get(), audioFrame_.get()); e < 0) {
+      *error = "the audio encoder failed: " + AvError(e);
+      return false;
+    }
+    framePos_ = 0;
+  }
+  if (flush) avcodec_send_frame(audio_.get(), nullptr);
+  return WriteEncodedAudio(error);
+}
+
+bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture& still,
+                      const std::string& path, EncodedTitle* title, std::string* error) {
+  if (tracks.empty()) {
+    *error = "a title needs a track";
+    return false;
+  }
+  if (!OpenAudioEncoder(*tracks[0], error)) return false;
+  AVCodecParameters* videoParameters = avcodec_parameters_alloc();
+  const bool stillOk =
+      EncodeStillGop(still, picture_, &gop_, videoParameters, &videoTimeBase_, error);
+  if (!stillOk) {
+    avcodec_parameters_free(&videoParameters);
+    return false;
+  }
+
+  // The tracks' audio as one stream: encoder frames run across the tracks' joins. The chapters
+  // start at the frame nearest each track's start at the zone's rate.
+  AudioConverter converter(tracks, zone_.sampleRate, sampleType_);
+  if (!converter.Start(error)) {
+    avcodec_parameters_free(&videoParameters);
+    return false;
+  }
+  const uint64_t totalSamples = converter.OutputFrames();
+  auto frameAt = [&](uint64_t samples) {
+    const uint64_t num = samples * static_cast<uint64_t>(picture_.frameRateNum);
+    const uint64_t den = uint64_t{zone_.sampleRate} * static_cast<uint64_t>(picture_.frameRateDen);
+    return (num + den / 2) / den;
+  };
+  for (uint64_t s : converter.TrackStarts()) chapterFrames_.push_back(frameAt(s));
+  endFrame_ = std::max(frameAt(totalSamples), chapterFrames_.back() + 1);
+  gopStarts_ = GopStarts(chapterFrames_, endFrame_, picture_.gopFrames);
+
+  if (int e = avformat_alloc_output_context2(&mux_.context, nullptr, "dvd", path.c_str()); e < 0) {
+    avcodec_parameters_free(&videoParameters);
+    *error = "the DVD muxer cannot start: " + AvError(e);
+    return false;
+  }
+  mux_.context->packet_size = kPackBytes;
+  mux_.context->flags |= AVFMT_FLAG_BITEXACT;
+  av_opt_set_int(mux_.context->priv_data, "muxrate", kMuxRate_bitsPerSecond, 0);
+  // DVD players expect the system clock at most 0.7 s ahead of the pictures' presentation.
+  mux_.context->max_delay = static_cast<int>(0.7 * AV_TIME_BASE);
+  videoStream_ = avformat_new_stream(mux_.context, nullptr);
+  avcodec_parameters_copy(videoStream_->codecpar, videoParameters);
+  avcodec_parameters_free(&videoParameters);
+  videoStream_->time_base = videoTimeBase_;
+  // The video buffer and peak rate the muxer writes into the system header.
+  if (auto* cpb = reinterpret_cast<AVCPBProperties*>(av_stream_new_side_data(
+          videoStream_, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)))) {
+    *cpb = AVCPBProperties{};
+    cpb->buffer_size = kVideoBuffer_bits;
+    cpb->max_bitrate = kVideoMaxRate_bitsPerSecond;
+  }
+  audioStream_ = avformat_new_stream(mux_.context, nullptr);
+  avcodec_parameters_from_context(audioStream_->codecpar, audio_.get());
+  audioStream_->time_base = audio_->time_base;
+  if (int e = avio_open(&mux_.context->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0) {
+    *error = "cannot create " + path + ": " + AvError(e);
+    return false;
+  }
+  mux_.opened = true;
+  if (int e = avformat_write_header(mux_.context, nullptr); e < 0) {
+    *error = "the DVD muxer cannot start: " + AvError(e);
+    return false;
+  }
+
+  uint64_t done = 0;
+  const int bytes = av_get_bytes_per_sample(audio_->sample_fmt);
+  std::vector<uint8_t> block(size_t{4096} * zone_.channels * 4);
+  for (;;) {
+    if (abort_.load()) {
+      *error = "cancelled";
+      return false;
+    }
+    const int64_t got = converter.Read(block.data(), 4096, error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<uint64_t>(got);
+    for (int64_t i = 0; i < got;) {
+      const size_t take =
+          std::min<size_t>(static_cast<size_t>(got - i), audioFrame_->nb_samples - framePos_);
+      if (sampleType_ == SampleType::kFloat) {
+        // Interleaved floats into the encoder's planes.
+        const auto* in = reinterpret_cast<const float*>(block.data()) + i * zone_.channels;
+        for (int ch = 0; ch < zone_.channels; ++ch) {
+          auto* plane = reinterpret_cast<float*>(audioFrame_->data[ch]) + framePos_;
+          for (size_t k = 0; k < take; ++k) plane[k] = in[k * zone_.channels + ch];
+        }
+      } else {
+        std::memcpy(audioFrame_->data[0] + framePos_ * zone_.channels * bytes,
+                    block.data() + i * zone_.channels * bytes, take * zone_.channels * bytes);
+      }
+      framePos_ += take;
+      i += static_cast<int64_t>(take);
+      if (framePos_ == static_cast<size_t>(audioFrame_->nb_samples) && !SendAudio(false, error))
+        return false;
+    }
+    if (progress_) progress_(done);
+  }
+  if (!SendAudio(true, error)) return false;
+  // Pictures up to the title's last frame.
+  if (!WriteVideoUpTo(1e12, error)) return false;
+  if (int e = av_write_trailer(mux_.context); e < 0) {
+    *error = "cannot finish " + path + ": " + AvError(e);
+    return false;
+  }
+  title->bytes = static_cast<uint64_t>(avio_size(mux_.context->pb));
+  title->chapterFrames = chapterFrames_;
+  title->frames = nextVideo_;
+  return true;
+}
+
+}  // namespace
+
+bool EncodeTitle(const std::vector<dvda::WavSource*>& tracks, const ZoneOptions& options,
+                 const Picture& still, const std::string& path, const std::atomic<bool>& abort,
+                 const EncodeProgress& progress, EncodedTitle* title, std::string* error) {
+  // libav's notices would mix with the program's own output; its errors come back as results.
+  av_log_set_level(AV_LOG_ERROR);
+  TitleWriter writer(options, abort, progress);
+  return writer.Run(tracks, still, path, title, error);
+}
+
+}  // namespace dvdv

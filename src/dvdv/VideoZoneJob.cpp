@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dvdv/VideoZoneJob.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "dvda/WavSource.h"
+#include "dvdv/DvdauthorProject.h"
+#include "dvdv/StillPicture.h"
+#include "dvdv/TitleEncoder.h"
+
+namespace dvdv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kXmlName = "video-zone.xml";
+constexpr const char* kLogName = "dvdauthor.log";
+constexpr const char* kStructureDir = "video-zone";
+
+// The estimate's bounds: the still's groups of pictures measured at most about 60 kB a second
+// (an I-picture of text every 0.6 s and P-pictures that repeat it), a navigation pack per group
+// of pictures, and the packs' headers around the audio.
+constexpr double kVideoBytesPerSecond = 120000;
+constexpr double kPackOverhead = 1.05;
+constexpr uint64_t kStructureBytes = 4 << 20;
+
+std::string TwoDigits(size_t n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02zu", n);
+  return text;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+std::vector<std::string> VideoTsDiscOrder(std::vector<std::string> names) {
+  // VIDEO_TS.IFO < VIDEO_TS.VOB < VIDEO_TS.BUP < VTS_01_0.IFO < VTS_01_0.VOB < VTS_01_1.VOB ..
+  // < VTS_01_0.BUP < VTS_02_0.IFO ...
+  auto key = [](const std::string& name) {
+    int set = 0, part = 0, kind = 0;
+    if (name.rfind("VIDEO_TS.", 0) == 0) {
+      kind = name.ends_with(".IFO") ? 0 : name.ends_with(".VOB") ? 1 : 2;
+      return std::tuple(set, kind, part);
+    }
+    if (std::sscanf(name.c_str(), "VTS_%2d_%1d", &set, &part) != 2) return std::tuple(1000, 0, 0);
+    kind = name.ends_with(".IFO") ? 0 : name.ends_with(".VOB") ? 1 : 2;
+    return std::tuple(set, kind, part);
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+  return names;
+}
+
+std::vector<ZoneFile> FindZoneFiles(const std::string& videoTs) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(videoTs, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(ec)) continue;
+    if (name.rfind("VIDEO_TS.", 0) == 0 || name.rfind("VTS_", 0) == 0) names.push_back(name);
+  }
+  std::vector<ZoneFile> files;
+  for (const std::string& name : VideoTsDiscOrder(names)) {
+    const std::string path = videoTs + "/" + name;
+    files.push_back({name, static_cast<uint64_t>(fs::file_size(path, ec)), path});
+  }
+  return files;
+}
+
+VideoZoneJob::VideoZoneJob(ZoneOptions options, std::vector<ZoneGroup> groups)
+    : options_(options), groups_(std::move(groups)) {}
+
+bool VideoZoneJob::Check(std::string* error) {
+  groupSeconds_.clear();
+  for (const ZoneGroup& group : groups_) {
+    double seconds = 0;
+    const dvda::WavSource* first = nullptr;
+    std::vector<std::unique_ptr<dvda::WavSource>> sources;
+    for (const ZoneTrack& track : group.tracks) {
+      auto source = std::make_unique<dvda::WavSource>();
+      if (source->Open(track.path.c_str()) != 0) {
+        *error = track.path + ": not a WAV file the DVD-Video zone can read";
+        return false;
+      }
+      if ((source->channels != 1 && source->channels != 2) ||
+          (source->bitsPerSample != 16 && source->bitsPerSample != 20 &&
+           source->bitsPerSample != 24)) {
+        *error = track.path + ": the DVD-Video zone takes 16- to 24-bit mono or stereo audio";
+        return false;
+      }
+      if (first != nullptr &&
+          (source->sampleRate != first->sampleRate || source->channels != first->channels ||
+           source->bitsPerSample != first->bitsPerSample)) {
+        *error = track.path + ": a group's tracks must share one format";
+        return false;
+      }
+      const double frameBytes =
+          static_cast<double>(source->channels) * ((source->bitsPerSample + 7) / 8);
+      seconds += static_cast<double>(source->audioBytes) / frameBytes / source->sampleRate;
+      sources.push_back(std::move(source));
+      first = sources.front().get();
+    }
+    groupSeconds_.push_back(seconds);
+  }
+  return true;
+}
+
+ZoneEstimate VideoZoneJob::Estimate() const {
+  ZoneEstimate estimate;
+  double bytes = 0;
+  for (size_t g = 0; g < groups_.size() && g < groupSeconds_.size(); ++g) {
+    // The widest the zone's audio can be for this group: read the format again from the first
+    // track (Check made sure they agree).
+    dvda::WavSource first;
+    double audioBytesPerSecond = kAc3BitRate / 8.0;
+    if (options_.audio == ZoneAudio::kLpcm && !groups_[g].tracks.empty() &&
+        first.Open(groups_[g].tracks[0].path.c_str()) == 0) {
+      const ZoneAudioFormat zone =
+          ZoneFormatFor(options_.audio, first.sampleRate, first.bitsPerSample, first.channels);
+      audioBytesPerSecond = zone.sampleRate * zone.channels * (zone.bitsPerSample / 8.0);
+    }
+    bytes += (audioBytesPerSecond * kPackOverhead + kVideoBytesPerSecond) * groupSeconds_[g];
+  }
+  estimate.zoneBytes = static_cast<uint64_t>(bytes) + kStructureBytes;
+  estimate.temporaryBytes = 2 * estimate.zoneBytes;
+  return estimate;
+}
+
+bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
+  files_.clear();
+  if (groupSeconds_.size() != groups_.size() && !Check(error)) return false;
+  const PictureFormat picture = PictureFormatFor(options_.standard);
+  double totalSeconds = 0;
+  for (double s : groupSeconds_) totalSeconds += s;
+  double doneSeconds = 0;
+
+  std::vector<ProjectTitle> titles;
+  std::vector<std::string> intermediates;
+  struct Cleanup {
+    std::vector<std::string>* paths;
+    ~Cleanup() {
+      std::error_code ec;
+      for (const std::string& p : *paths) fs::remove(p, ec);
+    }
+  } cleanup{&intermediates};
+
+  // Title sets by audio format: a set's titles must share one.
+  std::map<std::tuple<uint32_t, uint16_t, uint16_t>, uint32_t> setOf;
+  std::tuple<uint32_t, uint16_t, uint16_t> previous{};
+  uint32_t titleSet = 0;
+
+  const auto encodeStart = std::chrono::steady_clock::now();
+  for (size_t g = 0; g < groups_.size(); ++g) {
+    const ZoneGroup& group = groups_[g];
+    std::vector<std::unique_ptr<dvda::WavSource>> sources;
+    std::vector<dvda::WavSource*> tracks;
+    StillText text;
+    text.title = group.name.empty() ? "Disc " + std::to_string(g + 1) : group.name;
+    for (size_t t = 0; t < group.tracks.size(); ++t) {
+      auto source = std::make_unique<dvda::WavSource>();
+      if (source->Open(group.tracks[t].path.c_str()) != 0) {
+        *error = group.tracks[t].path + ": cannot be read";
+        return false;
+      }
+      const std::string name =
+          group.tracks[t].name.empty() ? "Track " + TwoDigits(t + 1) : group.tracks[t].name;
+      const double frameBytes =
+          static_cast<double>(source->channels) * ((source->bitsPerSample + 7) / 8);
+      const auto seconds = static_cast<uint64_t>(
+          static_cast<double>(source->audioBytes) / frameBytes / source->sampleRate + 0.5);
+      char length[48];
+      std::snprintf(length, sizeof length, "%llu:%02llu",
+                    static_cast<unsigned long long>(seconds / 60),
+                    static_cast<unsigned long long>(seconds % 60));
+      text.lines.push_back({TwoDigits(t + 1) + "  " + name, length});
+      tracks.push_back(source.get());
+      sources.push_back(std::move(source));
+    }
+    if (tracks.empty()) continue;
+    const ZoneAudioFormat zone = ZoneFormatFor(options_.audio, tracks[0]->sampleRate,
+                                               tracks[0]->bitsPerSample, tracks[0]->channels);
+    const auto format = std::tuple(zone.sampleRate, zone.bitsPerSample, zone.channels);
+    if (titleSet == 0 || format != previous) ++titleSet;
+    previous = format;
+    setOf[format] = titleSet;
+
+    const auto still = RenderStill(text, picture, error);
+    if (!still) return false;
+    ProjectTitle title;
+    title.file = "title-" + TwoDigits(g + 1) + ".mpg";
+    title.titleSet = titleSet;
+    const std::string path = workDir + "/" + title.file;
+    intermediates.push_back(path);
+    EncodedTitle encoded;
+    const double groupStart = doneSeconds;
+    auto report = [&](uint64_t framesDone) {
+      if (!progress || totalSeconds <= 0) return;
+      const double at = groupStart + static_cast<double>(framesDone) / zone.sampleRate;
+      progress(0.9 * at / totalSeconds, "DVD-Video title " + std::to_string(g + 1));
+    };
+    if (!EncodeTitle(tracks, options_, *still, path, abortRequested, report, &encoded, error)) {
+      if (*error != "cancelled")
+        *error = "DVD-Video title " + std::to_string(g + 1) + ": " + *error;
+      return false;
+    }
+    title.chapterFrames = encoded.chapterFrames;
+    titles.push_back(title);
+    doneSeconds += groupSeconds_[g];
+  }
+  encodeSeconds_ = Seconds(encodeStart);
+  if (titles.empty()) {
+    *error = "the DVD-Video zone needs a track";
+    return false;
+  }
+  if (abortRequested.load()) {
+    *error = "cancelled";
+    return false;
+  }
+
+  if (progress) progress(0.9, "DVD-Video structure");
+  const auto structureStart = std::chrono::steady_clock::now();
+  const std::string structure = workDir + "/" + kStructureDir;
+  std::error_code ec;
+  fs::remove_all(structure, ec);
+  {
+    std::ofstream xml(workDir + "/" + kXmlName, std::ios::trunc);
+    xml << DvdauthorXml(titles, options_.standard, kStructureDir);
+    if (!xml) {
+      *error = "cannot write " + workDir + "/" + kXmlName;
+      return false;
+    }
+  }
+  intermediates.push_back(workDir + "/" + kXmlName);
+  intermediates.push_back(workDir + "/" + kLogName);
+  const bool ran = RunDvdauthor(workDir, kXmlName, kLogName, options_.standard, error);
+  structureSeconds_ = Seconds(structureStart);
+  if (!ran) {
+    fs::remove_all(structure, ec);
+    return false;
+  }
+  // Its output must be a whole structure: the manager and one information file per title set,
+  // each with its signature.
+  const std::string videoTs = structure + "/VIDEO_TS";
+  auto hasSignature = [](const std::string& path, const char* signature) {
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, sizeof head);
+    return in && std::string(head, sizeof head) == signature;
+  };
+  bool whole = hasSignature(videoTs + "/VIDEO_TS.IFO", "DVDVIDEO-VMG");
+  for (uint32_t s = 1; s <= titleSet; ++s)
+    whole = whole && hasSignature(videoTs + "/VTS_" + TwoDigits(s) + "_0.IFO", "DVDVIDEO-VTS");
+  if (!whole) {
+    fs::remove_all(structure, ec);
+    *error = "dvdauthor left an incomplete DVD-Video structure";
+    return false;
+  }
+  // The structure takes the place of workDir/VIDEO_TS.
+  const std::string target = workDir + "/VIDEO_TS";
+  fs::remove_all(target, ec);
+  fs::rename(videoTs, target, ec);
+  if (ec) {
+    *error = "cannot move the DVD-Video zone into " + target + ": " + ec.message();
+    fs::remove_all(structure, ec);
+    return false;
+  }
+  fs::remove_all(structure, ec);
+  files_ = FindZoneFiles(target);
+  if (progress) progress(1.0, "DVD-Video structure");
+  return true;
+}
+
+}  // namespace dvdv
