@@ -133,9 +133,11 @@ void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done
   state.percent = d * 100 / t;
   const double count = state.count;
   base::WorkerProgress next = state.shown;
-  next.current = static_cast<int>(state.percent * 10);
-  next.overall = static_cast<int>(static_cast<double>(state.percent * 10) / count) +
-                 static_cast<int>(static_cast<double>(state.index) * 1000.0 / count);
+  // The track's bar by whole percent; the whole rip's bar gives each track an equal share.
+  const std::int64_t trackPosition = state.percent * (kBarRange / 100);
+  next.current = static_cast<int>(trackPosition);
+  next.overall = static_cast<int>(static_cast<double>(trackPosition) / count) +
+                 static_cast<int>(static_cast<double>(state.index) * kBarRange / count);
   job->Report(next);
 }
 
@@ -213,7 +215,7 @@ int GrabJob::Run() {
           kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
       continue;
     }
-    Report({label, static_cast<int>((i + 1) * 1000ull / count), kBarRange});
+    Report({label, static_cast<int>((i + 1) * std::uint64_t{kBarRange} / count), kBarRange});
   }
   return finish(kGrabAllAttempted);
 }

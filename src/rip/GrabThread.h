@@ -60,10 +60,10 @@ struct GrabProgressState {
 struct GrabRequest {
   const devices::DeviceEntry* drive = nullptr;
   std::span<TrackInfo> tracks;
-  std::string workingDirectory;
-  std::function<std::uint64_t()> tick;  // millisecond tick of the WAV names (tests replace it)
+  std::string workingDirectory{};
+  std::function<std::uint64_t()> tick{};  // millisecond tick of the WAV names (tests replace it)
   // Free bytes of the file system holding a directory (tests replace it).
-  std::function<std::uint64_t(const std::string&)> freeBytes;
+  std::function<std::uint64_t(const std::string&)> freeBytes{};
 };
 
 // One rip: its request, the kit's drive object and where it stands, run on a worker thread. The
