@@ -140,7 +140,11 @@ std::string CueSheetFault(const std::string& cuePath) {
   long expectedTrack = 1;
   long lastIndexSector = -1;  // the time of the sheet's last INDEX, in sectors
   long lastIndexLine = 0;
-  std::string lastIndex;  // its number and time as the sheet gives them
+  struct Index {
+    long sector, line;
+    std::string text;  // its number and time as the sheet gives them
+  };
+  std::vector<Index> indexes;
   int files = 0;
   std::string dataFile;
   bool more = true;
@@ -192,7 +196,7 @@ std::string CueSheetFault(const std::string& cuePath) {
                std::to_string(lastIndexLine) + " (times on a sheet run forward)";
       lastIndexSector = sector;
       lastIndexLine = lineNumber;
-      lastIndex = words[1] + " " + words[2];
+      indexes.push_back({sector, lineNumber, words[1] + " " + words[2]});
     }
   }
   if (std::ferror(f.get())) return std::strerror(errno);
@@ -202,10 +206,11 @@ std::string CueSheetFault(const std::string& cuePath) {
   std::error_code error;
   const auto bytes = fs::file_size(CueDataFilePath(cuePath), error);
   const auto sectors = error ? 0 : static_cast<std::uintmax_t>(bytes / kSectorBytes);
-  if (lastIndexSector >= 0 && static_cast<std::uintmax_t>(lastIndexSector) >= sectors)
-    return "line " + std::to_string(lastIndexLine) + ": INDEX " + lastIndex +
-           " points past the end of its data file " + CueDataFilePath(cuePath) + ", which holds " +
-           std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors");
+  for (const Index& index : indexes)
+    if (static_cast<std::uintmax_t>(index.sector) >= sectors)
+      return "line " + std::to_string(index.line) + ": INDEX " + index.text +
+             " points past the end of its data file " + CueDataFilePath(cuePath) +
+             ", which holds " + std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors");
   return {};
 }
 
