@@ -155,8 +155,9 @@ TEST_F(DriveCommandsTest, RipWritesTheChosenTracksAsWavFilesOfTheImageSectors) {
       ASSERT_EQ(wav.size(), 44 + sectors.size());
       EXPECT_TRUE(std::equal(sectors.begin(), sectors.end(), wav.begin() + 44));
     }
+    // The WAV files and the rip's log.
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})),
-              c.tracks.size());
+              c.tracks.size() + 1);
   }
 }
 
