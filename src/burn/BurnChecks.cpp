@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "burn/BurnChecks.h"
 
+#include <sys/statvfs.h>
+
 #include <vector>
 
 #include "advice/UserAdvice.h"
@@ -39,7 +41,7 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
       if (base::SameFile(track.path, drive.drive))
         return CheckFailure{kErrorOutputIsInput,
                             advice::AdviceForOutputIsInput(drive.drive, track.path)};
-      if (job.AddTrack(g + 1, track.path, track.range) != 0) {
+      if (job.AddTrack(g + 1, track.path) != 0) {
         // A refused track would silently drop it and, since a group can only follow the last
         // one, every later group: the disc would lack them.
         const std::string reason = job.LastRefusalText();
@@ -64,29 +66,78 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
   return std::nullopt;
 }
 
+namespace {
+
+// The medium's room in sectors (0: unknown) and how the user names it.
+std::uint64_t RoomOf(const MediumSpace& medium, const devices::DeviceEntry& drive,
+                     std::string* where) {
+  if (medium.imageFile) {
+    *where = "the file system of " + drive.drive;
+  } else {
+    const std::string name = kit::DiscTypeName(medium.discType);
+    *where = "the " + name.substr(name.find(' ') + 1) + " in " + drive.drive;
+  }
+  return medium.willBeErased && !medium.imageFile
+             ? medium.capacitySectors
+             : (medium.freeSectors != 0 ? medium.freeSectors : medium.capacitySectors);
+}
+
+std::uint64_t WholeBlocks(std::uint64_t sectors) {
+  return (sectors + kBlockSectors - 1) / kBlockSectors * kBlockSectors;
+}
+
+}  // namespace
+
 std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const MediumSpace& medium,
                                            const devices::DeviceEntry& drive) {
-  const std::uint64_t needed = (imageSectors + kBlockSectors - 1) / kBlockSectors * kBlockSectors;
-  const std::uint64_t room =
-      medium.willBeErased && !medium.imageFile
-          ? medium.capacitySectors
-          : (medium.freeSectors != 0 ? medium.freeSectors : medium.capacitySectors);
+  const std::uint64_t needed = WholeBlocks(imageSectors);
+  std::string where;
+  const std::uint64_t room = RoomOf(medium, drive, &where);
   if (room == 0 || needed <= room) return std::nullopt;
 
-  std::string where;
   std::string whatToDo;
   if (medium.imageFile) {
-    where = "the file system of " + drive.drive;
     whatToDo = "free some space there or choose a DVD image drive elsewhere";
   } else {
-    std::string name = kit::DiscTypeName(medium.discType);
-    where = "the " + name.substr(name.find(' ') + 1) + " in " + drive.drive;
     whatToDo = needed > kDvd9Sectors   ? "remove a group"
                : needed > kDvd5Sectors ? "remove a group or use a DVD9 (dual-layer) disc"
                                        : "remove a group or insert a blank disc";
   }
   return CheckFailure{kErrorTooBig, advice::AdviceForTooBig(needed * kSectorBytes,
                                                             room * kSectorBytes, where, whatToDo)};
+}
+
+std::optional<CheckFailure> CheckZonesFit(std::uint64_t audioSectors, std::uint64_t zoneSectors,
+                                          bool zoneIsLpcm, const MediumSpace& medium,
+                                          const devices::DeviceEntry& drive) {
+  auto failed = CheckImageFits(audioSectors + zoneSectors, medium, drive);
+  if (!failed || CheckImageFits(audioSectors, medium, drive)) return failed;
+  std::string where;
+  const std::uint64_t room = RoomOf(medium, drive, &where);
+  failed->text = kErrorZonesTooBig;
+  failed->advice =
+      "The compilation needs " +
+      advice::ReadableSize(WholeBlocks(audioSectors + zoneSectors) * kSectorBytes) + " with " +
+      "about " + advice::ReadableSize(zoneSectors * kSectorBytes) +
+      " of it for the DVD-Video zone, but " + where + " has room for " +
+      advice::ReadableSize(room * kSectorBytes) + ": " +
+      (zoneIsLpcm ? "choose Dolby Digital (AC-3, smaller) for the DVD-Video zone, " : "") +
+      "remove a group, or burn without the DVD-Video zone.";
+  return failed;
+}
+
+std::optional<CheckFailure> CheckZoneTemporarySpace(const std::string& dir, std::uint64_t bytes) {
+  struct statvfs fs {};
+  if (::statvfs(dir.c_str(), &fs) != 0) return std::nullopt;  // the writing will tell
+  const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  if (free >= bytes) return std::nullopt;
+  return CheckFailure{kErrorZoneRoom, "The DVD-Video zone is made in " + dir +
+                                          " before the disc is written and "
+                                          "needs about " +
+                                          advice::ReadableSize(bytes) + " there, but it has " +
+                                          advice::ReadableSize(free) +
+                                          " free: free some space there, or choose "
+                                          "Dolby Digital (AC-3, smaller) for the DVD-Video zone."};
 }
 
 }  // namespace burn

@@ -27,6 +27,11 @@ inline constexpr const char* kErrorOutputIsInput =
     "ERROR::BurnThread::CheckOutput::Output is an input";
 inline constexpr const char* kErrorPlan = "ERROR::BurnThread::PlanDVDAudio";
 inline constexpr const char* kErrorTooBig = "ERROR::BurnThread::CheckCapacity::Media too small";
+inline constexpr const char* kErrorZonesTooBig =
+    "ERROR::BurnThread::CheckCapacity::Media too small for both zones";
+inline constexpr const char* kErrorZoneRoom =
+    "ERROR::BurnThread::CheckTemporarySpace::No room for the DVD-Video zone";
+inline constexpr const char* kErrorVideoZone = "ERROR::BurnThread::CreateDVDVideo";
 
 struct CheckFailure {
   std::string text;    // the failure's first line
@@ -55,5 +60,15 @@ struct MediumSpace {
 // that cannot tell its size is given the benefit of the doubt: the writing then reports it.
 std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const MediumSpace& medium,
                                            const devices::DeviceEntry& drive);
+
+// Whether the DVD-Audio zone's image of audioSectors and a DVD-Video zone of zoneSectors fit the
+// medium together. When they do not but the audio zone alone would, the plain line says how
+// much the video zone takes and what makes it smaller: AC-3 (when it is LPCM) or fewer groups.
+std::optional<CheckFailure> CheckZonesFit(std::uint64_t audioSectors, std::uint64_t zoneSectors,
+                                          bool zoneIsLpcm, const MediumSpace& medium,
+                                          const devices::DeviceEntry& drive);
+
+// Whether the folder `dir` has room for the DVD-Video zone's temporary files (`bytes`).
+std::optional<CheckFailure> CheckZoneTemporarySpace(const std::string& dir, std::uint64_t bytes);
 
 }  // namespace burn

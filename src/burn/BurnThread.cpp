@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSetPlan.h"
 #include "dvda/FileSetStream.h"
+#include "dvdv/VideoZoneJob.h"
 #include "kit/DriveHandle.h"
 #include "kit/FailureAdvice.h"
 #include "kit/ImageHandle.h"
@@ -62,6 +65,51 @@ bool IsAcceptedDiscType(std::uint32_t type) {
   }
 }
 
+// The groups of the DVD-Video zone: the compilation's tracks, named by their title tags or
+// numbers, the groups "Disc 1" ...
+std::vector<dvdv::ZoneGroup> ZoneGroupsOf(const compilation::Compilation& c) {
+  std::vector<dvdv::ZoneGroup> groups;
+  for (std::uint32_t g = 0; g < c.groupCount(); ++g) {
+    dvdv::ZoneGroup group;
+    for (const compilation::TrackFile& track : c.tracks(g))
+      group.tracks.push_back({track.path, ""});
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+// Where the DVD-Video zone's temporary folder goes: the working directory, else $TMPDIR, else
+// /var/tmp.
+std::string ZoneFolderBase(const std::string& workingDirectory) {
+  if (!workingDirectory.empty()) return workingDirectory;
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/var/tmp";
+}
+
+// A folder made for the zone's files, removed with them when the run ends.
+class ZoneFolder {
+ public:
+  ZoneFolder() = default;
+  ~ZoneFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ZoneFolder(const ZoneFolder&) = delete;
+  ZoneFolder& operator=(const ZoneFolder&) = delete;
+  bool Make(const std::string& base) {
+    std::string pattern = base + "/merivox-video-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+    return true;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::uint64_t SectorsOf(std::uint64_t bytes) { return (bytes + 2047) / 2048; }
+
 // Publishes the drive object for the page's stop while it lives, and withdraws it before the
 // object goes, so that a stop arriving meanwhile never reaches a destroyed object.
 class PublishedDevice {
@@ -75,38 +123,17 @@ class PublishedDevice {
   BurnThreadParams& p_;
 };
 
-// One run of the worker, as a list of stages (kStages below) that run in order until one ends
-// the burn. What a run acquires is held by owners declared in the order it is acquired, so that
-// a failure or a stop gives it back in reverse on the way out: the image, the streamed file set
-// and the WAV files it reads, the medium lock, the published drive, the drive object, the job.
-class BurnStages {
+// One run of the worker. What a run acquires is held by owners declared in the order it is
+// acquired, so that a failure or a stop gives it back in reverse on the way out: the image, the
+// streamed file set and the WAV files it reads, the medium lock, the published drive, the drive
+// object, the job.
+class BurnRun {
  public:
-  explicit BurnStages(BurnThreadParams& p) : p_(p) {}
+  explicit BurnRun(BurnThreadParams& p) : p_(p) {}
   int Run();
 
-  // A stage: empty when the burn goes on, else the burn's exit code.
-  using Outcome = std::optional<int>;
-  struct Stage {
-    const char* what;
-    Outcome (BurnStages::*run)();
-  };
-
  private:
-  Outcome PlanTheFileSet();
-  Outcome OpenTheDrive();
-  Outcome WaitForADisc();
-  Outcome PrepareTheDrive();
-  Outcome CheckAndEraseTheDisc();
-  Outcome BuildTheImage();
-  Outcome WriteAndCloseTheDisc();
-  Outcome VerifyTheDisc();
-  Outcome EjectTheDisc();
-
-  static const Stage kStages[];
-
   bool Finished() const { return p_.Finished(); }
-  // The burn ends as stopped when the user has stopped it meanwhile.
-  Outcome StopWhenFinished() const { return Finished() ? Outcome(kBurnFailed) : std::nullopt; }
   void Log(const std::string& text) {
     if (!Finished()) p_.view->Log(text);
   }
@@ -120,14 +147,13 @@ class BurnStages {
   }
   const std::string& drivePath() const { return p_.drive.drive; }
   kit::Device* device() const { return device_.get(); }
+  bool WaitForMedia(int* exitCode);
+  int VerifyWrittenDisc();
 
   BurnThreadParams& p_;
-  // Found by the stages for the ones after them.
-  dvda::FileSetPlan plan_;
-  std::uint64_t imageSectors_ = 0;
-  std::string summary_;
-  std::uint32_t discType_ = 0;
-  // Held while the burn runs.
+  // The DVD-Video zone's files outlive the image that reads them.
+  ZoneFolder zoneFolder_;
+  std::optional<dvdv::VideoZoneJob> zone_;
   std::unique_ptr<dvda::AuthoringJob> job_;
   kit::DriveHandle device_;
   std::optional<PublishedDevice> published_;
@@ -137,32 +163,7 @@ class BurnStages {
   std::optional<kit::ImageHandle> image_;
 };
 
-const BurnStages::Stage BurnStages::kStages[] = {
-    {"check the tracks and plan the file set, before any drive is touched",
-     &BurnStages::PlanTheFileSet},
-    {"open the drive and publish it for a stop", &BurnStages::OpenTheDrive},
-    {"wait for a disc with the tray closed", &BurnStages::WaitForADisc},
-    {"lock the disc in, test that the drive is ready, set underrun protection and speed",
-     &BurnStages::PrepareTheDrive},
-    {"check that the disc is a writable DVD with room for the image; erase one that holds data",
-     &BurnStages::CheckAndEraseTheDisc},
-    {"build the image of the file set, its audio packed as the writer reads it",
-     &BurnStages::BuildTheImage},
-    {"calibrate the laser, write the image as one track, close the session",
-     &BurnStages::WriteAndCloseTheDisc},
-    {"read the disc back and compare it with the compilation, when asked",
-     &BurnStages::VerifyTheDisc},
-    {"eject the disc and give the drive back", &BurnStages::EjectTheDisc},
-};
-
-int BurnStages::Run() {
-  for (const Stage& stage : kStages) {
-    if (const Outcome ended = (this->*stage.run)()) return *ended;
-  }
-  return kBurnWritten;
-}
-
-int BurnStages::Fail(const std::string& text, const std::string& advice, bool always) {
+int BurnRun::Fail(const std::string& text, const std::string& advice, bool always) {
   if (!Finished() || always) {
     p_.view->Ask(advice::WithAdvice(text, advice));
     p_.MarkFinished();
@@ -170,29 +171,93 @@ int BurnStages::Fail(const std::string& text, const std::string& advice, bool al
   return kBurnFailed;
 }
 
-// The job and the log's first line; then what can be known before any drive is touched: the
-// tracks, their number, the output, and the file set's plan (every file's size, so the
-// image's).
-BurnStages::Outcome BurnStages::PlanTheFileSet() {
+bool BurnRun::WaitForMedia(int* exitCode) {
+  Log(kLogWaitMedia);
+  for (;;) {
+    std::uint8_t present = 0, open = 0;
+    if (const kit::Status s =
+            kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
+        !s) {
+      *exitCode = FailStep(kErrorMediaTray, s, {});
+      return false;
+    }
+    if (Finished()) {
+      *exitCode = kBurnFailed;
+      return false;
+    }
+    if (present != 0 && open == 0) return true;
+    // Waits in short slices, so that a stop ends the wait at once.
+    const auto until = std::chrono::steady_clock::now() + p_.mediaPollInterval;
+    while (std::chrono::steady_clock::now() < until && !Finished())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Finished()) {
+      *exitCode = kBurnFailed;
+      return false;
+    }
+    Log(kLogWaitMedia);
+  }
+}
+
+// Reads the closed disc back (the device node, or the image file of a DVD image drive) and
+// compares it with the compilation, the progress bar running from 0 again.
+int BurnRun::VerifyWrittenDisc() {
+  Log(kLogVerifying);
+  p_.ResetProgress();
+  const WrittenDiscCheck check =
+      CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finishedFlag(),
+                       [this](int position) { p_.AdvanceProgress(position); });
+  switch (check.result) {
+    case WrittenDiscCheck::Result::kIdentical:
+      p_.verification = check.result;
+      Log(Format(kLogVerified, static_cast<int>(check.tracks)));
+      return kBurnWritten;
+    case WrittenDiscCheck::Result::kStopped:
+      return kBurnWritten;  // written; stopped before anything was found
+    case WrittenDiscCheck::Result::kDiffers:
+      p_.verification = check.result;
+      return Fail(kErrorVerifyDiffers, check.detail);
+    case WrittenDiscCheck::Result::kUnreadable:
+      p_.verification = check.result;
+      return Fail(kErrorVerifyUnreadable, check.detail);
+  }
+  return kBurnFailed;
+}
+
+int BurnRun::Run() {
+  // 1. The job; the log's first line.
   job_ = std::make_unique<dvda::AuthoringJob>(dvda::AuthoringJob::FormatPerGroup{});
   p_.PublishJob(nullptr);
   Log(kLogStart);
-  if (const auto failed =
-          CheckCompilation(*p_.compilation, *job_, p_.drive, &plan_, &imageSectors_))
+
+  // What can be known before any drive is touched: the tracks, their number, the output, and
+  // the file set's plan (every file's size, so the image's).
+  dvda::FileSetPlan plan;
+  std::uint64_t imageSectors = 0;
+  if (const auto failed = CheckCompilation(*p_.compilation, *job_, p_.drive, &plan, &imageSectors))
     return Fail(failed->text, failed->advice);
   std::uint32_t tracks = 0;
-  std::uint64_t duration_90kHz = 0;
-  for (const dvda::TitleSetPlan& set : plan_.titleSets) {
+  std::uint64_t duration90kHz = 0;
+  for (const dvda::TitleSetPlan& set : plan.titleSets) {
     tracks += static_cast<std::uint32_t>(set.tracks.size());
-    for (const dvda::TrackPlacement& t : set.tracks) duration_90kHz += t.duration;
+    for (const dvda::TrackPlacement& t : set.tracks) duration90kHz += t.duration;
   }
-  summary_ =
-      BurnSummary(static_cast<std::uint32_t>(plan_.titleSets.size()), tracks,
-                  (duration_90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
-  return StopWhenFinished();
-}
+  const std::string summary =
+      BurnSummary(static_cast<std::uint32_t>(plan.titleSets.size()), tracks,
+                  (duration90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
+  // The DVD-Video zone's own check: a format it can carry.
+  dvdv::ZoneEstimate zoneEstimate;
+  if (p_.videoZone.audio != dvdv::ZoneAudio::kNone) {
+    zone_.emplace(p_.videoZone, ZoneGroupsOf(*p_.compilation));
+    std::string why;
+    if (!zone_->Check(&why))
+      return Fail(std::string(kErrorVideoZone) + "::" + why,
+                  "The DVD-Video zone cannot be made of this compilation (" + why +
+                      "): burn without the DVD-Video zone.");
+    zoneEstimate = zone_->Estimate();
+  }
+  if (Finished()) return kBurnFailed;
 
-BurnStages::Outcome BurnStages::OpenTheDrive() {
+  // 2, 3. The drive object, published for the page's stop.
   const devices::DeviceEntry& drive = p_.drive;
   if (const kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun},
                                            &device_, &OnBurnProgress, &p_);
@@ -200,29 +265,12 @@ BurnStages::Outcome BurnStages::OpenTheDrive() {
     return FailStep(kErrorCreate, s, {});
   if (Finished()) return kBurnFailed;
   published_.emplace(p_, device());
-  return std::nullopt;
-}
 
-BurnStages::Outcome BurnStages::WaitForADisc() {
-  Log(kLogWaitMedia);
-  for (;;) {
-    std::uint8_t present = 0, open = 0;
-    if (const kit::Status s =
-            kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
-        !s)
-      return FailStep(kErrorMediaTray, s, {});
-    if (Finished()) return kBurnFailed;
-    if (present != 0 && open == 0) return std::nullopt;
-    // Waits in short slices, so that a stop ends the wait at once.
-    const auto until = std::chrono::steady_clock::now() + p_.mediaPollInterval;
-    while (std::chrono::steady_clock::now() < until && !Finished())
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (Finished()) return kBurnFailed;
-    Log(kLogWaitMedia);
-  }
-}
+  // 4. A disc, tray closed.
+  int exitCode = kBurnFailed;
+  if (!WaitForMedia(&exitCode)) return exitCode;
 
-BurnStages::Outcome BurnStages::PrepareTheDrive() {
+  // 5-8. The drive.
   Log(kLogLock);
   lock_ = kit::MediumLock(device());
   Log(kLogTestUnitReady);
@@ -241,10 +289,8 @@ BurnStages::Outcome BurnStages::PrepareTheDrive() {
                     "The drive " + drivePath() +
                         " did not accept its writing speed: try again, or restart the drive.",
                     true);
-  return std::nullopt;
-}
 
-BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
+  // 9-12. The disc: a writable DVD, erased when it holds data.
   Log(kLogDiscInformation);
   kit::DiscInformation disc;
   if (const kit::Status s =
@@ -255,10 +301,10 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
                         " could not tell what disc is in it: insert a blank or erasable "
                         "DVD and try again.",
                     true);
-  discType_ =
+  const std::uint32_t discType =
       StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device(), nullptr, 0, nullptr, nullptr);
-  if (!IsAcceptedDiscType(discType_))
-    return Fail(kErrorDiscType, kit::AdviceForWrongMedium(drivePath(), discType_), true);
+  if (!IsAcceptedDiscType(discType))
+    return Fail(kErrorDiscType, kit::AdviceForWrongMedium(drivePath(), discType), true);
   kit::TrackInformation track;
   if (const kit::Status s =
           kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track);
@@ -269,16 +315,49 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
   if (Finished()) return kBurnFailed;
   const bool holdsData = track.nextWritableAddress > 0;
   if (holdsData && !disc.erasable)
-    return Fail(kErrorNotErasable, kit::AdviceForWrittenWriteOnce(drivePath(), discType_));
+    return Fail(kErrorNotErasable, kit::AdviceForWrittenWriteOnce(drivePath(), discType));
   // The last check before the disc is changed: the planned image must fit on it.
   MediumSpace medium;
-  medium.discType = discType_;
+  medium.discType = discType;
   medium.willBeErased = holdsData;
   medium.freeSectors = track.freeSectors;
   medium.capacitySectors = disc.capacitySectors;
   medium.imageFile = IsImageDrive(p_.drive);
-  if (const auto failed = CheckImageFits(imageSectors_, medium, p_.drive))
+  const bool zoneIsLpcm = p_.videoZone.audio == dvdv::ZoneAudio::kLpcm;
+  if (const auto failed = zone_ ? CheckZonesFit(imageSectors, SectorsOf(zoneEstimate.leastBytes),
+                                                zoneIsLpcm, medium, p_.drive)
+                                : CheckImageFits(imageSectors, medium, p_.drive))
     return Fail(failed->text, failed->advice);
+  // The DVD-Video zone is made now, while the disc is untouched, where there is room for its
+  // temporary files, and must fit as it came out.
+  if (zone_) {
+    if (const auto failed = CheckZoneTemporarySpace(ZoneFolderBase(p_.workingDirectory),
+                                                    zoneEstimate.temporaryBytes))
+      return Fail(failed->text, failed->advice);
+    Log(kLogCreateVideoZone);
+    std::string why;
+    if (!zoneFolder_.Make(ZoneFolderBase(p_.workingDirectory)))
+      return Fail(std::string(kErrorVideoZone) + "::" + std::strerror(errno),
+                  "No folder for the DVD-Video zone could be made in " +
+                      ZoneFolderBase(p_.workingDirectory) +
+                      ": check that it exists and can be written, or burn without the zone.");
+    p_.ResetProgress();
+    zone_->progress = [this](double fraction, const std::string&) {
+      if (Finished()) zone_->abortRequested = true;
+      p_.AdvanceProgress(static_cast<int>(fraction * kBarRange));
+    };
+    if (!zone_->Author(zoneFolder_.path(), &why)) {
+      if (Finished()) return kBurnFailed;
+      return Fail(std::string(kErrorVideoZone) + "::" + why,
+                  "The DVD-Video zone could not be made (" + why +
+                      "): burn again, or burn without the DVD-Video zone.");
+    }
+    std::uint64_t zoneSectors = 0;
+    for (const dvdv::ZoneFile& file : zone_->Files()) zoneSectors += SectorsOf(file.sizeBytes) + 1;
+    if (const auto failed = CheckZonesFit(imageSectors, zoneSectors, zoneIsLpcm, medium, p_.drive))
+      return Fail(failed->text, failed->advice);
+    if (Finished()) return kBurnFailed;
+  }
   if (holdsData) {
     Log(kLogErase);
     if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_Blank, device(), true); !s)
@@ -286,29 +365,32 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
                       "The disc in " + drivePath() + " could not be erased: try another disc.");
     if (Finished()) return kBurnFailed;
   }
-  return std::nullopt;
-}
 
-// Nothing is written anywhere: the disc's files were planned from the WAV files with the checks
-// at the start, and their audio is packed, group by group, while the disc is written.
-BurnStages::Outcome BurnStages::BuildTheImage() {
+  // 13, 14. The tracks, group by group. Nothing is written anywhere: the disc's files are
+  // planned from the WAV files and packed while the disc is written.
   Log(kLogCreateStructure);
   authoring_ = AuthoringProgressContext{};
   authoring_.params = &p_;
   job_->SetNotify(&OnAuthoringNotify, &authoring_);
   p_.view->Progress({});
+
+  // 15. The file set's plan, made with the checks at the start (the tracks were added there).
+
+  // 16, 17. The image of the file set, its audio packed as the writer reads it.
   Log(kLogCreateTree);
-  stream_ = std::make_unique<dvda::FileSetStream>(*job_, std::move(plan_));
+  stream_ = std::make_unique<dvda::FileSetStream>(*job_, std::move(plan));
   image_.emplace();
-  if (const kit::Status built = BuildFileSetImage(stream_->Files(), p_.recordingTime, &*image_);
-      !built)
+  std::vector<kit::ImageFile> imageFiles = ImageFilesOf(stream_->Files());
+  if (zone_) {
+    for (kit::ImageFile& file : ImageFilesOf(zone_->Files())) imageFiles.push_back(std::move(file));
+  }
+  if (const kit::Status built = BuildDiscImage(imageFiles, p_.recordingTime, &*image_); !built)
     return Fail(std::string(kErrorImage) + "::" + built.text,
                 "The disc image of the DVD-Audio files could not be made (" + built.text +
                     "): burn again.");
-  return StopWhenFinished();
-}
+  if (Finished()) return kBurnFailed;
 
-BurnStages::Outcome BurnStages::WriteAndCloseTheDisc() {
+  // 18-20. Calibrate, write, close.
   Log(kLogOpc);
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device()); !s)
     return FailStep(kErrorOpc, s,
@@ -339,45 +421,20 @@ BurnStages::Outcome BurnStages::WriteAndCloseTheDisc() {
                     "The disc in " + drivePath() +
                         " was written but could not be closed: it may not play; burn "
                         "again on another disc.");
-  return StopWhenFinished();
-}
-
-// Reads the closed disc back (the device node, or the image file of a DVD image drive) and
-// compares it with the compilation, the progress bar running from 0 again. A stop during the
-// comparison ends the burn as written, without calling the disc bad.
-BurnStages::Outcome BurnStages::VerifyTheDisc() {
-  if (!p_.verifyAfterBurning) return std::nullopt;
-  Log(kLogVerifying);
-  p_.ResetProgress();
-  const WrittenDiscCheck check =
-      CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finishedFlag(),
-                       [this](int position) { p_.AdvanceProgress(position); });
-  switch (check.result) {
-    case WrittenDiscCheck::Result::kIdentical:
-      p_.verification = check.result;
-      Log(Format(kLogVerified, static_cast<int>(check.tracks)));
-      return StopWhenFinished() ? Outcome(kBurnWritten) : std::nullopt;
-    case WrittenDiscCheck::Result::kStopped:
-      return kBurnWritten;  // written; stopped before anything was found
-    case WrittenDiscCheck::Result::kDiffers:
-      p_.verification = check.result;
-      return Fail(kErrorVerifyDiffers, check.detail);
-    case WrittenDiscCheck::Result::kUnreadable:
-      p_.verification = check.result;
-      return Fail(kErrorVerifyUnreadable, check.detail);
+  if (Finished()) return kBurnFailed;
+  if (p_.verifyAfterBurning) {
+    if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished())
+      return verified;
   }
-  return kBurnFailed;
-}
 
-// The disc comes out; the end is reported once the drive object is gone.
-BurnStages::Outcome BurnStages::EjectTheDisc() {
+  // 21. Done: the disc comes out; the end is reported once the drive object is gone.
   image_.reset();
   stream_.reset();
   lock_.Unlock();
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_Eject, device());
   published_.reset();
   device_.reset();
-  p_.summary = summary_;
+  p_.summary = zone_ ? summary + ", also playable on DVD-Video players" : summary;
   p_.MarkFinished();
   return kBurnWritten;
 }
@@ -445,60 +502,55 @@ int RunBurn(BurnThreadParams* params) {
     return kBurnFailed;
   int code = kBurnFailed;
   {
-    BurnStages stages(*params);
-    code = stages.Run();
+    BurnRun run(*params);
+    code = run.Run();
   }
   params->view->Finished(code);
   return code;
 }
 
-namespace {
-
-// The progress bar while the disc is written runs in 70 equal steps of its range: the kit's
-// announcements before the data take the first four, the data the next 62 (by whole percent of
-// the image written), and the end of the track the last four.
-constexpr double kWritingSteps = 70;
-constexpr double kStepsBeforeData = 4;
-constexpr double kDataSteps = 62;
-
-// The step each announcement of the kit puts the bar at.
-struct WritingMilestone {
-  std::uint32_t reason;
-  int step;
-};
-constexpr WritingMilestone kWritingMilestones[] = {
-    {kit::kReasonBurnImageSizeKnown, 1},  {kit::kReasonBurnPaddingAnnounced, 2},
-    {kit::kReasonBurnCacheFilling, 3},    {kit::kReasonBurnWriteStarted, 4},
-    {kit::kReasonBurnPaddingStarted, 67}, {kit::kReasonBurnPaddingDone, 68},
-    {kit::kReasonBurnTrackClosing, 69},   {kit::kReasonBurnTrackClosed, 70},
-};
-
-constexpr double kPositionsPerStep = kBarRange / kWritingSteps;
-
-int PositionOfStep(double step) { return static_cast<int>(step * kPositionsPerStep); }
-
-int PositionOfData(std::int64_t percent) {
-  return PositionOfStep(static_cast<double>(percent) * kDataSteps * 0.01 + kStepsBeforeData);
-}
-
-}  // namespace
-
 void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data2) {
   auto* params = static_cast<BurnThreadParams*>(context);
   if (params == nullptr || params->view == nullptr) return;
-  if (reason == kit::kReasonBurnWriteProgress) {
-    if (data1 == nullptr || data2 == nullptr) return;
-    const std::int64_t total = *static_cast<const std::int64_t*>(data1);
-    const std::int64_t written = *static_cast<const std::int64_t*>(data2);
-    params->AdvanceProgress(PositionOfData(total > 0 ? written * 100 / total : 0));
-    return;
-  }
-  for (const WritingMilestone& milestone : kWritingMilestones) {
-    if (milestone.reason == reason) {
-      params->AdvanceProgress(PositionOfStep(milestone.step));
-      return;
+  int position = -1;
+  switch (reason) {
+    case kit::kReasonBurnImageSizeKnown:
+      position = 14;
+      break;
+    case kit::kReasonBurnPaddingAnnounced:
+      position = 28;
+      break;
+    case kit::kReasonBurnCacheFilling:
+      position = 42;
+      break;
+    case kit::kReasonBurnWriteStarted:
+      position = 57;
+      break;
+    case kit::kReasonBurnPaddingStarted:
+      position = 957;
+      break;
+    case kit::kReasonBurnPaddingDone:
+      position = 971;
+      break;
+    case kit::kReasonBurnTrackClosing:
+      position = 985;
+      break;
+    case kit::kReasonBurnTrackClosed:
+      position = 1000;
+      break;
+    case kit::kReasonBurnWriteProgress: {
+      if (data1 == nullptr || data2 == nullptr) return;
+      const std::int64_t total = *static_cast<const std::int64_t*>(data1);
+      const std::int64_t written = *static_cast<const std::int64_t*>(data2);
+      const std::int64_t percent = total > 0 ? written * 100 / total : 0;
+      position =
+          static_cast<int>((static_cast<double>(percent) * 62 * 0.01 + 4) * 14.285714285714286);
+      break;
     }
+    default:
+      return;
   }
+  params->AdvanceProgress(position);
 }
 
 void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
@@ -515,6 +567,7 @@ void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
       log(Format(kLogCreateGroup, static_cast<int>(ctx->groupsStarted)));
       break;
     case dvda::TrackStarted: {
+      ++ctx->tracksStarted;
       ++ctx->trackInGroup;
       const auto tracks = p.compilation->tracks(ctx->groupsStarted - 1);
       if (ctx->trackInGroup >= 1 && ctx->trackInGroup <= tracks.size())

@@ -31,6 +31,7 @@
 #include "burn/WrittenDiscCheck.h"
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
+#include "dvdv/VideoZoneOptions.h"
 
 namespace dvda {
 class AuthoringJob;
@@ -58,6 +59,7 @@ inline constexpr const char* kLogCreateStructure = "Creating structure DVD-Audio
 inline constexpr const char* kLogCreateGroup = "Creating group %d";
 inline constexpr const char* kLogProcessing = "Processing %s";
 inline constexpr const char* kLogCreateTree = "Creating UDF tree";
+inline constexpr const char* kLogCreateVideoZone = "Creating the DVD-Video zone";
 inline constexpr const char* kLogOpc =
     "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device and "
     "current DVD media.";
@@ -109,8 +111,9 @@ struct BurnThreadParams {
   base::WorkerView* view = nullptr;
   // Frozen by the frame while the burn page is shown.
   const compilation::Compilation* compilation = nullptr;
-  std::string workingDirectory;  // the WorkingDirectory's dirPath (the burn stores nothing there)
-  devices::DeviceEntry drive;    // the selected drive (GetSelectedDrive's copy)
+  // The WorkingDirectory's dirPath: the burn stores nothing there but a DVD-Video zone's files.
+  std::string workingDirectory;
+  devices::DeviceEntry drive;  // the selected drive (GetSelectedDrive's copy)
   // The time the disc's descriptors carry; 0: when the image is built.
   std::time_t recordingTime = 0;
   // How often the worker asks for a disc while it waits for one.
@@ -119,6 +122,10 @@ struct BurnThreadParams {
   // compilation before the burn counts as done. A stop during the comparison ends it without
   // calling the disc bad.
   bool verifyAfterBurning = false;
+  // A DVD-Video zone beside the DVD-Audio one (none unless asked for). It is made before the disc
+  // is touched, in a temporary folder in workingDirectory (or $TMPDIR, else /var/tmp), which it
+  // leaves again.
+  dvdv::ZoneOptions videoZone;
   // What the comparison found, for the caller once the worker has ended; empty when none ran
   // to an end.
   std::optional<WrittenDiscCheck::Result> verification;
@@ -180,6 +187,7 @@ void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data
 
 struct AuthoringProgressContext {
   std::uint32_t groupsStarted = 0;
+  std::uint32_t tracksStarted = 0;
   std::uint32_t trackInGroup = 0;
   BurnThreadParams* params = nullptr;
 };

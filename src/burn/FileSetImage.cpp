@@ -15,6 +15,18 @@ std::vector<kit::ImageFile> ImageFilesOf(const dvda::FileSet& files) {
   return listed;
 }
 
+std::vector<kit::ImageFile> ImageFilesOf(const std::vector<dvdv::ZoneFile>& zone) {
+  std::vector<kit::ImageFile> listed;
+  listed.reserve(zone.size());
+  for (const dvdv::ZoneFile& file : zone)
+    listed.push_back({.directory = kit::ImageDirectory::kVideoTs,
+                      .name = file.name,
+                      .sizeBytes = file.sizeBytes,
+                      .path = file.path,
+                      .read = {}});
+  return listed;
+}
+
 kit::Status BuildDiscImage(const std::vector<kit::ImageFile>& files, std::time_t recordingTime,
                            kit::ImageHandle* image) {
   if (files.empty()) return kit::Status::Fail(kit::kErrorInvalidArgument, "the file set is empty");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dvda/FileSet.h"
+#include "dvdv/VideoZoneJob.h"
 #include "kit/ImageHandle.h"
 #include "kit/Status.h"
 
@@ -20,6 +21,10 @@ inline constexpr const char* kDiscVolumeLabel = "MERIVOX_DVDA_1";
 
 // The set's files as the image lists them, under AUDIO_TS in the set's order.
 std::vector<kit::ImageFile> ImageFilesOf(const dvda::FileSet& files);
+
+// A DVD-Video zone's files as the image lists them, under VIDEO_TS in their disc order: after the
+// set's files, so that the set lies where it lies without the zone.
+std::vector<kit::ImageFile> ImageFilesOf(const std::vector<dvdv::ZoneFile>& zone);
 
 // Adds `files` to `image` (a fresh handle) in order and builds it, dated `recordingTime` (0:
 // now). Fails naming the file when a file on disk cannot be opened, or when there is none.

@@ -12,24 +12,25 @@
 #include <system_error>
 #include <vector>
 
-#include "advice/UserAdvice.h"
 #include "base/FileIdentity.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
-#include "cli/TrackInputs.h"
-#include "compilation/Compilation.h"
-#include "compilation/TrackCheck.h"
+#include "cli/VideoZoneOptions.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSet.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kUsage = "author --output DIR --group A.wav B.wav ... [--group C.wav ...]";
+constexpr const char* kUsage =
+    "author --output DIR [--video-zone none|lpcm|ac3] [--video-standard pal|ntsc] --group A.wav "
+    "B.wav ... [--group C.wav ...]";
 
 constexpr const char* kDescription =
-    "Authors a DVD-Audio file set into DIR/AUDIO_TS (with an empty DIR/VIDEO_TS)\n"
+    "Authors a DVD-Audio file set into DIR/AUDIO_TS (with an empty DIR/VIDEO_TS, or\n"
+    "with --video-zone a DVD-Video zone there that any DVD player plays: a title per\n"
+    "group, a chapter per track, the group's names on its picture)\n"
     "from 1 to 9 groups of 1 to 99 WAV files each (44.1 kHz, 16-bit, stereo).\n"
     "Each --group starts the next title set; its tracks play in the order given.\n"
     "After -- every argument is a file of the current group, even one starting with '-'.\n";
@@ -37,6 +38,7 @@ constexpr const char* kDescription =
 struct AuthorArguments {
   std::string output;
   std::vector<std::vector<std::string>> groups;
+  dvdv::ZoneOptions zone;
 };
 
 // What the parse cannot check alone; empty when all is well.
@@ -86,6 +88,19 @@ bool PublishFileSet(const std::string& staging, const std::string& dir, std::str
     const std::string name = entry.path().filename().string();
     if (dvda::IsFileSetName(name) && !written.count(name)) fs::remove(entry.path(), ec);
   }
+  // The DVD-Video zone, when there is one, the same way; a zone of an earlier set goes.
+  const std::string videoTs = dir + "/" + dvda::kVideoTsDirectory;
+  std::set<std::string> zoneWritten;
+  for (const dvdv::ZoneFile& file : dvdv::FindZoneFiles(staging + "/" + dvda::kVideoTsDirectory)) {
+    const std::string target = videoTs + "/" + file.name;
+    if (::rename(file.path.c_str(), target.c_str()) != 0) {
+      *error = "cannot write " + target + ": " + std::strerror(errno);
+      return false;
+    }
+    zoneWritten.insert(file.name);
+  }
+  for (const dvdv::ZoneFile& file : dvdv::FindZoneFiles(videoTs))
+    if (!zoneWritten.count(file.name)) fs::remove(file.path, ec);
   return true;
 }
 
@@ -150,46 +165,40 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
                                .help = "where the file set goes (created when missing)",
                                .take = Store(&arguments.output),
                                .required = true},
+                              VideoZoneRows(&arguments.zone)[0],
+                              VideoZoneRows(&arguments.zone)[1],
                               GroupOption(&arguments.groups, "the WAV files of the next group"),
                           }};
   if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   if (const std::string error = CheckGroups(arguments); !error.empty())
     return UsageError(table, error);
 
-  // Every track is checked before anything is written: first as every command checks a file
-  // given as a track, then by the engine, which refuses what it cannot pack.
-  std::vector<std::vector<compilation::TrackFile>> tracks;
-  if (!ReadTrackGroups("author", arguments.groups, &tracks)) return 1;
-  for (const auto& group : tracks) {
-    if (const auto refusal = compilation::Compilation{}.CheckAppendGroup(group.size());
-        refusal != compilation::AppendRefusal::None) {
-      std::fprintf(
-          stderr, "merivox-cli author: %s\n",
-          compilation::RefusalText(refusal, group.size(), compilation::FileOwnership::Borrowed)
-              .c_str());
-      return 1;
-    }
-  }
   dvda::AuthoringJob job{dvda::AuthoringJob::FormatPerGroup{}};
+  // Every track is checked before anything is written.
   bool refused = false;
-  for (size_t g = 0; g < tracks.size(); ++g) {
-    for (const compilation::TrackFile& track : tracks[g]) {
-      if (job.AddTrack(static_cast<uint32_t>(g + 1), track.path, track.range) == 0) continue;
+  for (size_t g = 0; g < arguments.groups.size(); ++g) {
+    for (const std::string& path : arguments.groups[g]) {
+      if (job.AddTrack(static_cast<uint32_t>(g + 1), path) == 0) continue;
       std::string why = job.LastRefusalText();
       refused = true;
       // A group after one whose tracks were all refused cannot be added to; say what is
       // wrong with the file itself, if anything.
       if (job.LastRefusal() == dvda::TrackRefusal::kGroupNotNext) {
         dvda::AuthoringJob probe{dvda::AuthoringJob::FormatPerGroup{}};
-        if (probe.AddTrack(1, track.path, track.range) == 0) continue;
+        if (probe.AddTrack(1, path) == 0) continue;
         why = probe.LastRefusalText();
       }
-      std::fprintf(
-          stderr, "merivox-cli author: %s: %s\n%s\n", track.path.c_str(), why.c_str(),
-          advice::AdviceForRefusedTrack(track.path, why, advice::Wording::CommandLine).c_str());
+      std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(), why.c_str());
     }
   }
   if (refused) return 1;
+  // The DVD-Video zone's own checks (a format it can carry, one per group), also before
+  // anything is written.
+  dvdv::VideoZoneJob zone(arguments.zone, ZoneGroupsOf(arguments.groups));
+  if (std::string why; arguments.zone.audio != dvdv::ZoneAudio::kNone && !zone.Check(&why)) {
+    std::fprintf(stderr, "merivox-cli author: %s\n", why.c_str());
+    return 1;
+  }
 
   std::error_code ec;
   const std::string audioTs = arguments.output + "/" + dvda::kAudioTsDirectory;
@@ -203,9 +212,8 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   // The set replaces an earlier one in DIR/AUDIO_TS: none of its files may be a track.
   for (const auto& entry : fs::directory_iterator(audioTs, ec)) {
     if (!dvda::IsFileSetName(entry.path().filename().string())) continue;
-    for (const auto& group : tracks) {
-      for (const compilation::TrackFile& track : group) {
-        const std::string& path = track.path;
+    for (const auto& group : arguments.groups) {
+      for (const std::string& path : group) {
         if (!base::SameFile(path, entry.path().string())) continue;
         std::fprintf(
             stderr,
@@ -249,8 +257,10 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     // Told with the folder the user named, not the staging folder inside it.
     for (size_t at; (at = failure.find(staging)) != std::string::npos;)
       failure.replace(at, staging.size(), arguments.output);
-    if (job.Failure() == dvda::AuthoringFailure::kTrackAudio)
-      failure += "\n" + compilation::AdviceForDamagedAudio();
+  } else if (arguments.zone.audio != dvdv::ZoneAudio::kNone &&
+             !RunVideoZone(zone, staging, &failure)) {
+    for (size_t at; (at = failure.find(staging)) != std::string::npos;)
+      failure.replace(at, staging.size(), arguments.output);
   } else {
     PublishFileSet(staging, arguments.output, &failure);
   }
@@ -262,6 +272,10 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   }
   if (CurrentVerbosity() != Verbosity::Quiet)
     std::printf("DVD-Audio file set written to %s/AUDIO_TS\n", arguments.output.c_str());
+  if (CurrentVerbosity() != Verbosity::Quiet && arguments.zone.audio != dvdv::ZoneAudio::kNone)
+    std::printf("DVD-Video zone (%s, %s) written to %s/VIDEO_TS\n",
+                dvdv::ZoneAudioName(arguments.zone.audio),
+                dvdv::VideoStandardName(arguments.zone.standard), arguments.output.c_str());
 
   // A track whose file shrank, vanished or could not be read after it was checked contributes
   // what could be read: the set is complete, but the track is shorter than its header said.

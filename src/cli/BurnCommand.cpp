@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli burn: a compilation of WAV files burnt through the burn worker, exactly as the
 // desktop burn page runs it. The WAV files are read where they are and nothing is stored on the
-// way, so the burn needs no temporary space. With --dvd-image OUT.iso the drive can be a DVD
+// way, so the burn needs no temporary space (but for a DVD-Video zone, made before the disc is
+// touched). With --dvd-image OUT.iso the drive can be a DVD
 // image drive: the disc is then the image file.
 
 #include <sys/stat.h>
@@ -19,13 +20,14 @@
 
 #include "advice/UserAdvice.h"
 #include "base/FileIdentity.h"
+#include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
 #include "cli/DriveSelection.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
-#include "cli/TrackInputs.h"
+#include "cli/VideoZoneOptions.h"
 #include "compilation/Compilation.h"
 #include "kit/Kit.h"
 
@@ -33,11 +35,13 @@ namespace cli {
 namespace {
 
 constexpr const char* kUsage =
-    "burn --drive N [--verify] --group A.wav B.wav ... [--group C.wav ...]";
+    "burn --drive N [--verify] [--video-zone none|lpcm|ac3] [--video-standard pal|ntsc] --group "
+    "A.wav B.wav ... [--group C.wav ...]";
 
 struct BurnArguments {
   std::optional<int> drive;
   bool verify = false;  // read the disc back and compare it before success
+  dvdv::ZoneOptions zone;
   std::vector<std::vector<std::string>> groups;
 };
 
@@ -75,6 +79,22 @@ class TerminalPage final : public base::WorkerView {
   std::string step_;
 };
 
+// Checks a track given on the command line: a regular file (a symbolic link is followed), read
+// where it is, never waited on. Its audio size is what the tables of contents would give the
+// grab page.
+bool CheckWav(const std::string& path, std::uint32_t* dataBytes, std::string* error) {
+  const base::InputFile input = base::OpenInputFile(path);
+  struct stat st {};
+  if (!input || ::fstat(input.fd.get(), &st) != 0) {
+    *error = path + ": " + input.Reason();
+    return false;
+  }
+  const auto bytes = static_cast<std::uint64_t>(st.st_size);
+  *dataBytes =
+      static_cast<std::uint32_t>(bytes > 44 ? std::min<std::uint64_t>(bytes - 44, UINT32_MAX) : 0);
+  return true;
+}
+
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   BurnArguments arguments;
   const OptionTable table{
@@ -84,7 +104,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
       "image into its file. The WAV files are left as they are. With --verify the\n"
       "written disc is read back and every track compared with its WAV file before\n"
-      "the burn counts as done. Give the image drive before the command:\n"
+      "the burn counts as done. With --video-zone the disc also plays on DVD-Video\n"
+      "players; that zone is made in $TMPDIR (else /var/tmp) before the disc is touched.\n"
+      "Give the image drive before the command:\n"
       "merivox-cli --dvd-image OUT.iso burn ...\n",
       {
           DriveOption(&arguments.drive),
@@ -92,6 +114,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
            .value = nullptr,
            .help = "read the disc back and compare it with the WAV files",
            .take = StoreFlag(&arguments.verify)},
+          VideoZoneRows(&arguments.zone)[0],
+          VideoZoneRows(&arguments.zone)[1],
           GroupOption(&arguments.groups, "the WAV files of the next group"),
       }};
   if (const auto exit = ParseCommandOptions(table, args)) return *exit;
@@ -133,17 +157,27 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   {
     // The user's files stay theirs: the compilation only refers to them.
     compilation::Compilation compilation(compilation::FileOwnership::Borrowed);
-    std::vector<std::vector<compilation::TrackFile>> tracks;
-    if (!ReadTrackGroups("burn", arguments.groups, &tracks)) error = "refused";
-    for (size_t g = 0; error.empty() && g < tracks.size(); ++g) {
-      const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(tracks[g].size());
+    for (const auto& group : arguments.groups) {
+      const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(group.size());
       if (refusal != compilation::AppendRefusal::None) {
         std::fprintf(
             stderr, "merivox-cli burn: %s\n",
-            compilation::RefusalText(refusal, tracks[g].size(), compilation.ownership()).c_str());
+            compilation::RefusalText(refusal, group.size(), compilation.ownership()).c_str());
         error = "refused";
-      } else if (!compilation.AppendGroup(tracks[g])) {
-        error = "refused";
+        break;
+      }
+      std::vector<compilation::TrackFile> tracks;
+      for (const std::string& path : group) {
+        compilation::TrackFile track;
+        track.number = static_cast<std::uint32_t>(tracks.size() + 1);
+        track.path = path;
+        if (!CheckWav(path, &track.size, &error)) break;
+        tracks.push_back(track);
+      }
+      if (!error.empty() || !compilation.AppendGroup(tracks)) {
+        if (!error.empty()) std::fprintf(stderr, "merivox-cli burn: %s\n", error.c_str());
+        if (error.empty()) error = "refused";
+        break;
       }
     }
 
@@ -156,6 +190,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       params->compilation = &compilation;
       params->drive = *drive;
       params->verifyAfterBurning = arguments.verify;
+      params->videoZone = arguments.zone;
       base::WorkerThread worker;
       if (!burn::StartBurn(worker, params)) {
         std::fprintf(stderr, "merivox-cli burn: %s\n", advice::AdviceForNoThread().c_str());

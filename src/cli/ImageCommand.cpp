@@ -28,7 +28,8 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   const std::string description =
       std::string("Writes the disc image (UDF with an ISO 9660 bridge, label ") +
       burn::kDiscVolumeLabel +
-      ") of the\nDVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso.\n";
+      ") of the\nDVD-Audio file set in DIR (DIR/AUDIO_TS, as 'author' writes it) into OUT.iso,\n"
+      "with the DVD-Video zone in DIR/VIDEO_TS when 'author' made one.\n";
   OptionTable table{"image", kUsage, description.c_str(), {}};
   table.minOperands = table.maxOperands = 2;
   table.operandsMissing = "DIR and OUT.iso are needed";
@@ -68,13 +69,22 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     }
     if (!whole) return 1;
   }
-  if (const kit::Status built = burn::BuildFileSetImage(files, 0, &tree); !built) {
+  // The DVD-Video zone, when the set has one, follows the set's files.
+  const std::vector<dvdv::ZoneFile> zone = dvdv::FindZoneFiles(dir + "/" + dvda::kVideoTsDirectory);
+  if (std::string why; !zone.empty() && !dvdv::IsWholeZone(zone, &why)) {
+    std::fprintf(stderr, "merivox-cli image: %s/VIDEO_TS is not a whole DVD-Video zone: %s\n",
+                 dir.c_str(), why.c_str());
+    return 1;
+  }
+  std::vector<kit::ImageFile> imageFiles = burn::ImageFilesOf(files);
+  for (kit::ImageFile& file : burn::ImageFilesOf(zone)) imageFiles.push_back(std::move(file));
+  if (const kit::Status built = burn::BuildDiscImage(imageFiles, 0, &tree); !built) {
     std::fprintf(stderr, "merivox-cli image: %s\n", built.text.c_str());
     return 1;
   }
 
   // The image must not replace a file it is built from.
-  for (const dvda::FileSetFile& file : files) {
+  for (const kit::ImageFile& file : imageFiles) {
     if (base::SameFile(file.path, out)) {
       std::fprintf(stderr,
                    "merivox-cli image: %s is one of the files the image is built from (%s)\n",

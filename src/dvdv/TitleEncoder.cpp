@@ -24,8 +24,10 @@ constexpr int kMuxRate_bitsPerSecond = 10080000;
 constexpr int kPackBytes = 2048;
 constexpr int kVideoBuffer_bits = 224 * 1024 * 8;
 constexpr int kVideoMaxRate_bitsPerSecond = 9000000;
-// A fixed quantiser for the still: sharp text, small pictures.
-constexpr int kStillQuantiser = 3;
+// Fixed quantisers: the still's I-picture sharp enough for text (about 15 kB), the P-pictures
+// that repeat it as coarse as can be, so that they are all skipped macroblocks (about 350 bytes).
+constexpr int kStillQuantiser = 4;
+constexpr int kRepeatQuantiser = 31;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -115,6 +117,9 @@ bool EncodeStillGop(const Picture& still, const PictureFormat& format, std::vect
   };
   for (int i = 0; i < format.gopFrames; ++i) {
     frame->pts = i;
+    // The fixed quantiser is taken per picture: the I-picture's fine, the P-pictures' coarsest,
+    // so that they repeat it (all macroblocks skipped) instead of refining it.
+    frame->quality = i == 0 ? c->global_quality : FF_QP2LAMBDA * kRepeatQuantiser;
     frame->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (int e = avcodec_send_frame(c.get(), frame.get()); e < 0) {
       *error = "the MPEG-2 encoder failed: " + AvError(e);
@@ -151,7 +156,6 @@ class TitleWriter {
   bool WriteVideoUpTo(double seconds, std::string* error);
   bool SendAudio(bool flush, std::string* error);
   bool WriteEncodedAudio(std::string* error);
-  bool IsGopStart(uint64_t frame) const;
   std::vector<uint64_t> gopStarts_;
   uint64_t endFrame_ = 0;
 
@@ -176,10 +180,6 @@ class TitleWriter {
   uint64_t gopStart_ = 0;   // the frame the running group of pictures began at
   std::vector<uint64_t> chapterFrames_;
 };
-
-bool TitleWriter::IsGopStart(uint64_t frame) const {
-  return std::binary_search(gopStarts_.begin(), gopStarts_.end(), frame);
-}
 
 std::vector<uint64_t> GopStarts(const std::vector<uint64_t>& chapterFrames, uint64_t endFrame,
                                 int gopFrames) {
@@ -207,19 +207,36 @@ std::vector<uint64_t> GopStarts(const std::vector<uint64_t>& chapterFrames, uint
 
 bool TitleWriter::WriteVideoUpTo(double seconds, std::string* error) {
   const double frameSeconds = static_cast<double>(picture_.frameRateDen) / picture_.frameRateNum;
+  // A whole group of pictures at a time, as one packet stamped with its first picture's time
+  // (a decoder counts the pictures after it): the muxer gives each packet a pack of its own as
+  // soon as it has it, so a packet per picture of a few hundred bytes would fill a pack each.
   while (nextVideo_ < endFrame_ && static_cast<double>(nextVideo_) * frameSeconds <= seconds) {
-    if (IsGopStart(nextVideo_)) gopStart_ = nextVideo_;
-    const AVPacket* source = gop_[nextVideo_ - gopStart_].get();
-    Packet p(av_packet_clone(source));
+    const auto next = std::upper_bound(gopStarts_.begin(), gopStarts_.end(), nextVideo_);
+    const uint64_t end = next == gopStarts_.end() ? endFrame_ : *next;
+    const uint64_t count = end - nextVideo_;
+    Packet p(av_packet_alloc());
+    int bytes = 0;
+    for (uint64_t k = 0; k < count; ++k) bytes += gop_[k]->size;
+    if (av_new_packet(p.get(), bytes) < 0) {
+      *error = "out of memory";
+      return false;
+    }
+    uint8_t* at = p->data;
+    for (uint64_t k = 0; k < count; ++k) {
+      std::memcpy(at, gop_[k]->data, static_cast<size_t>(gop_[k]->size));
+      at += gop_[k]->size;
+    }
+    p->flags |= AV_PKT_FLAG_KEY;
     p->stream_index = videoStream_->index;
     p->pts = p->dts =
         av_rescale_q(static_cast<int64_t>(nextVideo_), videoTimeBase_, videoStream_->time_base);
-    p->duration = av_rescale_q(1, videoTimeBase_, videoStream_->time_base);
+    p->duration =
+        av_rescale_q(static_cast<int64_t>(count), videoTimeBase_, videoStream_->time_base);
     if (int e = av_interleaved_write_frame(mux_.context, p.get()); e < 0) {
       *error = "cannot write the video: " + AvError(e);
       return false;
     }
-    ++nextVideo_;
+    nextVideo_ = end;
   }
   return true;
 }

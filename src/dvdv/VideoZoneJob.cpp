@@ -26,10 +26,12 @@ constexpr const char* kXmlName = "video-zone.xml";
 constexpr const char* kLogName = "dvdauthor.log";
 constexpr const char* kStructureDir = "video-zone";
 
-// The estimate's bounds: the still's groups of pictures measured at most about 60 kB a second
-// (an I-picture of text every 0.6 s and P-pictures that repeat it), a navigation pack per group
-// of pictures, and the packs' headers around the audio.
-constexpr double kVideoBytesPerSecond = 120000;
+// The estimate's bounds. The still's groups of pictures (an I-picture every 0.6 s and
+// P-pictures that repeat it) measured about 34 kB a second for a short track list, a navigation
+// pack each and the packs' headers around the audio about 5 % of it: the least is the audio
+// with 10 kB a second of pictures, the most allows 120 kB a second for a picture full of text.
+constexpr double kLeastVideoBytesPerSecond = 10000;
+constexpr double kMostVideoBytesPerSecond = 120000;
 constexpr double kPackOverhead = 1.05;
 constexpr uint64_t kStructureBytes = 4 << 20;
 
@@ -79,6 +81,38 @@ std::vector<ZoneFile> FindZoneFiles(const std::string& videoTs) {
   return files;
 }
 
+namespace {
+
+bool HasSignature(const std::string& path, const char* signature) {
+  std::ifstream in(path, std::ios::binary);
+  char head[12] = {};
+  in.read(head, sizeof head);
+  return in && std::string(head, sizeof head) == signature;
+}
+
+}  // namespace
+
+bool IsWholeZone(const std::vector<ZoneFile>& files, std::string* why) {
+  std::map<std::string, const ZoneFile*> byName;
+  for (const ZoneFile& f : files) byName[f.name] = &f;
+  const auto manager = byName.find("VIDEO_TS.IFO");
+  if (manager == byName.end() || !HasSignature(manager->second->path, "DVDVIDEO-VMG")) {
+    *why = "VIDEO_TS.IFO is missing or not a DVD-Video manager";
+    return false;
+  }
+  for (const ZoneFile& f : files) {
+    int set = 0, part = 0;
+    if (std::sscanf(f.name.c_str(), "VTS_%2d_%1d.VOB", &set, &part) != 2 || part == 0) continue;
+    const std::string ifo = "VTS_" + TwoDigits(static_cast<size_t>(set)) + "_0.IFO";
+    const auto info = byName.find(ifo);
+    if (info == byName.end() || !HasSignature(info->second->path, "DVDVIDEO-VTS")) {
+      *why = ifo + " is missing or not a DVD-Video title set";
+      return false;
+    }
+  }
+  return true;
+}
+
 VideoZoneJob::VideoZoneJob(ZoneOptions options, std::vector<ZoneGroup> groups)
     : options_(options), groups_(std::move(groups)) {}
 
@@ -119,7 +153,7 @@ bool VideoZoneJob::Check(std::string* error) {
 
 ZoneEstimate VideoZoneJob::Estimate() const {
   ZoneEstimate estimate;
-  double bytes = 0;
+  double least = 0, most = 0;
   for (size_t g = 0; g < groups_.size() && g < groupSeconds_.size(); ++g) {
     // The widest the zone's audio can be for this group: read the format again from the first
     // track (Check made sure they agree).
@@ -131,10 +165,12 @@ ZoneEstimate VideoZoneJob::Estimate() const {
           ZoneFormatFor(options_.audio, first.sampleRate, first.bitsPerSample, first.channels);
       audioBytesPerSecond = zone.sampleRate * zone.channels * (zone.bitsPerSample / 8.0);
     }
-    bytes += (audioBytesPerSecond * kPackOverhead + kVideoBytesPerSecond) * groupSeconds_[g];
+    least += (audioBytesPerSecond + kLeastVideoBytesPerSecond) * groupSeconds_[g];
+    most += (audioBytesPerSecond * kPackOverhead + kMostVideoBytesPerSecond) * groupSeconds_[g];
   }
-  estimate.zoneBytes = static_cast<uint64_t>(bytes) + kStructureBytes;
-  estimate.temporaryBytes = 2 * estimate.zoneBytes;
+  estimate.leastBytes = static_cast<uint64_t>(least);
+  estimate.mostBytes = static_cast<uint64_t>(most) + kStructureBytes;
+  estimate.temporaryBytes = 2 * estimate.mostBytes;
   return estimate;
 }
 
@@ -174,8 +210,10 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
         *error = group.tracks[t].path + ": cannot be read";
         return false;
       }
-      const std::string name =
-          group.tracks[t].name.empty() ? "Track " + TwoDigits(t + 1) : group.tracks[t].name;
+      // The name the compilation gives, else the file's title tag, else the track's number.
+      std::string name = group.tracks[t].name;
+      if (name.empty()) name = source->tags.title;
+      if (name.empty()) name = "Track " + TwoDigits(t + 1);
       const double frameBytes =
           static_cast<double>(source->channels) * ((source->bitsPerSample + 7) / 8);
       const auto seconds = static_cast<uint64_t>(
@@ -251,20 +289,17 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
     return false;
   }
   // Its output must be a whole structure: the manager and one information file per title set,
-  // each with its signature.
+  // each with its signature, and a title set for each of ours.
   const std::string videoTs = structure + "/VIDEO_TS";
-  auto hasSignature = [](const std::string& path, const char* signature) {
-    std::ifstream in(path, std::ios::binary);
-    char head[12] = {};
-    in.read(head, sizeof head);
-    return in && std::string(head, sizeof head) == signature;
-  };
-  bool whole = hasSignature(videoTs + "/VIDEO_TS.IFO", "DVDVIDEO-VMG");
-  for (uint32_t s = 1; s <= titleSet; ++s)
-    whole = whole && hasSignature(videoTs + "/VTS_" + TwoDigits(s) + "_0.IFO", "DVDVIDEO-VTS");
+  const std::vector<ZoneFile> made = FindZoneFiles(videoTs);
+  std::string why;
+  const bool whole =
+      IsWholeZone(made, &why) && std::any_of(made.begin(), made.end(), [&](const ZoneFile& f) {
+        return f.name == "VTS_" + TwoDigits(titleSet) + "_1.VOB";
+      });
   if (!whole) {
     fs::remove_all(structure, ec);
-    *error = "dvdauthor left an incomplete DVD-Video structure";
+    *error = "dvdauthor left an incomplete DVD-Video structure" + (why.empty() ? "" : ": " + why);
     return false;
   }
   // The structure takes the place of workDir/VIDEO_TS.

@@ -41,11 +41,16 @@ struct ZoneFile {
 std::vector<std::string> VideoTsDiscOrder(std::vector<std::string> names);
 // The zone's files as a previous run left them in `videoTs` (empty when there are none).
 std::vector<ZoneFile> FindZoneFiles(const std::string& videoTs);
+// Whether `files` (as FindZoneFiles gives them) are a whole structure: the manager's information
+// file and one per title set that has titles, each with its signature. `why` says what lacks.
+bool IsWholeZone(const std::vector<ZoneFile>& files, std::string* why);
 
-// What the zone will take, from the groups' playing times alone (the tracks' headers): a bound
-// that the authored zone stays under, for the checks before anything is written.
+// What the zone will take, from the groups' playing times alone (the tracks' headers), for the
+// checks before anything is written: at least its audio and the least its pictures take, at
+// most a bound the authored zone stays under.
 struct ZoneEstimate {
-  uint64_t zoneBytes = 0;
+  uint64_t leastBytes = 0;
+  uint64_t mostBytes = 0;
   uint64_t temporaryBytes = 0;  // the working folder's peak
 };
 
