@@ -181,3 +181,53 @@ TEST_F(BurnCommands, FailuresExitNonZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a FLAC file of these frames of 44.1 kHz 16-bit stereo noise, by the flac encoder;
+// empty when it is not installed.
+std::string NoiseFlac(const fs::path& dir, const std::string& name, size_t frames) {
+  std::vector<uint8_t> audio(frames * 4);
+  uint32_t x = 7;
+  for (uint8_t& b : audio) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  dvda::test::WriteWav(dir / (name + ".wav"), audio);
+  const auto r =
+      RunProgram(dir, {"flac", "-s", "-f", "-o", dir / (name + ".flac"), dir / (name + ".wav")});
+  return r.status == 0 ? (dir / (name + ".flac")).string() : std::string();
+}
+
+}  // namespace
+
+// An album as one FLAC file with its CUE sheet is burnt as its tracks and verified against the
+// sheet; a FLAC file whose audio does not match its MD5 signature fails the burn and the authoring
+// with a plain line, and neither leaves its output.
+TEST_F(BurnCommands, FlacAlbumsAndDamagedFlacFiles) {
+  const std::string album = NoiseFlac(scratch.path(), "album", 588 * 75 * 3);
+  if (album.empty()) GTEST_SKIP() << "flac is not installed";
+  std::ofstream(scratch / "album.cue")
+      << "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    INDEX 01 00:01:20\n";
+  const fs::path iso = scratch / "disc.iso";
+  const auto burn = Cli(Join(Burn(iso, {"--group", scratch / "album.cue"}), {"--verify"}));
+  ASSERT_EQ(burn.status, 0) << burn.all();
+  const auto verify = Cli({"verify", iso, "--group", scratch / "album.cue"});
+  EXPECT_EQ(verify.status, 0) << verify.all();
+  EXPECT_NE(verify.out.find("All 2 tracks identical"), std::string::npos) << verify.out;
+
+  std::vector<uint8_t> bad = dvda::test::ReadBytes(album);
+  bad[8 + 18 + 3] ^= 0x40;  // a byte of the MD5 signature in STREAMINFO
+  dvda::test::WriteBytes(scratch / "bad.flac", bad);
+  const fs::path second = scratch / "second.iso";
+  const std::string says =
+      scratch / "bad.flac" + ": its audio does not match the MD5 signature the file carries";
+  const auto failed = Cli(Burn(second, {"--group", scratch / "bad.flac"}));
+  EXPECT_EQ(failed.status, 1) << failed.all();
+  EXPECT_NE(failed.all().find(says), std::string::npos) << failed.all();
+  EXPECT_FALSE(fs::exists(second));
+  const auto author = Cli({"author", "--output", scratch / "set", "--group", scratch / "bad.flac"});
+  EXPECT_EQ(author.status, 1);
+  EXPECT_NE(author.err.find(says + "\nThe file is damaged, so nothing was written"),
+            std::string::npos)
+      << author.err;
+  EXPECT_FALSE(fs::exists(scratch / "set"));
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -76,11 +77,91 @@ void WriteWavFile(const std::string& path, const Bytes& audio, Format f) {
   dvda::test::WriteBytes(path, file);
 }
 
+// WAVE_FORMAT_EXTENSIBLE at any width, as some editors write even 16-bit files.
+void WriteExtensibleWav(const std::string& path, const Bytes& audio, Format f) {
+  WriteWavFile(path + ".tmp", audio, f);
+  Bytes file = dvda::test::RiffFile(
+      {dvda::test::Chunk("fmt ", dvda::test::FmtBody({f.channels, f.rate, f.bits}, true)),
+       dvda::test::Chunk("data", audio)});
+  dvda::test::WriteBytes(path, file);
+  fs::remove(path + ".tmp");
+}
+
+// AIFF (big-endian samples) or AIFC with little-endian "sowt" samples.
+void WriteAiff(const std::string& path, const Bytes& audio, Format f, bool sowt) {
+  auto be32 = [](Bytes& b, uint32_t v) {
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint32_t sampleBytes = f.bits / 8u;
+  Bytes stored = audio;
+  if (!sowt)
+    for (size_t i = 0; i + sampleBytes <= stored.size(); i += sampleBytes)
+      std::reverse(stored.begin() + static_cast<long>(i),
+                   stored.begin() + static_cast<long>(i + sampleBytes));
+  Bytes comm = {0, static_cast<uint8_t>(f.channels)};
+  be32(comm, static_cast<uint32_t>(audio.size() / f.FrameBytes()));
+  comm.insert(comm.end(), {0, static_cast<uint8_t>(f.bits)});
+  int top = 31;
+  while ((f.rate >> top) == 0) --top;
+  // The rate as an 80-bit extended number: exponent, then the mantissa with its integer bit.
+  comm.insert(comm.end(),
+              {static_cast<uint8_t>((16383 + top) >> 8), static_cast<uint8_t>(16383 + top)});
+  const uint64_t mantissa = uint64_t{f.rate} << (63 - top);
+  for (int i = 7; i >= 0; --i) comm.push_back(static_cast<uint8_t>(mantissa >> (8 * i)));
+  if (sowt) comm.insert(comm.end(), {'s', 'o', 'w', 't', 0, 0});
+  Bytes body = {'A', 'I', 'F', sowt ? uint8_t{'C'} : uint8_t{'F'}};
+  auto chunk = [&](const char* tag, const Bytes& b) {
+    body.insert(body.end(), tag, tag + 4);
+    be32(body, static_cast<uint32_t>(b.size()));
+    body.insert(body.end(), b.begin(), b.end());
+    if (b.size() & 1) body.push_back(0);
+  };
+  chunk("COMM", comm);
+  Bytes ssnd(8, 0);
+  ssnd.insert(ssnd.end(), stored.begin(), stored.end());
+  chunk("SSND", ssnd);
+  Bytes file = {'F', 'O', 'R', 'M'};
+  be32(file, static_cast<uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  dvda::test::WriteBytes(path, file);
+}
+
+// FLAC by the flac encoder, from a WAV of ours (a missing encoder fails the authoring).
+void WriteFlac(const std::string& path, const Bytes& audio, Format f) {
+  WriteWavFile(path + ".wav", audio, f);
+  testing_support::RunProgram(fs::path(path).parent_path(),
+                              {"flac", "-s", "-f", "-o", path, path + ".wav"});
+  fs::remove(path + ".wav");
+}
+
+bool HaveFlac() { return std::system("flac --version >/dev/null 2>&1") == 0; }
+
 struct Group {
   Format format;
   std::vector<uint64_t> frames;  // per track
   InputWriter write = WriteWavFile;
+  // The tracks as one file of the writer's and a CUE sheet naming it, which is what is given;
+  // every track but the last then holds whole CD frames (1/75 s).
+  bool albumCue = false;
 };
+
+// The CUE sheet of an album whose tracks have these frame counts, naming `file`.
+std::string AlbumCueSheet(const std::string& file, const std::vector<uint64_t>& frames,
+                          uint32_t rate) {
+  std::string sheet = "PERFORMER \"Somebody\"\nFILE \"" + file + "\" WAVE\n";
+  uint64_t at = 0;
+  for (size_t t = 0; t < frames.size(); ++t) {
+    const uint64_t cd = at / (rate / 75);
+    char line[96];
+    std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02llu:%02llu:%02llu\n",
+                  t + 1, static_cast<unsigned long long>(cd / 75 / 60),
+                  static_cast<unsigned long long>(cd / 75 % 60),
+                  static_cast<unsigned long long>(cd % 75));
+    sheet += line;
+    at += frames[t];
+  }
+  return sheet;
+}
 
 // The data chunk of a WAV file (to the end of the file when its size is not filled in), and its
 // format fields.
@@ -143,13 +224,27 @@ void RunTable(const std::vector<Group>& groups) {
   std::vector<std::string> args{"author", "--output", dir / "set"};
   for (size_t g = 0; g < groups.size(); ++g) {
     args.push_back("--group");
+    Bytes album;
     for (size_t t = 0; t < groups[g].frames.size(); ++t) {
       const Format f = groups[g].format;
       audio[g].push_back(dvda::test::PatternAudio(groups[g].frames[t] * f.FrameBytes(),
                                                   static_cast<uint8_t>(g * 13 + t * 5 + 1)));
       const std::string path = dir / ("in-" + std::to_string(g + 1) + "-" + std::to_string(t + 1));
+      if (groups[g].albumCue) {
+        album.insert(album.end(), audio[g].back().begin(), audio[g].back().end());
+        continue;
+      }
       groups[g].write(path, audio[g].back(), f);
       args.push_back(path);
+    }
+    if (groups[g].albumCue) {
+      const std::string name = "album-" + std::to_string(g + 1);
+      groups[g].write(dir / name, album, groups[g].format);
+      dvda::test::WriteBytes(dir / name + ".cue", [&] {
+        const std::string sheet = AlbumCueSheet(name, groups[g].frames, groups[g].format.rate);
+        return Bytes(sheet.begin(), sheet.end());
+      }());
+      args.push_back(dir / name + ".cue");
     }
   }
   const auto author = testing_support::RunCli(dir.path(), args);
@@ -234,6 +329,25 @@ TEST(FormatTable, EveryFormatReadsAndPlaysBackExactly) {
   for (size_t from = 0; from < all.size(); from += 8)
     RunTable(std::vector<Group>(all.begin() + static_cast<long>(from),
                                 all.begin() + static_cast<long>(std::min(all.size(), from + 8))));
+}
+
+// The other containers, and an album as one FLAC file with its CUE sheet: each a group of its
+// own on one disc.
+TEST(FormatTable, EveryContainerReadsAndPlaysBackExactly) {
+  using namespace std::placeholders;
+  std::vector<Group> groups = {
+      {{44100, 16, 2}, {4411, 4410}, WriteExtensibleWav},
+      {{96000, 24, 2}, {3841, 3840}, std::bind(WriteAiff, _1, _2, _3, false)},
+      {{48000, 16, 1}, {1921, 1920}, std::bind(WriteAiff, _1, _2, _3, true)},
+  };
+  if (HaveFlac()) {
+    groups.push_back({{96000, 24, 2}, {3841, 3840}, WriteFlac});
+    groups.push_back({{44100, 16, 2}, {4411, 4410}, WriteFlac});
+    // Tracks of 3 and 2 CD frames' time, and a last one of no whole number of them.
+    groups.push_back({{96000, 24, 2}, {1280 * 3, 1280 * 2, 1921}, WriteFlac, true});
+  }
+  RunTable(groups);
+  if (!HaveFlac()) GTEST_SKIP() << "flac not installed: the FLAC rows not run";
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ bool FlacReader::Begin(File& file, bool checkMd5) {
   decodeError_ = md5Failed_ = false;
   decoded_.clear();
   decodedAt_ = 0;
-  framesDecoded_ = skipFrames_ = 0;
+  framesDecoded_ = 0;
   checkMd5_ = checkMd5;
   FLAC__stream_decoder_set_md5_checking(decoder_, checkMd5);
   FLAC__stream_decoder_set_metadata_respond(decoder_, FLAC__METADATA_TYPE_VORBIS_COMMENT);
@@ -163,10 +163,8 @@ bool FlacReader::StartAudio(File& file, std::uint64_t firstFrame) {
       End();
       return false;
     }
-    // The seek decodes the block that holds the frame; only the frames from it on are wanted.
-    framesDecoded_ = firstFrame;
-    decoded_.clear();
-    decodedAt_ = 0;
+    // The seek hands over the block that holds the frame, from that frame on.
+    framesDecoded_ = firstFrame + decoded_.size() / format_.FrameBytes();
   }
   return true;
 }

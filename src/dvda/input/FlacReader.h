@@ -54,7 +54,6 @@ class FlacReader final : public AudioReader {
   std::vector<std::uint8_t> decoded_;  // one block as the engine takes it
   std::size_t decodedAt_ = 0;
   std::uint64_t framesDecoded_ = 0;  // from the start of the stream
-  std::uint64_t skipFrames_ = 0;     // of the next block, before the first frame wanted
   bool checkMd5_ = false;
   bool decodeError_ = false;
   bool md5Failed_ = false;

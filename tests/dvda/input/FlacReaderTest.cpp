@@ -78,6 +78,28 @@ TEST_F(FlacReaderTest, DecodesToExactlyTheEncodedSamples) {
   }
 }
 
+// A range of frames (a CUE sheet's track) starts inside a block and ends inside another.
+TEST_F(FlacReaderTest, RangesOfFrames) {
+  const test::WavSpec spec{2, 96000, 24};
+  const Bytes audio = Audio(spec, 20000);
+  test::WriteWav(dir / "a.wav", audio, spec);
+  ASSERT_EQ(test::EncodeFlac(dir.path(), dir / "a.wav", dir / "a.flac"), "");
+  const uint32_t frame = 6;
+  for (const FrameRange range :
+       {FrameRange{0, 5000}, FrameRange{4097, 9001}, FrameRange{13001, 0}}) {
+    SCOPED_TRACE(range.first);
+    WavSource source;
+    ASSERT_EQ(source.Open((dir / "a.flac").c_str(), range), 0);
+    ASSERT_TRUE(source.OpenAudio(true));
+    const uint64_t end = range.count == 0 ? 20000 : range.first + range.count;
+    EXPECT_EQ(ReadAll(source), Bytes(audio.begin() + static_cast<long>(range.first * frame),
+                                     audio.begin() + static_cast<long>(end * frame)));
+  }
+  WavSource source;
+  EXPECT_EQ(source.Open((dir / "a.flac").c_str(), FrameRange{19000, 1001}), 1);
+  EXPECT_EQ(source.openError, WavOpenError::kOutsideFile);
+}
+
 // The header's fields at their places in a FLAC file that starts with its STREAMINFO block.
 constexpr size_t kTotalSamplesAt = 8 + 13;  // 36 bits from the low half of this byte on
 constexpr size_t kMd5At = 8 + 18;
