@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ByteOrder.h"
+#include "simdrive/OpenDescriptions.h"
 #include "simdrive/SenseCodes.h"
 
 namespace simdrive {
@@ -158,7 +159,8 @@ bool Administrator() {
 
 }  // namespace
 
-int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* log) {
+int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* log,
+               const std::string& runDir) {
   DriveState* s = drive.State();
   auto lockedRead = [&](auto member) {
     if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
@@ -311,7 +313,7 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
       Ioctl io(drive, "CDROMEJECT", log);
       // The kernel refuses while another descriptor is open or the lock ioctl holds the medium,
       // and lets the medium go before it ejects.
-      if (lockedRead(&DriveState::openCount) != 1 || lockedRead(&DriveState::keepLocked))
+      if (CountDescriptions(runDir, drive.Index()) != 1 || lockedRead(&DriveState::keepLocked))
         return io.Fail(EBUSY);
       (void)io.Command({0x1E, 0, 0, 0, 0x00, 0}, DataDirection::None, nullptr, 0);
       ScsiReply r = io.Command({0x1B, 0, 0, 0, 0x02, 0}, DataDirection::None, nullptr, 0);
@@ -326,7 +328,7 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
       Ioctl io(drive, "CDROM_LOCKDOOR", log);
       const bool lock = reinterpret_cast<std::uintptr_t>(arg) != 0;
       // Only an administrator may unlock while the drive is open more than once.
-      if (!lock && lockedRead(&DriveState::openCount) != 1 && !Administrator())
+      if (!lock && CountDescriptions(runDir, drive.Index()) != 1 && !Administrator())
         return io.Fail(EBUSY);
       ScsiReply r = io.Command({0x1E, 0, 0, 0, static_cast<std::uint8_t>(lock ? 1 : 0), 0},
                                DataDirection::None, nullptr, 0);

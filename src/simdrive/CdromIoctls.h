@@ -5,12 +5,16 @@
 // sends for them, with its rules (who may eject, what the lock does); the SCSI generic
 // identification ioctls answer from the drive's place. Anything else fails with ENOTTY, logged.
 
+#include <string>
+
 #include "simdrive/CommandLog.h"
 #include "simdrive/MmcDrive.h"
 
 namespace simdrive {
 
 // The ioctl's result as the C library returns it (-1 with errno set on failure).
-int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* log);
+// `runDir` is the run's directory, where the drive's open descriptions are counted.
+int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* log,
+               const std::string& runDir);
 
 }  // namespace simdrive

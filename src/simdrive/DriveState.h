@@ -31,7 +31,6 @@ struct DriveState {
   std::int32_t discPresent;    // a disc lies in the tray (readable once the tray is closed)
   std::int32_t prevent;        // PREVENT ALLOW MEDIUM REMOVAL (or the lock ioctl) holds it
   std::int32_t keepLocked;     // the lock ioctl asked to keep it locked after the last close
-  std::int32_t openCount;      // open descriptors of the device node, in every process
   std::int32_t insertPending;  // insert-after still to come
   std::int32_t closePending;   // close-tray-after still to come
   std::uint8_t uaAsc, uaAscq;  // a pending unit attention, 0 for none

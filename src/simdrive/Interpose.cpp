@@ -6,6 +6,12 @@
 //
 // The run's drives come from $MERIVOX_SIMDRIVE_DIR (written by the tool): "drives" lists one
 // spec a line, "srN.state" holds drive N's shared state, "sys/" the drives' sysfs entries.
+//
+// A descriptor of a simulated node is a descriptor of its drive's state file (opened through a
+// link of its own, see OpenDescriptions.h): which drive a descriptor stands for is read from
+// what it refers to (its device and inode), so descriptors duplicated (dup, dup2, dup3, fcntl
+// F_DUPFD) or inherited across fork and exec are the drive's too, and the file position of a
+// read is the open description's own.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -35,6 +41,7 @@
 #include "base/ByteOrder.h"
 #include "simdrive/CdromIoctls.h"
 #include "simdrive/MmcDrive.h"
+#include "simdrive/OpenDescriptions.h"
 #include "simdrive/SenseCodes.h"
 
 // The C library declares its path arguments non-null; callers still pass null at times, and
@@ -48,16 +55,13 @@ struct Simulation {
   std::string dir;
   std::unique_ptr<CommandLog> log;
   std::vector<std::unique_ptr<MmcDrive>> drives;
+  std::vector<std::pair<dev_t, ino_t>> stateFiles;  // what a drive's descriptors refer to
 };
 
 Simulation* gSim = nullptr;
 pthread_once_t gOnce = PTHREAD_ONCE_INIT;
-
-// Open descriptors of simulated nodes: drive index + 1, 0 for any other descriptor.
-constexpr int kMaxFd = 1 << 16;
-std::atomic<std::uint8_t> gFdDrive[kMaxFd];
-// Their file offsets, for read() and lseek().
-std::atomic<std::int64_t> gFdOffset[kMaxFd];
+// Set while this thread loads the simulation: the calls Load makes itself go straight through.
+thread_local bool tLoading = false;
 
 template <typename F>
 F Real(const char* name) {
@@ -66,7 +70,15 @@ F Real(const char* name) {
 
 #define REAL(name) static const auto real_##name = Real<decltype(&::name)>(#name)
 
+void LockState(DriveState* s) {
+  if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
+}
+
 void Load() {
+  tLoading = true;
+  struct Done {
+    ~Done() { tLoading = false; }
+  } done;
   const char* dir = std::getenv("MERIVOX_SIMDRIVE_DIR");
   if (!dir || !*dir) return;
   auto sim = std::make_unique<Simulation>();
@@ -84,19 +96,28 @@ void Load() {
     void* map = fd >= 0
                     ? ::mmap(nullptr, sizeof(DriveState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
                     : MAP_FAILED;
-    if (fd >= 0) ::close(fd);
-    if (!spec || map == MAP_FAILED || static_cast<DriveState*>(map)->magic != kStateMagic) {
+    struct stat st {};
+    REAL(fstat);
+    const bool known = fd >= 0 && real_fstat(fd, &st) == 0;
+    if (fd >= 0) {
+      REAL(close);
+      real_close(fd);
+    }
+    if (!spec || !known || map == MAP_FAILED ||
+        static_cast<DriveState*>(map)->magic != kStateMagic) {
       std::fprintf(stderr, "merivox-simdrive: drive %d cannot be simulated: %s\n", index,
                    spec ? "its state file is unusable" : error.c_str());
       std::_Exit(125);
     }
     sim->drives.push_back(
         std::make_unique<MmcDrive>(index, *spec, static_cast<DriveState*>(map), sim->log.get()));
+    sim->stateFiles.emplace_back(st.st_dev, st.st_ino);
   }
   gSim = sim.release();
 }
 
 Simulation* Sim() {
+  if (tLoading) return nullptr;
   ::pthread_once(&gOnce, Load);
   return gSim;
 }
@@ -113,10 +134,48 @@ MmcDrive* DriveOfPath(const char* path) {
   return sim->drives[static_cast<std::size_t>(n)].get();
 }
 
+// The drive a descriptor stands for, from the file it refers to, or null.
 MmcDrive* DriveOfFd(int fd) {
-  if (fd < 0 || fd >= kMaxFd) return nullptr;
-  const int d = gFdDrive[fd].load(std::memory_order_acquire);
-  return d ? gSim->drives[static_cast<std::size_t>(d - 1)].get() : nullptr;
+  if (fd < 0) return nullptr;
+  Simulation* sim = Sim();
+  if (!sim || sim->drives.empty()) return nullptr;
+  struct stat st {};
+  REAL(fstat);
+  if (real_fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  for (std::size_t i = 0; i < sim->stateFiles.size(); ++i) {
+    if (sim->stateFiles[i] == std::make_pair(st.st_dev, st.st_ino)) return sim->drives[i].get();
+  }
+  return nullptr;
+}
+
+// The kernel lets the medium go at the last close of the device, unless the lock ioctl asked
+// to keep it locked; a process that ended without closing has closed its descriptors too.
+void ReleaseIfUnused(MmcDrive* drive, const char* via) {
+  DriveState* s = drive->State();
+  LockState(s);
+  const bool locked = s->prevent && !s->keepLocked;
+  ::pthread_mutex_unlock(&s->mutex);
+  if (!locked || CountDescriptions(gSim->dir, drive->Index()) > 0) return;
+  std::uint8_t allow[6] = {0x1E, 0, 0, 0, 0, 0};
+  (void)drive->Execute(allow, 6, DataDirection::None, nullptr, 0, via);
+}
+
+MmcDrive* DriveOfFd(int fd);
+
+// The drive a path names as a node ("/dev/srN") or as a descriptor's entry ("/dev/fd/N",
+// "/proc/self/fd/N"), or null.
+MmcDrive* DriveOfNode(const char* path) {
+  if (MmcDrive* d = DriveOfPath(path)) return d;
+  if (!path) return nullptr;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(path, prefix, n) != 0) continue;
+    char* end = nullptr;
+    const long fd = std::strtol(path + n, &end, 10);
+    if (end != path + n && *end == '\0' && fd >= 0 && fd < (1 << 30))
+      return DriveOfFd(static_cast<int>(fd));
+  }
+  return nullptr;
 }
 
 // Paths below the simulated sysfs entries move into the run's directory; "" for any other.
@@ -173,20 +232,10 @@ int OpenDrive(MmcDrive* drive, int flags) {
       return -1;
     }
   }
+  ReleaseIfUnused(drive, "open");  // opens that ended without a close are over
   REAL(open);
-  const std::string statePath = gSim->dir + "/sr" + std::to_string(drive->Index()) + ".state";
-  const int fd = real_open(statePath.c_str(), O_RDWR | (flags & O_CLOEXEC));
+  const int fd = OpenDescription(gSim->dir, drive->Index(), flags, real_open);
   if (fd < 0) return -1;
-  if (fd >= kMaxFd) {
-    ::close(fd);
-    errno = EMFILE;
-    return -1;
-  }
-  if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
-  s->openCount++;
-  ::pthread_mutex_unlock(&s->mutex);
-  gFdOffset[fd].store(0);
-  gFdDrive[fd].store(static_cast<std::uint8_t>(drive->Index() + 1), std::memory_order_release);
   if (gSim->log->Enabled())
     gSim->log->Line("sr" + std::to_string(drive->Index()) + " open flags=0x" +
                     [&] {
@@ -258,21 +307,22 @@ std::int64_t DriveBytes(MmcDrive* drive) {
   return r.Good() ? (std::int64_t{base::GetBE32(capacity)} + 1) * 2048 : 0;
 }
 
-void CloseDrive(MmcDrive* drive, int fd) {
-  gFdDrive[fd].store(0, std::memory_order_release);
-  DriveState* s = drive->State();
-  if (::pthread_mutex_lock(&s->mutex) == EOWNERDEAD) ::pthread_mutex_consistent(&s->mutex);
-  const bool last = --s->openCount <= 0;
-  if (last) s->openCount = 0;
-  const bool unlock = last && s->prevent && !s->keepLocked;
-  ::pthread_mutex_unlock(&s->mutex);
-  if (unlock) {
-    // The kernel lets the medium go at the last close, unless the lock ioctl asked to keep it.
-    std::uint8_t allow[6] = {0x1E, 0, 0, 0, 0, 0};
-    (void)drive->Execute(allow, 6, DataDirection::None, nullptr, 0, "close");
-  }
+// After the real close of a drive's descriptor.
+void ClosedDrive(MmcDrive* drive, int fd) {
+  ReleaseIfUnused(drive, "close");
   if (gSim->log->Enabled())
     gSim->log->Line("sr" + std::to_string(drive->Index()) + " close fd " + std::to_string(fd));
+}
+
+// The position of a drive descriptor's open description.
+std::int64_t Position(int fd) {
+  REAL(lseek);
+  return real_lseek(fd, 0, SEEK_CUR);
+}
+
+void SetPosition(int fd, std::int64_t at) {
+  REAL(lseek);
+  real_lseek(fd, static_cast<off_t>(at), SEEK_SET);
 }
 
 }  // namespace
@@ -348,9 +398,15 @@ int __openat_2(int dirfd, const char* path, int flags) { return openat(dirfd, pa
 int __openat64_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
 
 int close(int fd) {
-  if (MmcDrive* d = DriveOfFd(fd)) CloseDrive(d, fd);
+  MmcDrive* d = DriveOfFd(fd);
   REAL(close);
-  return real_close(fd);
+  const int result = real_close(fd);
+  if (d) {
+    const int saved = errno;
+    ClosedDrive(d, fd);
+    errno = saved;
+  }
+  return result;
 }
 
 int ioctl(int fd, unsigned long request, ...) {
@@ -358,19 +414,25 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(ap, request);
   void* arg = va_arg(ap, void*);
   va_end(ap);
-  if (MmcDrive* d = DriveOfFd(fd)) return DriveIoctl(*d, request, arg, gSim->log.get());
+  if (MmcDrive* d = DriveOfFd(fd)) return DriveIoctl(*d, request, arg, gSim->log.get(), gSim->dir);
   REAL(ioctl);
   return real_ioctl(fd, request, arg);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
   if (MmcDrive* d = DriveOfFd(fd)) {
-    const ssize_t n = ReadDrive(d, buffer, count, gFdOffset[fd].load());
-    if (n > 0) gFdOffset[fd].fetch_add(n);
+    const std::int64_t at = Position(fd);
+    const ssize_t n = ReadDrive(d, buffer, count, at);
+    if (n > 0) SetPosition(fd, at + n);
     return n;
   }
   REAL(read);
   return real_read(fd, buffer, count);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t bufferLength) {
+  if (count > bufferLength) std::abort();  // as the C library's own check does
+  return read(fd, buffer, count);
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
@@ -387,15 +449,15 @@ ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
 
 off_t lseek(int fd, off_t offset, int whence) {
   if (MmcDrive* d = DriveOfFd(fd)) {
-    std::int64_t at = whence == SEEK_SET   ? 0
-                      : whence == SEEK_CUR ? gFdOffset[fd].load()
-                      : whence == SEEK_END ? DriveBytes(d)
-                                           : -1;
+    const std::int64_t at = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? Position(fd)
+                            : whence == SEEK_END ? DriveBytes(d)
+                                                 : -1;
     if (at < 0 || at + offset < 0) {
       errno = EINVAL;
       return -1;
     }
-    gFdOffset[fd].store(at + offset);
+    SetPosition(fd, at + offset);
     return static_cast<off_t>(at + offset);
   }
   REAL(lseek);
@@ -454,9 +516,10 @@ int access(const char* path, int mode) {
   return real_access(moved.empty() ? path : moved.c_str(), mode);
 }
 
-#define STAT_PAIR(NAME, TYPE, FILL)                               \
+// stat follows a descriptor's /proc entry to the drive; lstat sees the link itself.
+#define STAT_PAIR(NAME, TYPE, FILL, LOOKUP)                       \
   int NAME(const char* path, struct TYPE* st) {                   \
-    if (MmcDrive* d = DriveOfPath(path)) {                        \
+    if (MmcDrive* d = LOOKUP(path)) {                             \
       FILL(d, st);                                                \
       return 0;                                                   \
     }                                                             \
@@ -464,10 +527,10 @@ int access(const char* path, int mode) {
     const std::string moved = SysfsPath(path);                    \
     return real_##NAME(moved.empty() ? path : moved.c_str(), st); \
   }
-STAT_PAIR(stat, stat, FillStat)
-STAT_PAIR(stat64, stat64, FillStat64)
-STAT_PAIR(lstat, stat, FillStat)
-STAT_PAIR(lstat64, stat64, FillStat64)
+STAT_PAIR(stat, stat, FillStat, DriveOfNode)
+STAT_PAIR(stat64, stat64, FillStat64, DriveOfNode)
+STAT_PAIR(lstat, stat, FillStat, DriveOfPath)
+STAT_PAIR(lstat64, stat64, FillStat64, DriveOfPath)
 #undef STAT_PAIR
 
 int fstat(int fd, struct stat* st) {
@@ -490,7 +553,7 @@ int fstat64(int fd, struct stat64* st) {
 
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
   if (path && path[0] == '/') {
-    if (MmcDrive* d = DriveOfPath(path)) {
+    if (MmcDrive* d = DriveOfNode(path)) {
       FillStat(d, st);
       return 0;
     }
@@ -508,7 +571,7 @@ int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
 
 int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
   if (path && path[0] == '/') {
-    if (MmcDrive* d = DriveOfPath(path)) {
+    if (MmcDrive* d = DriveOfNode(path)) {
       FillStat64(d, st);
       return 0;
     }
@@ -526,7 +589,7 @@ int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
 
 // The entry points of programs built against older C libraries.
 int __xstat(int ver, const char* path, struct stat* st) {
-  if (MmcDrive* d = DriveOfPath(path)) {
+  if (MmcDrive* d = DriveOfNode(path)) {
     FillStat(d, st);
     return 0;
   }
@@ -537,7 +600,7 @@ int __xstat(int ver, const char* path, struct stat* st) {
 }
 
 int __xstat64(int ver, const char* path, struct stat64* st) {
-  if (MmcDrive* d = DriveOfPath(path)) {
+  if (MmcDrive* d = DriveOfNode(path)) {
     FillStat64(d, st);
     return 0;
   }
@@ -591,7 +654,7 @@ int __fxstat64(int ver, int fd, struct stat64* st) {
 
 int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
   MmcDrive* d = nullptr;
-  if (path && path[0] == '/') d = DriveOfPath(path);
+  if (path && path[0] == '/') d = DriveOfNode(path);
   if (!d && (flags & AT_EMPTY_PATH) && path && !*path) d = DriveOfFd(dirfd);
   if (d) {
     std::memset(st, 0, sizeof *st);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "simdrive/MmcDrive.h"
+#include "simdrive/OpenDescriptions.h"
 
 namespace simdrive {
 
@@ -41,6 +42,7 @@ bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& dr
   std::ofstream list(root / "drives");
   const std::uint64_t now = NowMs();
   fs::create_directories(root / "sys/class/block", ec);
+  fs::create_directories(root / "opens", ec);
   for (std::size_t i = 0; i < drives.size(); ++i) {
     list << drives[i].text << "\n";
     const std::string n = std::to_string(i);
@@ -89,15 +91,21 @@ std::vector<std::string> DriveSummaries(const std::string& dir, std::size_t driv
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < drives; ++i) {
     const std::string path = dir + "/sr" + std::to_string(i) + ".state";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    void* map =
-        fd >= 0 ? ::mmap(nullptr, sizeof(DriveState), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    void* map = fd >= 0
+                    ? ::mmap(nullptr, sizeof(DriveState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                    : MAP_FAILED;
     if (fd >= 0) ::close(fd);
     if (map == MAP_FAILED) {
       lines.push_back("state unreadable");
       continue;
     }
-    lines.push_back(MmcDrive::Summary(*static_cast<const DriveState*>(map)));
+    auto* state = static_cast<DriveState*>(map);
+    // The last close of the device, by a process that ended without closing it, let the
+    // medium go as the kernel does, unless the lock ioctl asked to keep it locked.
+    if (state->prevent && !state->keepLocked && CountDescriptions(dir, static_cast<int>(i)) == 0)
+      state->prevent = 0;
+    lines.push_back(MmcDrive::Summary(*state));
     ::munmap(map, sizeof(DriveState));
   }
   return lines;

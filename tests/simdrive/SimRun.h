@@ -19,14 +19,31 @@ struct Run : testing_support::CliResult {
 using testing_support::BinDir;
 using testing_support::ReadText;
 
-// The wrapper that runs a program under merivox-simdrive with `drives`, logging into `log`.
+// The wrapper that runs a program under merivox-simdrive with `drives`, logging into `log`;
+// unprivileged (the default), as a desktop user runs the programs: without the administrator's
+// right over devices.
 inline std::vector<std::string> UnderSimulatedDrives(const std::vector<std::string>& drives,
-                                                     const std::filesystem::path& log) {
+                                                     const std::filesystem::path& log,
+                                                     bool unprivileged = true) {
   std::vector<std::string> wrapper{BinDir() + "/merivox-simdrive"};
   for (const auto& d : drives) wrapper.insert(wrapper.end(), {"--drive", d});
-  // As a desktop user runs the programs: without the administrator's right over devices.
-  wrapper.insert(wrapper.end(), {"--unprivileged", "--log", log.string(), "--"});
+  if (unprivileged) wrapper.push_back("--unprivileged");
+  wrapper.insert(wrapper.end(), {"--log", log.string(), "--"});
   return wrapper;
+}
+
+// Runs `command` (a program of PATH and its arguments: another program than ours) under
+// merivox-simdrive, as Simulated does.
+inline Run Client(const std::filesystem::path& dir, const std::vector<std::string>& drives,
+                  const std::vector<std::string>& command, bool unprivileged = true) {
+  const std::filesystem::path log = dir / "log";
+  std::filesystem::remove(log);
+  testing_support::CliOptions options;
+  options.wrapper = UnderSimulatedDrives(drives, log, unprivileged);
+  Run r;
+  static_cast<testing_support::CliResult&>(r) = testing_support::RunProgram(dir, command, options);
+  r.log = ReadText(log);
+  return r;
 }
 
 // merivox-simdrive --drive D... --unprivileged --log DIR/log -- BIN_DIR/program args...
