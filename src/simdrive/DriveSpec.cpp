@@ -2,6 +2,7 @@
 #include "simdrive/DriveSpec.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace simdrive {
 
@@ -148,11 +149,12 @@ std::optional<DriveSpec> ParseDriveSpec(const std::string& text, std::string* er
   }
   if (offset) {
     std::int32_t value = 0;
-    const char* end = offset->data() + offset->size();
-    const char* begin = offset->data() + (!offset->empty() && (*offset)[0] == '+' ? 1 : 0);
+    const std::string_view number = *offset;
+    const char* end = number.data() + number.size();
+    const char* begin = number.data() + (!number.empty() && number[0] == '+' ? 1 : 0);
     auto [at, ec] = std::from_chars(begin, end, value);
     // More than a few sectors of offset is no drive's.
-    if (offset->empty() || ec != std::errc() || at != end || value < -100000 || value > 100000) {
+    if (number.empty() || ec != std::errc() || at != end || value < -100000 || value > 100000) {
       *error = "offset=" + *offset + " is not a number of samples (e.g. offset=667 or offset=-30)";
       return std::nullopt;
     }
