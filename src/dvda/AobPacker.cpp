@@ -131,7 +131,8 @@ AobPacker::AobPacker(std::vector<std::unique_ptr<WavSource>>& tracks, const Audi
       format_(format),
       notify_(std::move(notify)),
       unchanged_(unchanged),
-      readBuffer_(new uint8_t[pack::kReadBufferBytes]()) {
+      readBuffer_(new uint8_t[pack::kReadBufferBytes]()),
+      placements_(tracks.size()) {
   if (tracks_.empty()) endOfGroup_ = true;
 }
 
@@ -145,10 +146,12 @@ bool AobPacker::OpenTrack(WavSource* t) {
   // Without `unchanged`, a file that cannot be opened contributes no audio.
   if (t->OpenAudio(unchanged_) || !unchanged_) return true;
   failure_ = t->path + " changed while it was burnt";
+  failedTrack_ = t->path;
   return false;
 }
 
 bool AobPacker::TrackComplete(const WavSource* t) {
+  placements_[currentTrack_].duration = Duration_90kHz(t->AudioBytesRead(), format_);
   if (std::string why; !t->AudioIntact(&why)) {
     failure_ = t->path + ": " + why;
     return false;
@@ -157,6 +160,7 @@ bool AobPacker::TrackComplete(const WavSource* t) {
   // size kept, is not the file the tables describe.
   if (!unchanged_ || (t->AudioBytesRead() == t->audioBytes && t->StillAsOpened())) return true;
   failure_ = t->path + " changed while it was burnt";
+  failedTrack_ = t->path;
   return false;
 }
 
@@ -237,7 +241,7 @@ uint32_t AobPacker::GatherAudio(uint32_t p) {
     if (!firstTrackStarted_) {
       firstTrackStarted_ = true;
       if (!OpenTrack(t)) return 0;
-      t->startPTS = pack::kFirstPts_90kHz;
+      placements_[0].startPTS = pack::kFirstPts_90kHz;
       notify_(TrackStarted, t->path.c_str());
       trackBytesDone_ = 0;
     }
@@ -254,11 +258,12 @@ uint32_t AobPacker::GatherAudio(uint32_t p) {
       WavSource* u = &Current();
       trackBytesDone_ = p - readAvail_;  // the bytes of u this pack will carry
       notify_(TrackStarted, u->path.c_str());
-      t->lastPack = n;
-      u->firstPack = n;
+      placements_[currentTrack_ - 1].lastPack = n;
+      placements_[currentTrack_].firstPack = n;
       // Audio time at the end of the pack in which the track begins.
-      u->startPTS = pack::kFirstPts_90kHz +
-                    groupAudioBytes_ * pack::kPtsTicksPerSecond / format_.bytesPerSecond;
+      placements_[currentTrack_].startPTS = pack::kFirstPts_90kHz + groupAudioBytes_ *
+                                                                        pack::kPtsTicksPerSecond /
+                                                                        format_.bytesPerSecond;
       if (!OpenTrack(u)) return 0;
       continuityCounter_ = 0;
       ReadInto(u);
@@ -280,7 +285,7 @@ uint32_t AobPacker::GatherAudio(uint32_t p) {
     audio = std::min(p, readAvail_ + zeros);
     readAvail_ = audio;
     t->CloseAudio();
-    t->lastPack = n;
+    placements_[currentTrack_].lastPack = n;
     endOfGroup_ = true;
     trackBytesDone_ = t->dataSize;
   }

@@ -3,8 +3,9 @@
 // The packs of one title set, built one after the other: the group's audio, all tracks one
 // after the other without gaps, cut into pack payloads, with the headers that make each pack a
 // program stream pack. The authoring job writes them into .AOB files; a burn hands them to the
-// disc writer as it asks for them. The packer records where each track lies (firstPack,
-// lastPack, startPTS) in its WavSource and reports its progress through `notify`.
+// disc writer as it asks for them. The packer finds where each track lies as it packs
+// (Placements: first and last pack, start time, duration: what AobPacker::PlaceTracks works out
+// beforehand from the byte counts) and reports its progress through `notify`.
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,11 @@ class AobPacker {
   // packing failed (Failure() then says why).
   bool NextPack(uint8_t* d);
   const AudioFormat& Format() const { return format_; }
+  // Where the tracks went, as far as they have been packed; the durations are those of the
+  // audio read.
+  const TitleSetTracks& Placements() const { return placements_; }
+  // The file of the track that failed the packing, when it did.
+  const std::string& FailedTrack() const { return failedTrack_; }
   bool Finished() const { return endOfGroup_; }
   uint32_t PacksBuilt() const { return packCount_; }
   const std::string& Failure() const { return failure_; }
@@ -113,6 +119,8 @@ class AobPacker {
   bool trackDry_ = false;  // the current track's last read came back short
   bool endOfGroup_ = false;
   std::string failure_;
+  std::string failedTrack_;
+  TitleSetTracks placements_;
 };
 
 }  // namespace dvda

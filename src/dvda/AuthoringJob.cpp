@@ -283,9 +283,14 @@ std::unique_ptr<AobPacker> AuthoringJob::NewPacker(uint32_t g, bool unchanged) {
       [this](int32_t code, const void* data) { Notify(code, data); }, unchanged);
 }
 
+// The file set is written from the plan: the packs from the files the plan was made from, the
+// information files as the plan holds them. A file that changed after it was added (shrunk,
+// gone, unreadable) contributes what can be read of it, and its title set is planned again from
+// where the packing put its tracks, so that the tables describe the packs written.
 int AuthoringJob::CreateDVDAudio(const std::string& d) {
   writtenFiles_.clear();
-  if (CheckJob() != 0) return 1;
+  FileSetPlan plan;
+  if (PlanDVDAudio(&plan) != 0) return 1;
   if (d.empty() || d.back() == '/') return Fail(AuthoringFailure::kBadOutputDirectory);
 
   for (const char* sub : {"/AUDIO_TS", "/VIDEO_TS"}) {
@@ -293,28 +298,24 @@ int AuthoringJob::CreateDVDAudio(const std::string& d) {
       return Fail(AuthoringFailure::kCreateDirectory, d + sub, error);
   }
 
-  aobFiles_.fill(0);
+  plan_ = std::move(plan);
+  bool replanned = false;
   for (uint32_t g = 1; g <= groupCount; ++g) {
     if (trackCount[g - 1] == 0) continue;
-    if (WriteAudioObjects(d, g) != 0) return 1;
+    if (WriteAudioObjects(d, g, &replanned) != 0) return 1;
     if (WriteAtsIfo(d, g) != 0) return 1;
   }
+  if (replanned && !plan_.PlanManagerFiles()) return Fail(AuthoringFailure::kInternal);
   if (WriteAmgIfo(d) != 0) return 1;
   if (WriteSappFile(d) != 0) return 1;
 
-  FileSet files;
-  for (const std::string& name :
-       FileSetNames(std::span<const uint32_t>(aobFiles_.data(), groupCount))) {
-    const std::string path = AudioTsPath(d, name.c_str());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return Fail(AuthoringFailure::kWriteFile, path, errno);
-    files.push_back({name, static_cast<uint64_t>(st.st_size), path, {}});
-  }
+  FileSet files = plan_.files;
+  for (FileSetFile& file : files) file.path = AudioTsPath(d, file.name.c_str());
   writtenFiles_ = std::move(files);
   return 0;
 }
 
-int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
+int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g, bool* replanned) {
   if (g < 1 || g > kMaxGroups || trackCount[g - 1] < 1 || trackCount[g - 1] > kMaxTracksPerGroup)
     return Fail(AuthoringFailure::kInternal);
   std::unique_ptr<AobPacker> packer = NewPacker(g, false);
@@ -336,7 +337,6 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
       aobPath = AudioTsPath(d, AobFileName(g, k).c_str());
       aob = File::CreateForWriting(aobPath);
       if (!aob.IsOpen()) return fail(AuthoringFailure::kCreateFile, errno);
-      aobFiles_[g - 1] = k;
       if (abortRequested.load()) return fail(AuthoringFailure::kAborted);
       needFile = false;
     }
@@ -360,20 +360,16 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g) {
       packFill = 0;
       if (endOfGroup) {
         if (!aob.Close()) return fail(AuthoringFailure::kWriteFile, errno);
+        TitleSetPlan& set = plan_.titleSets[g - 1];
+        if (packer->Placements() != set.tracks) {
+          if (!set.Place(set.format, packer->Placements()))
+            return Fail(AuthoringFailure::kInternal);
+          *replanned = true;
+        }
         return 0;
       }
     }
   }
-}
-
-TitleSetTracks AuthoringJob::Placements(uint32_t g) const {
-  // The playing time of the audio that was packed, which is what a reader of the disc finds.
-  TitleSetTracks tracks;
-  const AudioFormat format = GroupFormat(g);
-  for (const auto& source : sources[g - 1])
-    tracks.push_back({source->startPTS, AobPacker::Duration_90kHz(source->AudioBytesRead(), format),
-                      source->firstPack, source->lastPack});
-  return tracks;
 }
 
 std::vector<FormatCodes> AuthoringJob::TitleSetCodes() const {
@@ -398,29 +394,21 @@ int AuthoringJob::WriteInfoFile(const std::string& path, const uint8_t* bytes, s
 }
 
 int AuthoringJob::WriteAtsIfo(const std::string& d, uint32_t g) {
-  const std::vector<uint8_t> bytes = BuildAtsIfo(Placements(g), GroupFormat(g).codes);
-  if (bytes.empty()) return Fail(AuthoringFailure::kInternal);
+  const std::vector<uint8_t>& bytes = plan_.titleSets[g - 1].ifo;
   if (WriteInfoFile(AudioTsPath(d, TitleSetIfoName(g).c_str()), bytes.data(), bytes.size(), 1) != 0)
     return 1;
   return WriteInfoFile(AudioTsPath(d, TitleSetBupName(g).c_str()), bytes.data(), bytes.size(), 1);
 }
 
 int AuthoringJob::WriteAmgIfo(const std::string& d) {
-  std::vector<TitleSetTracks> titleSets;
-  for (uint32_t g = 1; g <= groupCount; ++g) titleSets.push_back(Placements(g));
-  const std::vector<uint8_t> bytes = BuildAmgIfo(titleSets);
-  if (bytes.empty()) return Fail(AuthoringFailure::kInternal);
+  const std::vector<uint8_t>& bytes = plan_.managerIfo;
   if (WriteInfoFile(AudioTsPath(d, kManagerFileName), bytes.data(), bytes.size(), 1) != 0) return 1;
   return WriteInfoFile(AudioTsPath(d, kManagerBackupFileName), bytes.data(), bytes.size(), 1);
 }
 
 int AuthoringJob::WriteSappFile(const std::string& d) {
-  std::vector<TitleSetTracks> titleSets;
-  for (uint32_t g = 1; g <= groupCount; ++g) titleSets.push_back(Placements(g));
-  const std::vector<uint8_t> block = BuildSappBlock(titleSets, TitleSetCodes());
-  if (block.empty()) return Fail(AuthoringFailure::kTooManyTracks);
-  return WriteInfoFile(AudioTsPath(d, kPlayPointerFileName), block.data(), block.size(),
-                       sapp::kBlockCopies);
+  const std::vector<uint8_t>& bytes = plan_.playPointerFile;
+  return WriteInfoFile(AudioTsPath(d, kPlayPointerFileName), bytes.data(), bytes.size(), 1);
 }
 
 }  // namespace dvda

@@ -22,6 +22,7 @@
 #include "dvda/AobPacker.h"
 #include "dvda/File.h"
 #include "dvda/FileSet.h"
+#include "dvda/FileSetPlan.h"
 #include "dvda/TrackPlacement.h"
 #include "dvda/WavSource.h"
 
@@ -80,8 +81,6 @@ enum class AuthoringFailure {
   kInternal,
 };
 
-struct FileSetPlan;
-
 class AuthoringJob {
  public:
   static constexpr uint32_t kMaxGroups = 9;
@@ -113,6 +112,8 @@ class AuthoringJob {
   int CreateDVDAudio(const std::string& outputDirectory);
   // After a successful CreateDVDAudio: the files it wrote, in disc order, with their paths.
   const FileSet& WrittenFiles() const { return writtenFiles_; }
+  // The plan CreateDVDAudio wrote from (each title set's format and tracks' placements).
+  const FileSetPlan& WrittenPlan() const { return plan_; }
 
   // Everything CreateDVDAudio would write, computed from the tracks' headers and file sizes
   // alone, without reading any audio: 0 = success, 1 = failure (as CreateDVDAudio's checks).
@@ -150,12 +151,11 @@ class AuthoringJob {
   int Fail(AuthoringFailure failure, const std::string& path = {}, int error = 0);
   int CheckJob();
   void Notify(int32_t code, const void* data);
-  int WriteAudioObjects(const std::string& outputDirectory, uint32_t g);
+  int WriteAudioObjects(const std::string& outputDirectory, uint32_t g, bool* replanned);
   int WriteAtsIfo(const std::string& outputDirectory, uint32_t g);
   int WriteAmgIfo(const std::string& outputDirectory);
   int WriteSappFile(const std::string& outputDirectory);
   int WriteInfoFile(const std::string& path, const uint8_t* bytes, size_t size, int copies);
-  TitleSetTracks Placements(uint32_t g) const;
   std::vector<FormatCodes> TitleSetCodes() const;
 
   NotifyFunction notify = nullptr;
@@ -171,8 +171,8 @@ class AuthoringJob {
   // The tracks of each group in order; the job owns them.
   std::array<std::vector<std::unique_ptr<WavSource>>, kMaxGroups> sources;
 
-  std::unique_ptr<uint8_t[]> packBuffer;         // finished packs, not yet written
-  std::array<uint32_t, kMaxGroups> aobFiles_{};  // written per group
+  std::unique_ptr<uint8_t[]> packBuffer;  // finished packs, not yet written
+  FileSetPlan plan_;                      // what CreateDVDAudio writes
   FileSet writtenFiles_;
 
   TrackRefusal lastRefusal_ = TrackRefusal::kNone;

@@ -18,54 +18,73 @@ uint64_t FileSetPlan::TotalBytes() const {
   return total;
 }
 
+bool TitleSetPlan::Place(const AudioFormat& f, TitleSetTracks placed) {
+  format = f;
+  tracks = std::move(placed);
+  if (tracks.empty()) return false;
+  packCount = tracks.back().lastPack + 1;
+  aobBytes.clear();
+  for (uint32_t left = packCount; left > 0;) {
+    const uint32_t packs = std::min(left, pack::kPacksPerAobFile);
+    aobBytes.push_back(uint64_t{packs} * pack::kPackBytes);
+    left -= packs;
+  }
+  ifo = BuildAtsIfo(tracks, format.codes);
+  return !ifo.empty() && aobBytes.size() <= kMaxAobFilesPerTitleSet;
+}
+
+bool FileSetPlan::PlanManagerFiles() {
+  std::vector<TitleSetTracks> placements;
+  std::vector<FormatCodes> codes;
+  for (const TitleSetPlan& set : titleSets) {
+    placements.push_back(set.tracks);
+    codes.push_back(set.format.codes);
+  }
+  managerIfo = BuildAmgIfo(placements);
+  const std::vector<uint8_t> block = BuildSappBlock(placements, codes);
+  if (managerIfo.empty() || block.empty()) return false;
+  playPointerFile.clear();
+  for (int i = 0; i < sapp::kBlockCopies; ++i)
+    playPointerFile.insert(playPointerFile.end(), block.begin(), block.end());
+
+  using Kind = PlannedContent::Kind;
+  files.clear();
+  contents.clear();
+  auto add = [&](const std::string& name, uint64_t bytes, PlannedContent content) {
+    files.push_back({name, bytes, {}, {}});
+    contents.push_back(content);
+  };
+  add(kPlayPointerFileName, playPointerFile.size(), {Kind::kPlayPointers});
+  add(kManagerFileName, managerIfo.size(), {Kind::kManager});
+  add(kManagerBackupFileName, managerIfo.size(), {Kind::kManager});
+  for (uint32_t g = 1; g <= titleSets.size(); ++g) {
+    const TitleSetPlan& set = titleSets[g - 1];
+    add(TitleSetIfoName(g), set.ifo.size(), {Kind::kTitleSetInfo, g});
+    for (uint32_t k = 1; k <= set.aobBytes.size(); ++k)
+      add(AobFileName(g, k), set.aobBytes[k - 1], {Kind::kAudioObject, g, k});
+    add(TitleSetBupName(g), set.ifo.size(), {Kind::kTitleSetInfo, g});
+  }
+  return true;
+}
+
 // Every track's packs and times follow from the audio byte counts alone (AobPacker::PlaceTracks,
 // the packer's own rule).
 int AuthoringJob::PlanDVDAudio(FileSetPlan* plan) {
   if (CheckJob() != 0) return 1;
   FileSetPlan result;
-  std::vector<TitleSetTracks> titleSets;
-  std::vector<uint32_t> aobFiles;
   for (uint32_t g = 1; g <= groupCount; ++g) {
-    TitleSetPlan set;
-    set.format = GroupFormat(g);
+    const AudioFormat format = GroupFormat(g);
     std::vector<uint64_t> bytes;
     for (const auto& source : sources[g - 1]) bytes.push_back(source->audioBytes);
-    set.tracks = AobPacker::PlaceTracks(bytes, set.format);
-    for (size_t i = 0; i < set.tracks.size(); ++i)
-      set.tracks[i].duration = AobPacker::Duration_90kHz(bytes[i], set.format);
-    set.packCount = set.tracks.back().lastPack + 1;
-    for (uint32_t left = set.packCount; left > 0;) {
-      const uint32_t packs = std::min(left, pack::kPacksPerAobFile);
-      set.aobBytes.push_back(uint64_t{packs} * pack::kPackBytes);
-      left -= packs;
-    }
-    set.ifo = BuildAtsIfo(set.tracks, set.format.codes);
-    if (set.ifo.empty() || set.aobBytes.size() > kMaxAobFilesPerTitleSet)
-      return Fail(AuthoringFailure::kInternal);
-    titleSets.push_back(set.tracks);
-    aobFiles.push_back(static_cast<uint32_t>(set.aobBytes.size()));
+    TitleSetTracks tracks = AobPacker::PlaceTracks(bytes, format);
+    for (size_t i = 0; i < tracks.size(); ++i)
+      tracks[i].duration = AobPacker::Duration_90kHz(bytes[i], format);
+    TitleSetPlan set;
+    if (!set.Place(format, std::move(tracks))) return Fail(AuthoringFailure::kInternal);
     result.titleSets.push_back(std::move(set));
   }
-  result.managerIfo = BuildAmgIfo(titleSets);
-  const std::vector<uint8_t> block = BuildSappBlock(titleSets, TitleSetCodes());
-  if (result.managerIfo.empty()) return Fail(AuthoringFailure::kInternal);
-  if (block.empty()) return Fail(AuthoringFailure::kTooManyTracks);
-  for (int i = 0; i < sapp::kBlockCopies; ++i)
-    result.playPointerFile.insert(result.playPointerFile.end(), block.begin(), block.end());
-
-  auto add = [&](const std::string& name, uint64_t bytes) {
-    result.files.push_back({name, bytes, {}, {}});
-  };
-  add(kPlayPointerFileName, result.playPointerFile.size());
-  add(kManagerFileName, result.managerIfo.size());
-  add(kManagerBackupFileName, result.managerIfo.size());
-  for (uint32_t g = 1; g <= groupCount; ++g) {
-    const TitleSetPlan& set = result.titleSets[g - 1];
-    add(TitleSetIfoName(g), set.ifo.size());
-    for (size_t k = 0; k < set.aobBytes.size(); ++k)
-      add(AobFileName(g, static_cast<uint32_t>(k + 1)), set.aobBytes[k]);
-    add(TitleSetBupName(g), set.ifo.size());
-  }
+  // The track count was checked, so only an inconsistency of the job's groups fails here.
+  if (!result.PlanManagerFiles()) return Fail(AuthoringFailure::kInternal);
   *plan = std::move(result);
   return 0;
 }

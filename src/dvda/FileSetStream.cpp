@@ -21,10 +21,6 @@ FileReader MemoryReader(const std::vector<uint8_t>& bytes) {
   };
 }
 
-bool SamePlacement(const TrackPlacement& a, const WavSource& b) {
-  return a.startPTS == b.startPTS && a.firstPack == b.firstPack && a.lastPack == b.lastPack;
-}
-
 }  // namespace
 
 FileSetStream::FileSetStream(AuthoringJob& job, FileSetPlan plan)
@@ -33,24 +29,31 @@ FileSetStream::FileSetStream(AuthoringJob& job, FileSetPlan plan)
 FileSetStream::~FileSetStream() = default;
 
 FileSet FileSetStream::Files() {
+  using Kind = PlannedContent::Kind;
   FileSet files = plan_.files;
-  for (FileSetFile& file : files) {
-    if (file.name == kPlayPointerFileName) {
-      file.read = MemoryReader(plan_.playPointerFile);
-    } else if (file.name == kManagerFileName || file.name == kManagerBackupFileName) {
-      file.read = MemoryReader(plan_.managerIfo);
-    } else {
-      const uint32_t g = static_cast<uint32_t>(std::stoul(file.name.substr(4, 2)));
-      const uint32_t k = static_cast<uint32_t>(std::stoul(file.name.substr(7, 1)));
-      if (k == 0) {  // ATS_nn_0.IFO and .BUP
-        file.read = MemoryReader(plan_.titleSets[g - 1].ifo);
-        continue;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const PlannedContent& content = plan_.contents[i];
+    switch (content.kind) {
+      case Kind::kPlayPointers:
+        files[i].read = MemoryReader(plan_.playPointerFile);
+        break;
+      case Kind::kManager:
+        files[i].read = MemoryReader(plan_.managerIfo);
+        break;
+      case Kind::kTitleSetInfo:
+        files[i].read = MemoryReader(plan_.titleSets[content.titleSet - 1].ifo);
+        break;
+      case Kind::kAudioObject: {
+        // The audio object files of a title set cut its one pack stream into pieces.
+        const uint32_t g = content.titleSet;
+        const uint64_t start =
+            uint64_t{content.aob - 1} * pack::kPacksPerAobFile * pack::kPackBytes;
+        files[i].read = [this, g, start](uint64_t offset, std::span<uint8_t> out,
+                                         std::string* error) {
+          return ReadAob(g, start + offset, out, error);
+        };
+        break;
       }
-      // The audio object files of a title set cut its one pack stream into pieces.
-      const uint64_t start = uint64_t{k - 1} * pack::kPacksPerAobFile * pack::kPackBytes;
-      file.read = [this, g, start](uint64_t offset, std::span<uint8_t> out, std::string* error) {
-        return ReadAob(g, start + offset, out, error);
-      };
     }
   }
   return files;
@@ -123,12 +126,9 @@ int64_t FileSetStream::ReadAob(uint32_t g, uint64_t groupOffset, std::span<uint8
 
   if (position_ == total && checkedGroup_ != g) {
     checkedGroup_ = g;
-    // The packs are the plan's only if the packing ended where the plan said and placed every
-    // track where the tables already say it lies.
-    bool same = packer_->Finished() && packer_->PacksBuilt() == set.packCount;
-    for (uint32_t i = 0; same && i < set.tracks.size(); ++i)
-      same = SamePlacement(set.tracks[i], *job_.Source(g, i));
-    if (!same)
+    // The packing read exactly the bytes the plan was made from (it fails otherwise), so it
+    // placed the tracks as the plan did; it must also have ended where the plan ends.
+    if (!packer_->Finished() || packer_->PacksBuilt() != set.packCount)
       return Failed("the audio of group " + std::to_string(g) + " differs from its plan", error);
     packer_.reset();  // the group's files are closed once its last pack is out
   }

@@ -13,6 +13,7 @@ struct TrackPlacement {
   uint64_t duration = 0;   // 90 kHz ticks
   uint32_t firstPack = 0;  // index within the title set's packs
   uint32_t lastPack = 0;
+  bool operator==(const TrackPlacement&) const = default;
 };
 
 // The tracks of one title set in order; its last pack is the last track's lastPack.

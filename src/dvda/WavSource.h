@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One track of a group: an audio file whose header is read once when the track is added, and
-// whose audio is read again while its group is packed. Packing records where the track lies.
+// whose audio is read again while its group is packed.
 //
 // Whatever the container (WAV, RF64, ...; see input/), the audio reaches the engine as a WAV
 // file's data chunk holds it: little-endian signed samples of 2 or 3 bytes, channels
@@ -67,10 +67,7 @@ class WavSource {
   const char* container = "";  // "WAV", "RF64", ... after a successful Open
   SourceTags tags;             // title and artist, where the file names them
 
-  uint64_t startPTS = 0;   // 90 kHz ticks, set while packing
-  uint64_t duration = 0;   // 90 kHz ticks, from the header
-  uint32_t firstPack = 0;  // pack holding the first audio byte, within the title set
-  uint32_t lastPack = 0;   // pack holding the last audio byte
+  uint64_t duration = 0;  // 90 kHz ticks, from the header
 
  private:
   static constexpr size_t kHeadBytes = 64;

@@ -166,7 +166,7 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
     AuthoringJob job;
     ASSERT_EQ(job.AddTrack(1, dir / "big.wav"), 0);
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
-    EXPECT_EQ(job.Source(1, 0)->lastPack, c.packs - 1);
+    EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[0].lastPack, c.packs - 1);
     for (size_t k = 0; k < c.fileBytes.size(); ++k)
       EXPECT_EQ(fs::file_size(dir / "AUDIO_TS/ATS_01_" + std::to_string(k + 1) + ".AOB"),
                 c.fileBytes[k]);

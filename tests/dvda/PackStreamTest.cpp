@@ -9,6 +9,8 @@
 #include "dvda/PackHeaders.h"
 #include "dvda/PackReader.h"
 #include "dvda/WavFixture.h"
+#include "dvda/read/FileSetReader.h"
+#include "dvda/read/Verification.h"
 
 namespace dvda {
 namespace {
@@ -129,7 +131,7 @@ TEST(PackStream, GroupEndsWithItsAudioThenAPaddingPacket) {
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
     const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
     ASSERT_EQ(test::PackCount(aob), c.packs);
-    EXPECT_EQ(job.Source(1, 0)->lastPack, c.packs - 1);
+    EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[0].lastPack, c.packs - 1);
     test::PackView last = test::Pack(aob, c.packs - 1);
     const pack::ParsedPack f = last.Fields();
     EXPECT_EQ(base::GetBE16(last.p + f.pesOffset + 4), c.pesLength);
@@ -178,7 +180,7 @@ TEST(PackStream, TracksRunOnWithoutGaps) {
   auto packOf = [](uint64_t b) { return b < 1984 ? 0u : uint32_t(1 + (b - 1984) / 2000); };
   uint64_t start = 0;
   for (uint32_t i = 0; i < 3; ++i) {
-    const WavSource* s = job.Source(1, i);
+    const TrackPlacement* s = &job.WrittenPlan().titleSets[0].tracks[i];
     const uint64_t end = start + tracks[i].size();
     EXPECT_EQ(s->firstPack, i == 0 ? 0u : packOf(start)) << "track " << i;
     // A track's last pack is the one in which the next track begins (or the group's last).
@@ -189,10 +191,14 @@ TEST(PackStream, TracksRunOnWithoutGaps) {
     }
     start = end;
   }
-  EXPECT_EQ(job.Source(1, 1)->firstPack, job.Source(1, 1)->lastPack);
-  EXPECT_EQ(job.Source(1, 2)->firstPack, job.Source(1, 1)->firstPack);
+  EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[1].firstPack,
+            job.WrittenPlan().titleSets[0].tracks[1].lastPack);
+  EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[2].firstPack,
+            job.WrittenPlan().titleSets[0].tracks[1].firstPack);
   // The pack after the one in which a track begins carries counter 0.
-  EXPECT_EQ(test::Pack(aob, job.Source(1, 2)->firstPack + 1).ContinuityCounter(), 0);
+  EXPECT_EQ(
+      test::Pack(aob, job.WrittenPlan().titleSets[0].tracks[2].firstPack + 1).ContinuityCounter(),
+      0);
 }
 
 // The group of two tracks of 10,000,000 and 5,000,000 bytes, from sparse files.
@@ -204,8 +210,8 @@ TEST(PackStream, WorkedExampleTwoTracks) {
   ASSERT_EQ(job.AddTrack(1, dir / "1.wav"), 0);
   ASSERT_EQ(job.AddTrack(1, dir / "2.wav"), 0);
   ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
-  const WavSource* t1 = job.Source(1, 0);
-  const WavSource* t2 = job.Source(1, 1);
+  const TrackPlacement* t1 = &job.WrittenPlan().titleSets[0].tracks[0];
+  const TrackPlacement* t2 = &job.WrittenPlan().titleSets[0].tracks[1];
   EXPECT_EQ(t1->startPTS, 585u);
   EXPECT_EQ(t1->duration, 5102040u);
   EXPECT_EQ(t1->firstPack, 0u);
@@ -266,10 +272,18 @@ TEST(PackStream, VanishedTrackFileContributesNoAudio) {
   expected.insert(expected.end(), c.begin(), c.end());
   packed.resize(expected.size());
   EXPECT_EQ(packed, expected);
-  EXPECT_EQ(job.Source(1, 1)->firstPack, 1u);
-  EXPECT_EQ(job.Source(1, 1)->lastPack, 1u);
-  EXPECT_EQ(job.Source(1, 2)->firstPack, 1u);
+  EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[1].firstPack, 1u);
+  EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[1].lastPack, 1u);
+  EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[2].firstPack, 1u);
   EXPECT_TRUE(std::filesystem::exists(dir / "AUDIO_TS/AUDIO_PP.IFO"));
+  // The title set was planned again from where the packing put the tracks: the tables describe
+  // the packs written (the gone track lasts 0 ticks), and the disc reads back consistent.
+  EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[1].duration, 0u);
+  std::string error;
+  auto set = FileSetReader::Open(OpenFileSetSource(dir.path(), &error), &error);
+  ASSERT_TRUE(set) << error;
+  EXPECT_TRUE(set->Problems().empty()) << set->Problems().front();
+  EXPECT_EQ(CheckAllAudio(*set), "");
 }
 
 }  // namespace
