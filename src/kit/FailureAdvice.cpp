@@ -140,6 +140,8 @@ std::string AdviceForFailure(const Status& failure, const std::string& device,
   if (failure.ok() || failure.error == kErrorCancelled) return {};
   std::string line = FromSense(failure.cdb, device);
   if (line.empty()) line = FromSystemError(failure.systemError, device);
+  // A file that could not be opened for writing (an image another run is writing) says why.
+  if (line.empty() && failure.error == kErrorFile && !failure.text.empty()) return failure.text;
   if (line.empty() && !fallback.empty()) return fallback;
   if (line.empty()) line = FromErrorNumber(failure.error, device);
   return line;

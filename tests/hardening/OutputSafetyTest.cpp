@@ -145,6 +145,36 @@ TEST_F(OutputSafety, ADvdImageThatIsTheCdImagesSheetOrBinIsRefused) {
   }
 }
 
+// Two burns onto one image started at the same instant: one writes it, and the other is told
+// that the image is in use, whichever check of the image it reaches first.
+TEST_F(OutputSafety, OfTwoBurnsOntoOneImageStartedAtOnceTheLoserSaysItIsInUse) {
+  dvda::test::WriteSparseWav(In("long.wav"), 20'000'000);
+  const std::string iso = In("twice.iso");
+  const int drive = DriveOf(iso);
+  ASSERT_GE(drive, 0);
+  const std::vector<std::string> burn{
+      hardening::CliPath(),  "--dvd-image", iso,           "burn", "--drive",
+      std::to_string(drive), "--group",     In("long.wav")};
+  int losers = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(iso);
+    testing_support::TempDir first, second;
+    const pid_t a = testing_support::StartProgram(first.path(), burn);
+    const pid_t b = testing_support::StartProgram(second.path(), burn);
+    for (const auto& r : {testing_support::FinishProgram(first.path(), a),
+                          testing_support::FinishProgram(second.path(), b)}) {
+      if (r.status == 0) continue;
+      ++losers;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(Contains(r.err, iso + " is in use: another run is writing it")) << r.err;
+      EXPECT_FALSE(Contains(r.err, "could not tell what disc is in it")) << r.err;
+    }
+    EXPECT_EQ(fs::file_size(iso) % 2048, 0u);
+  }
+  EXPECT_GT(losers, 0) << "the burns never overlapped";
+}
+
 // Inputs that are FIFOs are refused at once (RunCli ends a hung run after two minutes, failing
 // the case), each named with what it is.
 TEST_F(OutputSafety, FifoInputsAreRefusedAtOnceNamingThem) {
