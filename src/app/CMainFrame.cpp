@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
+#include "dvdv/VideoZoneJob.h"
 #include "pages/CompilationPage.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/HtmlHelpQt.h"
@@ -182,12 +184,69 @@ void CMainFrame::CreateMenuAndCommands() {
   connect(verify, &QAction::toggled, this, [](bool on) { SaveVerifyAfterBurning(on); });
   m_actions[ID_HELP_CONTENTS]->setShortcut(QKeySequence(Qt::Key_F1));
 
+  // Whether a burn adds a DVD-Video zone, with its audio and television standard; kept for the
+  // next run like the verification. The gauge counts the zone while it is on.
+  const dvdv::ZoneOptions zone = LoadVideoZone();
+  auto* videoZone = new QAction(tr("Also playable on DVD-&Video players"), this);
+  videoZone->setCheckable(true);
+  videoZone->setChecked(zone.audio != dvdv::ZoneAudio::kNone);
+  videoZone->setStatusTip(
+      tr("Add a DVD-Video zone, so that DVD and Blu-ray players, consoles and computers play "
+         "the disc too"));
+  videoZone->setData(ID_VIDEO_ZONE);
+  m_actions[ID_VIDEO_ZONE] = videoZone;
+  struct Choice {
+    int id;
+    const char* text;
+    const char* tip;
+  };
+  const Choice choices[] = {
+      {ID_VIDEO_ZONE_LPCM, "LPCM (uncompressed)",
+       "The DVD-Video zone's audio as good as the source"},
+      {ID_VIDEO_ZONE_AC3, "Dolby Digital (AC-3, smaller)",
+       "The DVD-Video zone's audio in Dolby Digital at 448 kbit/s: about a quarter of LPCM"},
+      {ID_VIDEO_ZONE_PAL, "PAL (720x576)", "The DVD-Video zone's pictures for PAL televisions"},
+      {ID_VIDEO_ZONE_NTSC, "NTSC (720x480)", "The DVD-Video zone's pictures for NTSC televisions"},
+  };
+  auto* audioChoice = new QActionGroup(this);
+  auto* standardChoice = new QActionGroup(this);
+  for (const Choice& c : choices) {
+    auto* item = new QAction(tr(c.text), this);
+    item->setCheckable(true);
+    item->setStatusTip(tr(c.tip));
+    item->setData(c.id);
+    (c.id == ID_VIDEO_ZONE_LPCM || c.id == ID_VIDEO_ZONE_AC3 ? audioChoice : standardChoice)
+        ->addAction(item);
+    m_actions[c.id] = item;
+  }
+  m_actions[zone.audio == dvdv::ZoneAudio::kAc3 ? ID_VIDEO_ZONE_AC3 : ID_VIDEO_ZONE_LPCM]
+      ->setChecked(true);
+  m_actions[zone.standard == dvdv::VideoStandard::kNtsc ? ID_VIDEO_ZONE_NTSC : ID_VIDEO_ZONE_PAL]
+      ->setChecked(true);
+  const auto zoneChanged = [this] {
+    SaveVideoZone(VideoZone());
+    if (m_compilationPage != nullptr) m_compilationPage->RecalculateTotal();
+  };
+  connect(videoZone, &QAction::toggled, this, zoneChanged);
+  connect(audioChoice, &QActionGroup::triggered, this, zoneChanged);
+  connect(standardChoice, &QActionGroup::triggered, this, zoneChanged);
+
   QMenu* dvdAudio = menuBar()->addMenu(tr("&DVD-Audio"));
   dvdAudio->addAction(m_actions[ID_NEW_COMPILATION]);
   dvdAudio->addAction(m_actions[ID_GRAB]);
   dvdAudio->addAction(m_actions[ID_DELETE_GROUP]);
   dvdAudio->addAction(m_actions[ID_BURN]);
   dvdAudio->addAction(m_actions[ID_VERIFY_AFTER_BURNING]);
+  dvdAudio->addAction(m_actions[ID_VIDEO_ZONE]);
+  QMenu* zoneMenu = dvdAudio->addMenu(tr("DVD-Video &zone"));
+  zoneMenu->addAction(m_actions[ID_VIDEO_ZONE_LPCM]);
+  zoneMenu->addAction(m_actions[ID_VIDEO_ZONE_AC3]);
+  zoneMenu->addSeparator();
+  zoneMenu->addAction(m_actions[ID_VIDEO_ZONE_PAL]);
+  zoneMenu->addAction(m_actions[ID_VIDEO_ZONE_NTSC]);
+  // The choices matter only while the zone is on.
+  zoneMenu->menuAction()->setEnabled(videoZone->isChecked());
+  connect(videoZone, &QAction::toggled, zoneMenu->menuAction(), &QAction::setEnabled);
   dvdAudio->addSeparator();
   dvdAudio->addAction(m_actions[ID_APP_EXIT]);
   QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -227,6 +286,36 @@ void CMainFrame::DiscoverDrivesIntoSelector(bool* failed) {
 bool CMainFrame::VerifyAfterBurning() const {
   const QAction* verify = action(ID_VERIFY_AFTER_BURNING);
   return verify != nullptr && verify->isChecked();
+}
+
+dvdv::ZoneOptions CMainFrame::VideoZone() const {
+  dvdv::ZoneOptions zone;
+  const QAction* on = action(ID_VIDEO_ZONE);
+  if (on == nullptr || !on->isChecked()) return zone;
+  const QAction* ac3 = action(ID_VIDEO_ZONE_AC3);
+  const QAction* ntsc = action(ID_VIDEO_ZONE_NTSC);
+  zone.audio = ac3 != nullptr && ac3->isChecked() ? dvdv::ZoneAudio::kAc3 : dvdv::ZoneAudio::kLpcm;
+  zone.standard =
+      ntsc != nullptr && ntsc->isChecked() ? dvdv::VideoStandard::kNtsc : dvdv::VideoStandard::kPal;
+  return zone;
+}
+
+std::uint32_t CMainFrame::VideoZoneMegabytes() const {
+  const dvdv::ZoneOptions zone = VideoZone();
+  if (zone.audio == dvdv::ZoneAudio::kNone || m_compilation.groupCount() == 0) return 0;
+  std::vector<dvdv::ZoneGroup> groups;
+  for (std::uint32_t g = 0; g < m_compilation.groupCount(); ++g) {
+    dvdv::ZoneGroup group;
+    for (const compilation::TrackFile& track : m_compilation.tracks(g))
+      group.tracks.push_back({track.path, ""});
+    groups.push_back(std::move(group));
+  }
+  // The tracks' headers tell the zone's playing time; a track that cannot be read counts
+  // nothing here (the burn's checks name it).
+  dvdv::VideoZoneJob job(zone, std::move(groups));
+  std::string error;
+  if (!job.Check(&error)) return 0;
+  return static_cast<std::uint32_t>(job.Estimate().typicalBytes / 1'000'000u);
 }
 
 devices::DeviceEntry CMainFrame::GetSelectedDrive() const {

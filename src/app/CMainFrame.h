@@ -63,6 +63,8 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   // The status bar's own text: "Ready", or what the last burn wrote.
   QString StatusText() const;
   bool VerifyAfterBurning() const override;
+  dvdv::ZoneOptions VideoZone() const override;
+  std::uint32_t VideoZoneMegabytes() const override;
   const devices::DeviceList& deviceList() const { return m_devices; }
 
   // --- state, for the pages and for tests ---------------------------------------------------

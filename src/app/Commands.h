@@ -11,6 +11,12 @@ inline constexpr int ID_BURN = 1043;
 inline constexpr int ID_HELP_CONTENTS = 1044;
 inline constexpr int ID_ABOUT = 1045;
 inline constexpr int ID_VERIFY_AFTER_BURNING = 1046;  // a check item, not a command
+// The DVD-Video zone's check item and its choices (items, not commands).
+inline constexpr int ID_VIDEO_ZONE = 1047;
+inline constexpr int ID_VIDEO_ZONE_LPCM = 1048;
+inline constexpr int ID_VIDEO_ZONE_AC3 = 1049;
+inline constexpr int ID_VIDEO_ZONE_PAL = 1050;
+inline constexpr int ID_VIDEO_ZONE_NTSC = 1051;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 

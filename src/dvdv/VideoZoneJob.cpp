@@ -31,6 +31,7 @@ constexpr const char* kStructureDir = "video-zone";
 // pack each and the packs' headers around the audio about 5 % of it: the least is the audio
 // with 10 kB a second of pictures, the most allows 120 kB a second for a picture full of text.
 constexpr double kLeastVideoBytesPerSecond = 10000;
+constexpr double kTypicalVideoBytesPerSecond = 34000;
 constexpr double kMostVideoBytesPerSecond = 120000;
 constexpr double kPackOverhead = 1.05;
 constexpr uint64_t kStructureBytes = 4 << 20;
@@ -153,7 +154,7 @@ bool VideoZoneJob::Check(std::string* error) {
 
 ZoneEstimate VideoZoneJob::Estimate() const {
   ZoneEstimate estimate;
-  double least = 0, most = 0;
+  double least = 0, typical = 0, most = 0;
   for (size_t g = 0; g < groups_.size() && g < groupSeconds_.size(); ++g) {
     // The widest the zone's audio can be for this group: read the format again from the first
     // track (Check made sure they agree).
@@ -166,9 +167,12 @@ ZoneEstimate VideoZoneJob::Estimate() const {
       audioBytesPerSecond = zone.sampleRate * zone.channels * (zone.bitsPerSample / 8.0);
     }
     least += (audioBytesPerSecond + kLeastVideoBytesPerSecond) * groupSeconds_[g];
+    typical +=
+        (audioBytesPerSecond * kPackOverhead + kTypicalVideoBytesPerSecond) * groupSeconds_[g];
     most += (audioBytesPerSecond * kPackOverhead + kMostVideoBytesPerSecond) * groupSeconds_[g];
   }
   estimate.leastBytes = static_cast<uint64_t>(least);
+  estimate.typicalBytes = static_cast<uint64_t>(typical);
   estimate.mostBytes = static_cast<uint64_t>(most) + kStructureBytes;
   estimate.temporaryBytes = 2 * estimate.mostBytes;
   return estimate;

@@ -50,6 +50,7 @@ bool IsWholeZone(const std::vector<ZoneFile>& files, std::string* why);
 // most a bound the authored zone stays under.
 struct ZoneEstimate {
   uint64_t leastBytes = 0;
+  uint64_t typicalBytes = 0;  // with the pictures a short track list takes, for a gauge
   uint64_t mostBytes = 0;
   uint64_t temporaryBytes = 0;  // the working folder's peak
 };

@@ -86,7 +86,8 @@ void CompilationPage::OnInitDialog() {
 QTreeWidgetItem* CompilationPage::GroupTopItem() const { return m_groupTree->topLevelItem(0); }
 
 void CompilationPage::RecalculateTotal() {
-  m_totalMB = m_host.GetCompilation().TotalMegabytes();
+  // Both zones: the DVD-Audio zone's tracks and, when the disc gets one, the DVD-Video zone.
+  m_totalMB = m_host.GetCompilation().TotalMegabytes() + m_host.VideoZoneMegabytes();
   InvalidateGauge();
 }
 

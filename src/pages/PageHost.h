@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRect>
+#include <cstdint>
 #include <string>
 
 #include "devices/DeviceEntry.h"
+#include "dvdv/VideoZoneOptions.h"
 
 namespace compilation {
 class Compilation;
@@ -49,6 +51,10 @@ class PageHost {
   // Whether a burn reads the written disc back and compares it with the compilation (the
   // DVD-Audio menu's "Verify after burning").
   virtual bool VerifyAfterBurning() const { return false; }
+  // The DVD-Video zone a burn adds (the DVD-Audio menu's "Also playable on DVD-Video players"),
+  // and the megabytes the gauge counts for it.
+  virtual dvdv::ZoneOptions VideoZone() const { return {}; }
+  virtual std::uint32_t VideoZoneMegabytes() const { return 0; }
   // Shows a line in the frame's status bar until the next command (what a burn wrote).
   virtual void ShowStatusText(const std::string& /*text*/) {}
 };

@@ -356,6 +356,57 @@ TEST_F(MainFrame, VerifyAfterBurningIsOffAtFirstAndKeptForTheNextRun) {
   EXPECT_FALSE(Start()->VerifyAfterBurning());
 }
 
+// "Also playable on DVD-Video players": a check item of the DVD-Audio menu after the
+// verification, off at first, with its audio and television standard in a submenu beside it;
+// all kept for the next run, counted by the gauge while on, and what the burn page's worker is
+// given.
+TEST_F(MainFrame, TheVideoZoneIsOffAtFirstKeptForTheNextRunAndCountedByTheGauge) {
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  {
+    auto frame = Start();
+    QAction* zone = frame->action(app::ID_VIDEO_ZONE);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->text(), "Also playable on DVD-&Video players");
+    EXPECT_TRUE(zone->isCheckable());
+    EXPECT_FALSE(zone->isChecked());
+    EXPECT_EQ(frame->VideoZone().audio, dvdv::ZoneAudio::kNone);
+    QMenu* menu = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    const qsizetype at = items.indexOf(zone);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(items.value(at - 1), frame->action(app::ID_VERIFY_AFTER_BURNING));
+    QMenu* choices = items.value(at + 1)->menu();
+    ASSERT_NE(choices, nullptr);
+    EXPECT_FALSE(items.value(at + 1)->isEnabled()) << "choices of a zone that is off";
+    EXPECT_EQ(frame->action(app::ID_VIDEO_ZONE_LPCM)->text(), "LPCM (uncompressed)");
+    EXPECT_EQ(frame->action(app::ID_VIDEO_ZONE_AC3)->text(), "Dolby Digital (AC-3, smaller)");
+    EXPECT_TRUE(choices->actions().contains(frame->action(app::ID_VIDEO_ZONE_NTSC)));
+
+    // 60 s of CD audio: 10.6 MB in the DVD-Audio zone; the LPCM zone (48 kHz) adds about 13 MB,
+    // the AC-3 zone about 5 MB.
+    ASSERT_TRUE(frame_fixture::AppendWavGroup(frame->GetCompilation(),
+                                              frame->WorkingDirectoryPath(), 1, {10'584'000}));
+    frame->compilationPage()->RecalculateTotal();
+    const std::uint32_t audioOnly = frame->compilationPage()->totalMB();
+    zone->trigger();
+    EXPECT_TRUE(items.value(at + 1)->isEnabled());
+    EXPECT_EQ(frame->VideoZone().audio, dvdv::ZoneAudio::kLpcm);
+    const std::uint32_t withLpcm = frame->compilationPage()->totalMB();
+    EXPECT_NEAR(withLpcm - audioOnly, 13, 2);
+    frame->action(app::ID_VIDEO_ZONE_AC3)->trigger();
+    frame->action(app::ID_VIDEO_ZONE_NTSC)->trigger();
+    EXPECT_NEAR(frame->compilationPage()->totalMB() - audioOnly, 5, 1);
+  }
+  auto again = Start();
+  EXPECT_TRUE(again->action(app::ID_VIDEO_ZONE)->isChecked());
+  EXPECT_EQ(again->VideoZone().audio, dvdv::ZoneAudio::kAc3);
+  EXPECT_EQ(again->VideoZone().standard, dvdv::VideoStandard::kNtsc);
+  again->action(app::ID_VIDEO_ZONE)->trigger();
+  EXPECT_EQ(Start()->VideoZone().audio, dvdv::ZoneAudio::kNone);
+}
+
 // A SIGTERM while the burn page is shown is refused as a close is then: the burn goes on and
 // the working directory stays; once the page has closed, the next SIGHUP closes the frame.
 TEST_F(MainFrame, TerminationSignalsAreRefusedWhileTheBurnPageIsShown) {

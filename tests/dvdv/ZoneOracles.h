@@ -155,10 +155,11 @@ struct ListedTitle {
   std::vector<double> chapterSeconds;
 };
 
-// The titles lsdvd lists in `dir`, with their chapters' lengths.
+// The titles lsdvd lists in `dir`, with their chapters' lengths (the listing, with the audio
+// streams' formats, into `output`).
 inline std::vector<ListedTitle> ListWithLsdvd(const std::filesystem::path& scratch,
                                               const std::string& dir, std::string* output) {
-  const auto r = testing_support::RunProgram(scratch, {"lsdvd", "-c", dir});
+  const auto r = testing_support::RunProgram(scratch, {"lsdvd", "-a", "-c", dir});
   *output = r.out;
   std::vector<ListedTitle> titles;
   const std::regex title(R"(^Title: \d+,)"),

@@ -177,6 +177,7 @@ void CBurnDVDA::StartWorker() {
   p.compilation = &m_host.GetCompilation();
   p.workingDirectory = m_host.WorkingDirectoryPath();
   p.verifyAfterBurning = m_host.VerifyAfterBurning();
+  p.videoZone = m_host.VideoZone();
   bool started = false;
   try {
     p.drive = m_host.GetSelectedDrive();

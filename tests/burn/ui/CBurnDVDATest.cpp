@@ -24,6 +24,7 @@
 #include "burn/BurnThread.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
+#include "dvdv/ZoneOracles.h"
 #include "kit/UdfFixtures.h"
 #include "pages/CompilationPage.h"
 #include "platform/ui/QtMessageBox.h"
@@ -196,6 +197,34 @@ TEST_F(BurnPage, VerifyAfterBurningReadsTheDiscBackBeforeThePageCloses) {
   ASSERT_FALSE(bar.empty());
   EXPECT_EQ(bar.back(), 1000);
   frame->action(app::ID_VERIFY_AFTER_BURNING)->setChecked(false);
+}
+
+// With "Also playable on DVD-Video players" on, the burn makes the zone before the disc is
+// written and the image holds it beside the DVD-Audio zone; lsdvd lists a title per group.
+TEST_F(BurnPage, TheVideoZoneIsMadeBeforeTheDiscIsWrittenAndLiesOnIt) {
+  if (!dvdv::test::HaveProgram("dvdauthor") || !dvdv::test::HaveProgram("lsdvd"))
+    GTEST_SKIP() << "dvdauthor or lsdvd is not installed";
+  ScriptedMessageBoxes boxes;
+  frame->action(app::ID_VIDEO_ZONE)->setChecked(true);
+  frame->action(app::ID_VIDEO_ZONE_AC3)->trigger();
+  AddTwoGroups();
+  burn::CBurnDVDA* page = OpenBurnPage();
+  ASSERT_NE(page, nullptr);
+  RecordLog(page);
+  ASSERT_TRUE(WaitForPageToClose());
+  frame->action(app::ID_VIDEO_ZONE)->setChecked(false);
+  EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+  const auto zone = std::find(log.begin(), log.end(), burn::kLogCreateVideoZone);
+  const auto burning = std::find(log.begin(), log.end(), burn::kLogBurning);
+  ASSERT_NE(zone, log.end());
+  EXPECT_LT(zone, burning);
+  std::string listing;
+  const auto titles = dvdv::test::ListWithLsdvd(tmp.path().toStdString(), iso, &listing);
+  EXPECT_EQ(titles.size(), 2u) << listing;
+  EXPECT_NE(listing.find("Format: ac3"), std::string::npos) << listing;
+  // The zone's temporary folder is gone again.
+  for (const auto& entry : fs::directory_iterator(frame->WorkingDirectoryPath()))
+    EXPECT_EQ(entry.path().filename().string().rfind("merivox-video-", 0), std::string::npos);
 }
 
 TEST_F(BurnPage, LogRowsAreScrolledIntoViewAndStopOnceFinished) {
