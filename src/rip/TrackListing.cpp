@@ -69,43 +69,4 @@ std::string SummaryText(const std::vector<const TrackInfo*>& selected) {
          base::HundredthsText(frames) + " (" + SizeText(size) + ")";
 }
 
-namespace {
-
-// The disc's absolute time of a sector, which counts the two-second lead-in.
-std::uint64_t SectorTime(std::uint64_t sector) { return sector + 2 * base::kFramesPerSecond; }
-
-std::string WideSizeText(std::uint64_t size) {
-  return Format("%llu %03llu KB", static_cast<unsigned long long>(size / 1024000),
-                static_cast<unsigned long long>(size % 1024000 / 1024));
-}
-
-}  // namespace
-
-TocListing ListToc(const kit::TocInformation& toc) {
-  TocListing listing;
-  std::uint64_t totalTime = 0, totalSize = 0, count = 0;
-  for (uint32_t p = 0; p < toc.trackCount && p < kit::kMaxTracks; ++p) {
-    const kit::TocTrack& t = toc.tracks[p];
-    if (!t.audio) continue;
-    // As the page does it: the length counts the sectors, the last one included; the size
-    // counts end - start sectors.
-    const std::uint64_t length = t.SectorCount();
-    const std::uint64_t size = std::uint64_t{t.endSector - t.startSector} * t.blockSize;
-    listing.rows.push_back({Format("%i", static_cast<int>(p + 1)),
-                            base::HundredthsText(SectorTime(t.startSector)),
-                            base::HundredthsText(SectorTime(t.endSector)),
-                            base::HundredthsText(length), WideSizeText(size)});
-    totalTime += length;
-    totalSize += size;
-    ++count;
-  }
-  if (count == 0) {
-    listing.summary = "No tracks selected";
-  } else {
-    listing.summary = Format(count == 1 ? "%i Track, " : "%i Tracks, ", static_cast<int>(count)) +
-                      base::HundredthsText(totalTime) + " (" + WideSizeText(totalSize) + ")";
-  }
-  return listing;
-}
-
 }  // namespace rip

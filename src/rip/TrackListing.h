@@ -33,13 +33,4 @@ std::string SizeText(uint32_t size);
 // "%i Track, ...") for the selected records; the time is the sum of their lengths.
 std::string SummaryText(const std::vector<const TrackInfo*>& selected);
 
-// The table of contents as `merivox-cli toc` lists it: the same rows and summary as the page's,
-// with times and sizes counted in 64 bits from the sectors, so that a track past 255 minutes or
-// 4 GB (a CD image's BIN can hold one) shows its true Stop, Length and Size.
-struct TocListing {
-  std::vector<TrackRowTexts> rows;
-  std::string summary;
-};
-TocListing ListToc(const kit::TocInformation& toc);
-
 }  // namespace rip
