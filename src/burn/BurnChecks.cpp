@@ -41,7 +41,7 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
       if (base::SameFile(track.path, drive.drive))
         return CheckFailure{kErrorOutputIsInput,
                             advice::AdviceForOutputIsInput(drive.drive, track.path)};
-      if (job.AddTrack(g + 1, track.path) != 0) {
+      if (job.AddTrack(g + 1, track.path, track.range) != 0) {
         // A refused track would silently drop it and, since a group can only follow the last
         // one, every later group: the disc would lack them.
         const std::string reason = job.LastRefusalText();

@@ -19,11 +19,11 @@ WrittenDiscCheck CheckWrittenDisc(const std::string& discPath,
     check.detail = error;
     return check;
   }
-  std::vector<std::vector<std::string>> groups;
+  std::vector<std::vector<dvda::TrackSource>> groups;
   for (std::uint32_t g = 0; g < compilation.groupCount(); ++g) {
     groups.emplace_back();
     for (const compilation::TrackFile& track : compilation.tracks(g))
-      groups.back().push_back(track.path);
+      groups.back().push_back({track.path, track.range});
   }
   int lastPosition = -1;
   const dvda::Verification v =

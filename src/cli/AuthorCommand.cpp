@@ -12,11 +12,15 @@
 #include <system_error>
 #include <vector>
 
+#include "advice/UserAdvice.h"
 #include "base/FileIdentity.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
+#include "cli/TrackInputs.h"
 #include "cli/VideoZoneOptions.h"
+#include "compilation/Compilation.h"
+#include "compilation/TrackCheck.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/FileSet.h"
 
@@ -173,22 +177,37 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (const std::string error = CheckGroups(arguments); !error.empty())
     return UsageError(table, error);
 
+  // Every track is checked before anything is written: first as every command checks a file
+  // given as a track, then by the engine, which refuses what it cannot pack.
+  std::vector<std::vector<compilation::TrackFile>> tracks;
+  if (!ReadTrackGroups("author", arguments.groups, &tracks)) return 1;
+  for (const auto& group : tracks) {
+    if (const auto refusal = compilation::Compilation{}.CheckAppendGroup(group.size());
+        refusal != compilation::AppendRefusal::None) {
+      std::fprintf(
+          stderr, "merivox-cli author: %s\n",
+          compilation::RefusalText(refusal, group.size(), compilation::FileOwnership::Borrowed)
+              .c_str());
+      return 1;
+    }
+  }
   dvda::AuthoringJob job{dvda::AuthoringJob::FormatPerGroup{}};
-  // Every track is checked before anything is written.
   bool refused = false;
-  for (size_t g = 0; g < arguments.groups.size(); ++g) {
-    for (const std::string& path : arguments.groups[g]) {
-      if (job.AddTrack(static_cast<uint32_t>(g + 1), path) == 0) continue;
+  for (size_t g = 0; g < tracks.size(); ++g) {
+    for (const compilation::TrackFile& track : tracks[g]) {
+      if (job.AddTrack(static_cast<uint32_t>(g + 1), track.path, track.range) == 0) continue;
       std::string why = job.LastRefusalText();
       refused = true;
       // A group after one whose tracks were all refused cannot be added to; say what is
       // wrong with the file itself, if anything.
       if (job.LastRefusal() == dvda::TrackRefusal::kGroupNotNext) {
         dvda::AuthoringJob probe{dvda::AuthoringJob::FormatPerGroup{}};
-        if (probe.AddTrack(1, path) == 0) continue;
+        if (probe.AddTrack(1, track.path, track.range) == 0) continue;
         why = probe.LastRefusalText();
       }
-      std::fprintf(stderr, "merivox-cli author: %s: %s\n", path.c_str(), why.c_str());
+      std::fprintf(
+          stderr, "merivox-cli author: %s: %s\n%s\n", track.path.c_str(), why.c_str(),
+          advice::AdviceForRefusedTrack(track.path, why, advice::Wording::CommandLine).c_str());
     }
   }
   if (refused) return 1;
@@ -212,8 +231,9 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   // The set replaces an earlier one in DIR/AUDIO_TS: none of its files may be a track.
   for (const auto& entry : fs::directory_iterator(audioTs, ec)) {
     if (!dvda::IsFileSetName(entry.path().filename().string())) continue;
-    for (const auto& group : arguments.groups) {
-      for (const std::string& path : group) {
+    for (const auto& group : tracks) {
+      for (const compilation::TrackFile& track : group) {
+        const std::string& path = track.path;
         if (!base::SameFile(path, entry.path().string())) continue;
         std::fprintf(
             stderr,
@@ -257,6 +277,8 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     // Told with the folder the user named, not the staging folder inside it.
     for (size_t at; (at = failure.find(staging)) != std::string::npos;)
       failure.replace(at, staging.size(), arguments.output);
+    if (job.Failure() == dvda::AuthoringFailure::kTrackAudio)
+      failure += "\n" + compilation::AdviceForDamagedAudio();
   } else if (arguments.zone.audio != dvdv::ZoneAudio::kNone &&
              !RunVideoZone(zone, staging, &failure)) {
     for (size_t at; (at = failure.find(staging)) != std::string::npos;)

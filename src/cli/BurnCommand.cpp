@@ -20,13 +20,13 @@
 
 #include "advice/UserAdvice.h"
 #include "base/FileIdentity.h"
-#include "base/InputFile.h"
 #include "base/OutputFile.h"
 #include "burn/BurnThread.h"
 #include "cli/Command.h"
 #include "cli/DriveSelection.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
+#include "cli/TrackInputs.h"
 #include "cli/VideoZoneOptions.h"
 #include "compilation/Compilation.h"
 #include "kit/Kit.h"
@@ -78,22 +78,6 @@ class TerminalPage final : public base::WorkerView {
   ProgressBar bar_;
   std::string step_;
 };
-
-// Checks a track given on the command line: a regular file (a symbolic link is followed), read
-// where it is, never waited on. Its audio size is what the tables of contents would give the
-// grab page.
-bool CheckWav(const std::string& path, std::uint32_t* dataBytes, std::string* error) {
-  const base::InputFile input = base::OpenInputFile(path);
-  struct stat st {};
-  if (!input || ::fstat(input.fd.get(), &st) != 0) {
-    *error = path + ": " + input.Reason();
-    return false;
-  }
-  const auto bytes = static_cast<std::uint64_t>(st.st_size);
-  *dataBytes =
-      static_cast<std::uint32_t>(bytes > 44 ? std::min<std::uint64_t>(bytes - 44, UINT32_MAX) : 0);
-  return true;
-}
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   BurnArguments arguments;
@@ -157,27 +141,17 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   {
     // The user's files stay theirs: the compilation only refers to them.
     compilation::Compilation compilation(compilation::FileOwnership::Borrowed);
-    for (const auto& group : arguments.groups) {
-      const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(group.size());
+    std::vector<std::vector<compilation::TrackFile>> tracks;
+    if (!ReadTrackGroups("burn", arguments.groups, &tracks)) error = "refused";
+    for (size_t g = 0; error.empty() && g < tracks.size(); ++g) {
+      const compilation::AppendRefusal refusal = compilation.CheckAppendGroup(tracks[g].size());
       if (refusal != compilation::AppendRefusal::None) {
         std::fprintf(
             stderr, "merivox-cli burn: %s\n",
-            compilation::RefusalText(refusal, group.size(), compilation.ownership()).c_str());
+            compilation::RefusalText(refusal, tracks[g].size(), compilation.ownership()).c_str());
         error = "refused";
-        break;
-      }
-      std::vector<compilation::TrackFile> tracks;
-      for (const std::string& path : group) {
-        compilation::TrackFile track;
-        track.number = static_cast<std::uint32_t>(tracks.size() + 1);
-        track.path = path;
-        if (!CheckWav(path, &track.size, &error)) break;
-        tracks.push_back(track);
-      }
-      if (!error.empty() || !compilation.AppendGroup(tracks)) {
-        if (!error.empty()) std::fprintf(stderr, "merivox-cli burn: %s\n", error.c_str());
-        if (error.empty()) error = "refused";
-        break;
+      } else if (!compilation.AppendGroup(tracks[g])) {
+        error = "refused";
       }
     }
 

@@ -10,6 +10,7 @@
 #include "cli/DiscSource.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
+#include "cli/TrackInputs.h"
 #include "cli/VerifyReport.h"
 
 namespace cli {
@@ -35,6 +36,15 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
   std::string error = TakeSource(operands, &source);
   if (error.empty() && groups.empty()) error = "no --group given";
   if (!error.empty()) return UsageError(table, error);
+  // The files are checked as author and burn check them, before the disc is read.
+  std::vector<std::vector<compilation::TrackFile>> tracks;
+  if (!ReadTrackGroups("verify", groups, &tracks)) return 1;
+  std::vector<std::vector<dvda::TrackSource>> sources;
+  for (const auto& group : tracks) {
+    sources.emplace_back();
+    for (const compilation::TrackFile& track : group)
+      sources.back().push_back({track.path, track.range});
+  }
   auto set = OpenDiscSource(global, source, "verify");
   if (!set) return 1;
   dvda::Verification result;
@@ -42,7 +52,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
     std::atomic<bool> stop{false};
     Interruption interruption(&stop);
     ProgressBar bar;
-    result = dvda::VerifyAgainstWavs(*set, groups, &stop, [&bar](uint64_t done, uint64_t total) {
+    result = dvda::VerifyAgainstWavs(*set, sources, &stop, [&bar](uint64_t done, uint64_t total) {
       bar.Update(done, total, "verifying");
     });
   }

@@ -7,12 +7,13 @@
 #include "platform/MessageBox.h"
 
 namespace compilation {
-// Frees one group's records: each owned WAV file is deleted first; a file that is already gone
-// or cannot be deleted is ignored, the record goes all the same.
+// Frees one group's records: each owned WAV file (a rip, not a file of the user's) is deleted
+// first; a file that is already gone or cannot be deleted is ignored, the record goes all the
+// same.
 void Compilation::FreeGroup(std::vector<TrackFile>& group) const {
   if (ownership_ == FileOwnership::Owned) {
     for (const TrackFile& track : group) {
-      if (!track.path.empty()) ::unlink(track.path.c_str());
+      if (!track.path.empty() && !track.userFile) ::unlink(track.path.c_str());
     }
   }
   group.clear();

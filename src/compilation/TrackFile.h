@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// One grabbed track of the compilation: its number on its CD, the WAV file the grab thread wrote
-// for it in the working directory, and its audio size. A plain value: the Compilation that holds
-// it owns the file and deletes it when it frees the record.
+// One track of the compilation: a grabbed track (its number on its CD, the WAV file the grab
+// thread wrote for it in the working directory, its audio size), or one of the user's own audio
+// files (or a track of an album's CUE sheet: a range of frames of one file), with its format and
+// tags. A plain value: the Compilation that holds it owns a grabbed track's file and deletes it
+// when it frees the record; the user's own files are never deleted.
 
 #include <cstdint>
 #include <string>
+
+#include "dvda/input/SourceFormat.h"
 
 namespace compilation {
 
@@ -14,8 +18,22 @@ struct TrackFile {
   std::uint32_t number = 0;
   // Full path of the track's WAV file.
   std::string path;
-  // Audio size in bytes, as the grab page computes it from the table of contents.
-  std::uint32_t size = 0;
+  // Audio size in bytes, as the grab page computes it from the table of contents (or as the
+  // file's header gives it).
+  std::uint64_t size = 0;
+
+  // The user's own file (added from the file system, or named on the command line): it belongs to
+  // the user, and the compilation never deletes it.
+  bool userFile = false;
+  // The audio's format: a CD's for a grabbed track.
+  dvda::SourceFormat format{2, 44100, 16};
+  // The file's container ("WAV", "FLAC", ...), empty for a grabbed track.
+  std::string container;
+  // Title and artist from the file's tags or its CUE sheet, where it has them.
+  dvda::SourceTags tags;
+  // For a track of an album's CUE sheet: its frames of `path`, and the sheet.
+  dvda::FrameRange range;
+  std::string cueSheet;
 
   friend bool operator==(const TrackFile&, const TrackFile&) = default;
 };

@@ -79,6 +79,8 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
       return "a plain WAV file over 4 GiB, whose sizes cannot be right";
     case TrackRefusal::kUnknownLength:
       return "its header does not say how long its audio is";
+    case TrackRefusal::kOutsideFile:
+      return "its range of frames reaches beyond the file's audio";
     case TrackRefusal::kDamaged:
       return "its audio cannot be decoded";
     case TrackRefusal::kWrongSampleRate:
@@ -136,6 +138,10 @@ void AuthoringJob::SetNotify(NotifyFunction function, void* context) {
 }
 
 int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
+  return AddTrack(g, path, FrameRange{});
+}
+
+int AuthoringJob::AddTrack(uint32_t g, const std::string& path, const FrameRange& range) {
   auto refuse = [this](TrackRefusal why) {
     lastRefusal_ = why;
     return 1;
@@ -145,7 +151,7 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
   if (trackCount[g - 1] >= kMaxTracksPerGroup) return refuse(TrackRefusal::kGroupFull);
 
   auto source = std::make_unique<WavSource>();
-  if (source->Open(path.c_str()) != 0) {
+  if (source->Open(path.c_str(), range) != 0) {
     switch (source->openError) {
       case WavOpenError::kCannotOpen:
         return refuse(TrackRefusal::kCannotOpen);
@@ -169,6 +175,8 @@ int AuthoringJob::AddTrack(uint32_t g, const std::string& path) {
         return refuse(TrackRefusal::kUnknownLength);
       case WavOpenError::kDamaged:
         return refuse(TrackRefusal::kDamaged);
+      case WavOpenError::kOutsideFile:
+        return refuse(TrackRefusal::kOutsideFile);
       default:
         return refuse(TrackRefusal::kNotWav);
     }

@@ -58,6 +58,7 @@ enum class TrackRefusal {
   kOversizedPlainWav,  // a plain WAV over 4 GiB
   kUnknownLength,      // a stream that does not say how long it is
   kDamaged,            // the audio cannot be decoded
+  kOutsideFile,        // a range of frames beyond the file's audio
   kWrongSampleRate,    // differs from the job's
   kWrongBitsPerSample,
   kNotStereo,
@@ -102,6 +103,8 @@ class AuthoringJob {
 
   // Appends a WAV file to group g (1..9): 0 = added, 1 = refused (see LastRefusal).
   int AddTrack(uint32_t g, const std::string& path);
+  // The same for `range`'s frames of the file: a track of an album's CUE sheet.
+  int AddTrack(uint32_t g, const std::string& path, const FrameRange& range);
   TrackRefusal LastRefusal() const { return lastRefusal_; }
   // The last refusal in words, naming the file's format and the group's where they differ
   // ("16-bit 44.1 kHz stereo, but group 2 is 24-bit 96 kHz stereo; put it in a new group").

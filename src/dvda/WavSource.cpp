@@ -39,7 +39,9 @@ bool WavSource::StillAsOpened() const {
 WavSource::WavSource() = default;
 WavSource::~WavSource() = default;
 
-int WavSource::Open(const char* newPath) {
+int WavSource::Open(const char* newPath) { return Open(newPath, FrameRange{}); }
+
+int WavSource::Open(const char* newPath, const FrameRange& frames) {
   openError = WavOpenError::kNone;
   reader_.reset();
   auto fail = [this](WavOpenError why) {
@@ -67,13 +69,24 @@ int WavSource::Open(const char* newPath) {
     return fail(why);
   file.Close();
 
+  const uint32_t frameBytes = info.format.FrameBytes();
+  const uint64_t fileFrames = info.audioBytes / frameBytes;
+  if (frames.first > fileFrames || frames.count > fileFrames - frames.first ||
+      (frames.count == 0 && frames.first > 0 && frames.first == fileFrames))
+    return fail(WavOpenError::kOutsideFile);
+  range = frames;
   channels = info.format.channels;
   sampleRate = info.format.sampleRate;
   bitsPerSample = info.format.bitsPerSample;
-  audioBytes = dataSize = info.audioBytes;
+  // A range ends on a whole frame; a whole file gives its data as it stands.
+  if (frames.count != 0)
+    audioBytes = frames.count * frameBytes;
+  else
+    audioBytes = info.audioBytes - frames.first * frameBytes;
+  dataSize = audioBytes;
   container = info.container;
   tags = std::move(info.tags);
-  duration = dataSize / info.format.FrameBytes() * 90000 / sampleRate;
+  duration = dataSize / frameBytes * 90000 / sampleRate;
   return 0;
 }
 
@@ -89,7 +102,7 @@ bool WavSource::OpenAudio(bool unchanged) {
       return false;
     }
   }
-  if (!reader_->StartAudio(file, 0)) {
+  if (!reader_->StartAudio(file, range.first)) {
     file.Close();
     return false;
   }

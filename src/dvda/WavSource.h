@@ -30,6 +30,9 @@ class WavSource {
   // PCM of 16 or 24 bits, one or two channels, a rate from 44.1 to 192 kHz, and a header whose
   // sizes the file bears out.
   int Open(const char* path);
+  // The same for `range`'s frames of the file (a track of an album's CUE sheet): its audio is
+  // those frames alone, and a range beyond the file's audio is refused (kOutsideFile).
+  int Open(const char* path, const FrameRange& range);
   WavOpenError openError = WavOpenError::kNone;
 
   // Reading the audio while the group is packed: OpenAudio positions the file at the first
@@ -65,6 +68,7 @@ class WavSource {
   uint64_t fileBytes = 0;      // the file's size when Open read it
   uint64_t audioBytes = 0;     // the audio bytes ReadAudio delivers from a file of that size
   const char* container = "";  // "WAV", "RF64", ... after a successful Open
+  FrameRange range;            // the frames of the file that are this track
   SourceTags tags;             // title and artist, where the file names them
 
   uint64_t duration = 0;  // 90 kHz ticks, from the header

@@ -43,34 +43,39 @@ TEST(AuthorCommand, AuthorsGroupsIntoAFileSet) {
   EXPECT_TRUE(fs::is_empty(dir / "set/VIDEO_TS"));
 }
 
-// Every refused track is named with its reason, and nothing is written.
+// Every refused file is named with its reason and the plain line under it, and nothing is
+// written.
 TEST(AuthorCommand, RefusedTracksWriteNothing) {
   ScratchDir dir;
   dvda::test::WriteBytes(dir / "notes.txt", std::vector<uint8_t>(64, 'n'));
-  const std::string mono = Wav(dir, "mono.wav", {1, 44100, 16, 1});
   const std::string rate = Wav(dir, "48k.wav", {2, 48000, 16, 1});
-  const std::string wide = Wav(dir, "24.wav", {2, 44100, 24, 1});
-  // A group takes the format of its first track; a track of another format is refused naming
-  // both, and the files after it are still checked one by one.
-  const Outcome o = RunAuthor(dir, {"--output", dir / "set", "--group", mono, Wav(dir, "ok.wav"),
-                                    "--group", rate, wide, dir / "notes.txt"});
+  const std::string six = Wav(dir, "six.wav", {6, 44100, 16, 1});
+  std::vector<uint8_t> lying = dvda::test::CanonicalHeader(100'000);
+  lying.resize(44 + 30'000);
+  dvda::test::WriteBytes(dir / "lying.wav", lying);
+  const Outcome o = RunAuthor(dir, {"--output", dir / "set", "--group", rate, Wav(dir, "ok.wav"),
+                                    "--group", dir / "notes.txt", six, dir / "lying.wav"});
   EXPECT_EQ(o.status, 1);
   for (const std::string& line :
-       {dir / "ok.wav: 16-bit 44.1 kHz stereo, but group 1 is 16-bit 44.1 kHz mono; put it in a "
-              "new group",
-        wide + ": 24-bit 44.1 kHz stereo, but group 2 is 16-bit 48 kHz stereo; put it in a new "
-               "group",
-        dir / "notes.txt: not a WAV file"})
+       {dir / "ok.wav" + ": 16-bit 44.1 kHz stereo, but group 1 is 16-bit 48 kHz stereo (its "
+                         "first track, 48k.wav)\nA group plays in one format: give this file a "
+                         "--group of its own",
+        dir / "notes.txt: not an audio file that Merivox reads\nMerivox takes WAV, RF64/BW64, "
+              "AIFF/AIFC and FLAC files",
+        six + ": more than two channels\nMerivox puts mono and stereo tracks on the disc",
+        dir / "lying.wav: its header claims more audio than the file holds\nThe file was cut "
+              "short"})
     EXPECT_NE(o.err.find(line), std::string::npos) << line << "\n" << o.err;
-  EXPECT_EQ(o.err.find(mono), std::string::npos) << o.err;
-  EXPECT_EQ(o.err.find(rate), std::string::npos) << o.err;
   EXPECT_FALSE(fs::exists(dir / "set"));
 
   std::vector<std::string> full = {"--output", dir / "set", "--group"};
   for (int i = 0; i < 100; ++i) full.push_back(dir / "ok.wav");
   const Outcome f = RunAuthor(dir, full);
   EXPECT_EQ(f.status, 1);
-  EXPECT_NE(f.err.find("group full"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("Not correct amount of tracks.\nA group holds 1 to 99 tracks but this one "
+                       "has 100"),
+            std::string::npos)
+      << f.err;
   EXPECT_FALSE(fs::exists(dir / "set"));
 }
 

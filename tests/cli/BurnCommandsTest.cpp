@@ -161,8 +161,9 @@ TEST_F(BurnCommands, FailuresExitNonZero) {
            {Burn(iso, {"--group", scratch / "missing.wav"}), 1, "missing.wav"},
            // The plain lines are worded for the command line's user, who names the files.
            {Burn(iso, {"--group", notWav}), 1,
-            "the tracks must be 44.1 kHz 16-bit stereo WAV files; convert it to that format or "
-            "leave it out."},
+            "notes.wav: not an audio file that Merivox reads\nMerivox takes WAV, RF64/BW64, "
+            "AIFF/AIFC and FLAC files, and CUE sheets that name one such file for a whole "
+            "album."},
            {Burn(iso, tenGroups), 1,
             "The maximal amount of groups is already created.\nA DVD-Audio disc holds at most 9 "
             "groups: burn the "

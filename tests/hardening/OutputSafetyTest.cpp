@@ -185,7 +185,7 @@ TEST_F(OutputSafety, FifoInputsAreRefusedAtOnceNamingThem) {
   const testing_support::FileSnapshot before(dir.path());
   for (const Refusal& c : std::vector<Refusal>{
            {{"author", "--output", In("set"), "--group", In("fifo.wav")},
-            In("fifo.wav") + ": not a regular file (a FIFO, a device or a folder)"},
+            In("fifo.wav") + ": a FIFO, not a regular file"},
            {{"--dvd-image", In("out.iso"), "burn", "--drive", std::to_string(drive), "--group",
              In("fifo.wav")},
             In("fifo.wav") + ": a FIFO, not a regular file"},

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dvda/input/SourceFormat.h"
 
-#include <cstdio>
-
 namespace dvda {
 
 bool IsSupportedRate(std::uint32_t sampleRate) {
@@ -17,18 +15,6 @@ bool IsSupportedRate(std::uint32_t sampleRate) {
     default:
       return false;
   }
-}
-
-std::string DescribeFormat(const SourceFormat& format) {
-  char rate[32];
-  if (format.sampleRate % 1000 == 0)
-    std::snprintf(rate, sizeof rate, "%u kHz", format.sampleRate / 1000);
-  else
-    std::snprintf(rate, sizeof rate, "%.1f kHz", format.sampleRate / 1000.0);
-  std::string channels = format.channels == 1   ? "mono"
-                         : format.channels == 2 ? "stereo"
-                                                : std::to_string(format.channels) + " channels";
-  return std::to_string(format.bitsPerSample) + "-bit " + rate + " " + channels;
 }
 
 }  // namespace dvda

@@ -24,6 +24,7 @@ enum class WavOpenError {
   kOversizedPlainWav,  // a plain RIFF file over 4 GiB: its 32-bit sizes cannot be right
   kUnknownLength,      // a stream that does not say how many frames it holds
   kDamaged,            // the audio cannot be decoded (a damaged FLAC stream)
+  kOutsideFile,        // a range of frames that reaches beyond the file's audio
 };
 
 // The format a reader delivers: little-endian signed samples of bitsPerSample / 8 bytes,
@@ -37,13 +38,19 @@ struct SourceFormat {
   friend bool operator==(const SourceFormat&, const SourceFormat&) = default;
 };
 
-// "24-bit 96 kHz stereo", "16-bit 44.1 kHz mono": how the user reads a format.
-std::string DescribeFormat(const SourceFormat& format);
+// The frames of a file that make one track: all of them, or for a track of an album's CUE sheet
+// `count` frames from frame `first` (a count of 0: to the end of the file).
+struct FrameRange {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+  friend bool operator==(const FrameRange&, const FrameRange&) = default;
+};
 
 // Title and artist where the file carries them; empty otherwise.
 struct SourceTags {
   std::string title;
   std::string artist;
+  friend bool operator==(const SourceTags&, const SourceTags&) = default;
 };
 
 // The rates a title set can carry.

@@ -32,11 +32,11 @@ std::string More(const char* who, uint64_t bytes) {
 }
 
 // Compares the current track of `audio` with the WAV; false when the disc could not be read.
-bool CompareTrack(TitleSetAudio& audio, const std::string& path, TrackVerdict* verdict,
+bool CompareTrack(TitleSetAudio& audio, const TrackSource& track, TrackVerdict* verdict,
                   uint8_t* disc, uint8_t* wav, uint64_t* done, uint64_t total,
                   const std::atomic<bool>* stop, const ReadProgress& progress, std::string* error) {
   WavSource source;
-  const bool wavOpen = source.Open(path.c_str()) == 0 && source.OpenAudio();
+  const bool wavOpen = source.Open(track.path.c_str(), track.range) == 0 && source.OpenAudio();
   if (!wavOpen) verdict->note = "the WAV file cannot be read";
   verdict->compared = wavOpen;
   const uint64_t wavBytes = wavOpen ? source.dataSize : 0;
@@ -97,7 +97,18 @@ const TrackVerdict* Verification::FirstDifferent() const {
 }
 
 Verification VerifyAgainstWavs(const FileSetReader& set,
-                               const std::vector<std::vector<std::string>>& groups,
+                               const std::vector<std::vector<std::string>>& paths,
+                               const std::atomic<bool>* stop, const ReadProgress& progress) {
+  std::vector<std::vector<TrackSource>> groups;
+  for (const auto& group : paths) {
+    groups.emplace_back();
+    for (const std::string& path : group) groups.back().push_back({path, {}});
+  }
+  return VerifyAgainstWavs(set, groups, stop, progress);
+}
+
+Verification VerifyAgainstWavs(const FileSetReader& set,
+                               const std::vector<std::vector<TrackSource>>& groups,
                                const std::atomic<bool>* stop, const ReadProgress& progress) {
   Verification result;
   if (!set.Problems().empty()) {
@@ -119,13 +130,13 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
       TrackVerdict verdict;
       verdict.group = static_cast<uint32_t>(g + 1);
       verdict.track = static_cast<uint32_t>(i + 1);
-      if (i < given) verdict.wavPath = groups[g][i];
+      if (i < given) verdict.wavPath = groups[g][i].path;
       if (i >= onDisc) {
         verdict.note = "the disc has no such track";
       } else if (i >= given) {
         verdict.note = "no WAV file given for it";
-      } else if (!CompareTrack(*audio, verdict.wavPath, &verdict, disc.get(), wav.get(), &done,
-                               total, stop, progress, &result.error)) {
+      } else if (!CompareTrack(*audio, groups[g][i], &verdict, disc.get(), wav.get(), &done, total,
+                               stop, progress, &result.error)) {
         result.stopped = result.error == kStopped;
         return result;
       }

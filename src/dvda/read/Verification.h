@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dvda/input/SourceFormat.h"
 #include "dvda/read/FileSetReader.h"
 
 namespace dvda {
@@ -43,10 +44,20 @@ struct Verification {
 // done and total in audio bytes of the disc.
 using ReadProgress = std::function<void(uint64_t done, uint64_t total)>;
 
+// Where a track's audio came from: a file, or a range of its frames (a CUE sheet's track).
+struct TrackSource {
+  std::string path;
+  FrameRange range;
+};
+
 // Compares every track of `set` with the audio of the WAV files, group by group in order.
 // A file set with problems (Problems()) is not compared: its first problem is the error.
 Verification VerifyAgainstWavs(const FileSetReader& set,
                                const std::vector<std::vector<std::string>>& groups,
+                               const std::atomic<bool>* stop = nullptr,
+                               const ReadProgress& progress = {});
+Verification VerifyAgainstWavs(const FileSetReader& set,
+                               const std::vector<std::vector<TrackSource>>& groups,
                                const std::atomic<bool>* stop = nullptr,
                                const ReadProgress& progress = {});
 
