@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/DiscWait.h"
 #include "cli/DriveSelection.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
@@ -106,6 +107,7 @@ class TerminalView final : public base::WorkerView {
 bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc) {
   kit::DriveHandle device;
   kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device);
+  if (s) s = WaitUntilReady(device.get(), drive.drive);
   if (s) {
     StarBurn_SetFastReadTOC(true);
     s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTOCInformation, device.get(), toc);

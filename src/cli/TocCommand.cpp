@@ -9,6 +9,7 @@
 
 #include "base/DiscTime.h"
 #include "cli/Command.h"
+#include "cli/DiscWait.h"
 #include "cli/DriveSelection.h"
 #include "cli/Json.h"
 #include "kit/DriveHandle.h"
@@ -39,6 +40,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   kit::TocInformation toc;
   kit::DriveHandle device;
   kit::Status s = kit::OpenDrive({drive->port, drive->bus, drive->target, drive->lun}, &device);
+  if (s) s = WaitUntilReady(device.get(), drive->drive);
   if (s) {
     StarBurn_SetFastReadTOC(true);
     s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTOCInformation, device.get(), &toc);

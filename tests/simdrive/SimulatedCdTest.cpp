@@ -156,6 +156,24 @@ TEST_F(SimulatedCdTest, DriveFaultsAtStartAreRiddenOut) {
   }
 }
 
+// A disc that takes two seconds to become ready: toc and rip wait for it as a burn does, saying
+// so with the burn's line, and then read it.
+TEST_F(SimulatedCdTest, TocAndRipWaitForADriveThatIsBecomingReady) {
+  const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 75}});
+  const std::string slow = "audio-cd:" + cue + ",fault=not-ready-for=2000";
+  const auto toc = Simulated(dir.path(), {slow}, "merivox-cli", {"toc", "--drive", "0"});
+  EXPECT_EQ(toc.status, 0) << toc.err;
+  EXPECT_EQ(Lines(toc.out).size(), 4u) << toc.out;
+  EXPECT_NE(toc.err.find("  Wait media present and door/tray closed... \n"), std::string::npos)
+      << toc.err;
+  const auto rip = Simulated(dir.path(), {slow}, "merivox-cli",
+                             {"rip", "--drive", "0", "--output", (dir.path() / "wav").string()});
+  EXPECT_EQ(rip.status, 0) << rip.err;
+  EXPECT_EQ(RippedFiles(rip.out).size(), 2u) << rip.out;
+  EXPECT_NE(rip.err.find("Wait media present and door/tray closed..."), std::string::npos)
+      << rip.err;
+}
+
 TEST_F(SimulatedCdTest, NoDiscOrOpenTrayHasNoTableOfContents) {
   for (const std::string drive : {"empty", "open"}) {
     SCOPED_TRACE(drive);
