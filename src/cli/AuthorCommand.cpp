@@ -263,6 +263,19 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     return 1;
   }
 
+  // The engine's view of each track, before it starts.
+  for (uint32_t g = 1; g <= job.GroupCount(); ++g) {
+    for (uint32_t t = 0; t < job.TrackCount(g); ++t) {
+      const dvda::WavSource* source = job.Source(g, t);
+      Detail("group " + std::to_string(g) + " track " + std::to_string(t + 1) + ": " +
+             source->path + " (" + source->container + ", " + std::to_string(source->sampleRate) +
+             " Hz, " + std::to_string(source->bitsPerSample) + "-bit, " +
+             std::to_string(source->channels) + " channels, " + std::to_string(source->dataSize) +
+             " bytes of audio)");
+    }
+  }
+  Detail("authoring " + std::to_string(job.TotalDataBytes()) + " bytes of audio into " + staging);
+
   Progress progress;
   progress.totalBytes = job.TotalDataBytes();
   for (uint32_t g = 1; g <= job.GroupCount(); ++g)

@@ -170,6 +170,11 @@ void AppendRows(std::string& out, const std::vector<Option>& rows) {
 Verbosity CurrentVerbosity() { return gVerbosity.load(); }
 void SetVerbosity(Verbosity verbosity) { gVerbosity.store(verbosity); }
 
+void Detail(const std::string& line) {
+  if (CurrentVerbosity() == Verbosity::Verbose)
+    std::fprintf(stderr, "merivox-cli: %s\n", line.c_str());
+}
+
 TakeValue Store(std::string* target) {
   return [target](const std::string& value, std::string*) {
     *target = value;

@@ -29,6 +29,8 @@ struct GlobalOptions {
 enum class Verbosity { Quiet, Normal, Verbose };
 Verbosity CurrentVerbosity();
 void SetVerbosity(Verbosity verbosity);
+// A detail line on standard error ("merivox-cli: " and the text), with -v only.
+void Detail(const std::string& line);
 
 // What an option does with its value (empty for a flag): stores it, or says in `error` what is
 // wrong with it ("'x' is not a drive number"; the option's name is put in front).

@@ -140,6 +140,15 @@ TEST_F(OptionTableTest, SpellingsOfOneLineGiveOneResult) {
   const CliResult told = Cli({"author", "--output", out.string(), "--group", "--", dash});
   EXPECT_EQ(told.status, 0) << told.err;
   EXPECT_NE(told.out.find("DVD-Audio file set written to"), std::string::npos);
+  EXPECT_EQ(told.err.find("merivox-cli: group 1 track 1:"), std::string::npos) << told.err;
+  // -v adds the engine's view of each track.
+  const CliResult verbose = Cli({"author", "-v", "--output", out.string(), "--group", a});
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("merivox-cli: group 1 track 1: " + a +
+                             " (WAV, 44100 Hz, 16-bit, 2 "
+                             "channels, 176400 bytes of audio)"),
+            std::string::npos)
+      << verbose.err;
 }
 
 }  // namespace
