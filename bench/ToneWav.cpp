@@ -12,21 +12,30 @@
 namespace bench {
 
 bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz) {
-  audioBytes -= audioBytes % 4;
+  return WriteToneWav(path, audioBytes, rootHz, {});
+}
+
+bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz, ToneFormat format) {
+  const uint32_t sampleBytes = format.bitsPerSample / 8u;
+  const uint32_t frameBytes = 2 * sampleBytes;
+  audioBytes -= audioBytes % frameBytes;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!out) return false;
-  const auto header = base::MakeWavHeader(static_cast<uint32_t>(audioBytes));
+  const auto header = base::MakeWavHeader(static_cast<uint32_t>(audioBytes),
+                                          {2, format.sampleRate, format.bitsPerSample});
   if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size()) return false;
 
-  const uint64_t frames = audioBytes / 4;
-  const double fadeFrames = 44100 * 0.05;
+  const uint64_t frames = audioBytes / frameBytes;
+  const double rate = format.sampleRate;
+  const double fullScale = sampleBytes == 3 ? 8388607.0 : 32767.0;
+  const double fadeFrames = rate * 0.05;
   const double twoPi = 6.283185307179586;
   // Root, major third and fifth; the right channel a little detuned for width.
   const double ratios[3] = {1.0, 1.2599, 1.4983};
   std::vector<uint8_t> block;
   block.reserve(1 << 20);
   for (uint64_t f = 0; f < frames; ++f) {
-    const double t = static_cast<double>(f) / 44100.0;
+    const double t = static_cast<double>(f) / rate;
     double left = 0, right = 0;
     for (double r : ratios) {
       left += std::sin(twoPi * rootHz * r * t);
@@ -35,10 +44,11 @@ bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz) {
     double gain = 0.22;
     if (f < fadeFrames) gain *= f / fadeFrames;
     if (frames - f < fadeFrames) gain *= (frames - f) / fadeFrames;
-    const auto l = static_cast<int16_t>(std::lrint(left * gain * 32767.0));
-    const auto r = static_cast<int16_t>(std::lrint(right * gain * 32767.0));
-    base::AppendLE16(block, static_cast<uint16_t>(l));
-    base::AppendLE16(block, static_cast<uint16_t>(r));
+    for (double v : {left, right}) {
+      const auto sample = static_cast<int32_t>(std::lrint(v * gain * fullScale));
+      for (uint32_t b = 0; b < sampleBytes; ++b)
+        block.push_back(static_cast<uint8_t>(static_cast<uint32_t>(sample) >> (8 * b)));
+    }
     if (block.size() >= (1 << 20)) {
       if (std::fwrite(block.data(), 1, block.size(), out.get()) != block.size()) return false;
       block.clear();

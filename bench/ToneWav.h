@@ -12,6 +12,13 @@ namespace bench {
 // frames). False when the file cannot be written.
 bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz);
 
+// The same at another rate and width (16 or 24 bits, stereo, a plain PCM header).
+struct ToneFormat {
+  uint32_t sampleRate = 44100;
+  uint16_t bitsPerSample = 16;
+};
+bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz, ToneFormat format);
+
 inline constexpr uint64_t kBytesPerSecond = 176400;
 
 }  // namespace bench

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Authoring speed and memory against a plain copy of the same bytes, measured in one run.
 //
-// Writes three groups of WAV files (at least 400 MB of audio by default), then runs pairs of
+// For CD audio (44.1 kHz 16-bit) and then for 24-bit 96 kHz audio, writes three groups of WAV
+// files (at least 400 MB of audio each by default), then runs pairs of
 //   - merivox-cli author over all three groups, in a process of its own, and
 //   - a copy of the same WAV files with 2 MiB reads and writes, in a process of its own,
 // and prints the ratio authoring time / copy time (median over the pairs) and the peak resident
-// memory of the authoring process. Exits 1 when a target is missed:
+// memory of the authoring process. Exits 1 when a target is missed, in either format:
 //   ratio at most 1.25, peak resident memory at most 12 MiB.
 //
 //   authoring_bench [--megabytes N] [--pairs N]
@@ -42,35 +43,20 @@ constexpr double kRatioTarget = 1.25;
 constexpr double kPeakTarget_MiB = 12.0;
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--copy") == 0 && argc >= 3)
-    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+namespace {
 
-  uint64_t megabytes = 420;
-  int pairs = 5;
-  {
-    bench::BenchOptions options{megabytes, pairs};
-    if (const int exit =
-            bench::ParseBenchOptions(argc, argv, "authoring_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
-
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = (self.parent_path() / "merivox-cli").string();
-  if (!fs::exists(cli)) {
-    std::fprintf(stderr, "authoring_bench: %s is missing (build merivox-cli)\n", cli.c_str());
-    return 2;
-  }
+// One format's pairs; 0 when the targets are met, 1 when not, 2 when a run failed.
+int RunFormat(const std::string& cli, const fs::path& self, bench::ToneFormat format,
+              uint64_t megabytes, int pairs) {
+  std::printf("-- %u-bit %.1f kHz stereo --\n", format.bitsPerSample, format.sampleRate / 1000.0);
   std::string pattern = (fs::temp_directory_path() / "merivox-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 2;
   const fs::path work = pattern;
 
   // Three groups of four tracks.
   constexpr int kGroups = 3, kTracks = 4;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  const uint64_t frameBytes = 2 * format.bitsPerSample / 8u;
+  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / frameBytes * frameBytes;
   std::vector<std::vector<std::string>> groups(kGroups);
   std::vector<std::string> allFiles;
   uint64_t totalBytes = 0;
@@ -83,8 +69,8 @@ int main(int argc, char** argv) {
       const std::string path =
           (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
               .string();
-      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t),
-                               110.0 * (1 + g) + 20 * t)) {
+      if (!bench::WriteToneWav(path, trackBytes + frameBytes * (g * kTracks + t),
+                               110.0 * (1 + g) + 20 * t, format)) {
         std::fprintf(stderr, "authoring_bench: cannot write %s\n", path.c_str());
         return 2;
       }
@@ -146,4 +132,42 @@ int main(int argc, char** argv) {
   std::printf("authoring peak resident memory: %.1f MiB (target <= %.0f MiB; copy: %.1f MiB)\n",
               peak_MiB, kPeakTarget_MiB, copyPeak_MiB);
   return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--copy") == 0 && argc >= 3)
+    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+
+  uint64_t megabytes = 420;
+  int pairs = 5;
+  {
+    bench::BenchOptions options{megabytes, pairs};
+    if (const int exit =
+            bench::ParseBenchOptions(argc, argv, "authoring_bench", kDescription, &options);
+        exit >= 0)
+      return exit;
+    megabytes = options.megabytes;
+    pairs = options.pairs;
+  }
+
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string cli = (self.parent_path() / "merivox-cli").string();
+  if (!fs::exists(cli)) {
+    std::fprintf(stderr, "authoring_bench: %s is missing (build merivox-cli)\n", cli.c_str());
+    return 2;
+  }
+  // What the program takes before it authors anything (its libraries), for reading the peaks.
+  const bench::RunResult idle = bench::Run({cli, "author", "--help"});
+  std::printf("merivox-cli author --help alone: peak resident memory %.1f MiB, %.3f s\n",
+              idle.peak_MiB, idle.seconds);
+  int result = 0;
+  for (const bench::ToneFormat format :
+       {bench::ToneFormat{44100, 16}, bench::ToneFormat{96000, 24}}) {
+    const int r = RunFormat(cli, self, format, megabytes, pairs);
+    if (r == 2) return 2;
+    result = std::max(result, r);
+  }
+  return result;
 }

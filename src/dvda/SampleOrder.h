@@ -34,38 +34,11 @@ inline void CopySwapped16(uint8_t* to, const uint8_t* from, size_t bytes) {
   if (i < bytes) to[i] = from[i];
 }
 
-namespace sample_order_detail {
-
-// One group of two frames of `C` channels: 2 × C samples of 3 bytes.
-template <uint32_t C>
-inline void ToPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes) {
-  constexpr size_t n = 2 * C;  // samples per group
-  for (size_t g = 0; g + 3 * n <= bytes; g += 3 * n) {
-    const uint8_t* s = from + g;
-    uint8_t* d = to + g;
-    for (size_t k = 0; k < n; ++k) {
-      d[2 * k] = s[3 * k + 2];      // high
-      d[2 * k + 1] = s[3 * k + 1];  // middle
-      d[2 * n + k] = s[3 * k];      // low
-    }
-  }
-}
-
-template <uint32_t C>
-inline void FromPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes) {
-  constexpr size_t n = 2 * C;
-  for (size_t g = 0; g + 3 * n <= bytes; g += 3 * n) {
-    const uint8_t* s = from + g;
-    uint8_t* d = to + g;
-    for (size_t k = 0; k < n; ++k) {
-      d[3 * k + 2] = s[2 * k];
-      d[3 * k + 1] = s[2 * k + 1];
-      d[3 * k] = s[2 * n + k];
-    }
-  }
-}
-
-}  // namespace sample_order_detail
+// 24-bit audio into pack order and back, `bytes` a whole number of sample groups (two frames
+// of `channels` channels, 1 or 2). These run over every byte of the audio too: on processors
+// with SSSE3 four groups of stereo (eight of mono) are shuffled at a time.
+void CopyToPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels);
+void CopyFromPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels);
 
 // Copies `bytes` of WAV audio into pack order. `bytes` is a whole number of sample groups
 // (two frames) at 24 bits; at 16 bits any even count.
@@ -73,10 +46,8 @@ inline void CopyToPackOrder(uint8_t* to, const uint8_t* from, size_t bytes, uint
                             uint32_t channels) {
   if (bitsPerSample == 16)
     CopySwapped16(to, from, bytes);
-  else if (channels == 1)
-    sample_order_detail::ToPackOrder24<1>(to, from, bytes);
   else
-    sample_order_detail::ToPackOrder24<2>(to, from, bytes);
+    CopyToPackOrder24(to, from, bytes, channels);
 }
 
 // The reverse: pack audio back into WAV order.
@@ -84,10 +55,8 @@ inline void CopyFromPackOrder(uint8_t* to, const uint8_t* from, size_t bytes,
                               uint32_t bitsPerSample, uint32_t channels) {
   if (bitsPerSample == 16)
     CopySwapped16(to, from, bytes);
-  else if (channels == 1)
-    sample_order_detail::FromPackOrder24<1>(to, from, bytes);
   else
-    sample_order_detail::FromPackOrder24<2>(to, from, bytes);
+    CopyFromPackOrder24(to, from, bytes, channels);
 }
 
 }  // namespace dvda

@@ -293,7 +293,7 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
       return lowest;  // the reading of the packs reports it
     streamEnd = layout.PackStart_bytes(set.packCount - 1) + parsed.payloadBytes;
     if (parsed.payloadBytes >= group) {
-      uint8_t tail[12];
+      uint8_t tail[32];  // one sample group (at most 12 bytes), with room for a wide copy
       CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payloadBytes - group, group,
                         set.format.bitsPerSample, set.format.channels);
       lastFrameZero = true;

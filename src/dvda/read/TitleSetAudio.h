@@ -72,9 +72,9 @@ class TitleSetAudio {
   uint8_t expectedCounter_ = 0;
   // Sample groups may straddle the end of a track: a group is turned back into WAV order whole,
   // and its bytes beyond the track are kept for the next.
-  uint8_t group_[12] = {};
-  size_t groupAt_ = 0;                     // next byte of group_ to deliver
-  size_t groupBytes_ = 0;                  // bytes in group_
+  uint8_t group_[32] = {};  // one group (at most 12 bytes), with room for a wide copy
+  size_t groupAt_ = 0;      // next byte of group_ to deliver
+  size_t groupBytes_ = 0;   // bytes in group_
   std::vector<uint32_t> trackStartPacks_;  // first packs of tracks 2.., where the counter restarts
   size_t nextStart_ = 0;
 

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dvda/SampleOrder.h"
+
+namespace dvda {
+
+namespace {
+
+// Twelve bytes at a time: one stereo group (2 frames × 2 samples) or two mono groups (2 × 2
+// samples). Input byte i of a sample is its low (0), middle (1) or high (2) byte.
+// Stereo: samples s0..s3 -> hi/mid of s0..s3, then lo of s0..s3.
+constexpr uint8_t kToStereo[12] = {2, 1, 5, 4, 8, 7, 11, 10, 0, 3, 6, 9};
+// Mono: per group of samples s0, s1 -> hi/mid of s0, s1, then lo of s0, s1.
+constexpr uint8_t kToMono[12] = {2, 1, 5, 4, 0, 3, 8, 7, 11, 10, 6, 9};
+constexpr uint8_t kFromStereo[12] = {8, 1, 0, 9, 3, 2, 10, 5, 4, 11, 7, 6};
+constexpr uint8_t kFromMono[12] = {4, 1, 0, 5, 3, 2, 10, 7, 6, 11, 9, 8};
+
+// Moves each 12-byte block by the table; a trailing mono group of 6 bytes on its own.
+void PermuteScalar(uint8_t* to, const uint8_t* from, size_t bytes, const uint8_t* table,
+                   size_t at) {
+  for (; at + 12 <= bytes; at += 12)
+    for (size_t i = 0; i < 12; ++i) to[at + i] = from[at + table[i]];
+  if (at + 6 <= bytes)  // one mono group: the table's first half works on it alone
+    for (size_t i = 0; i < 6; ++i) to[at + i] = from[at + table[i]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// One shuffle per 12 bytes; the 16-byte loads and stores run 4 bytes past the block, so the
+// last blocks are left to the scalar loop. Returns where it stopped.
+__attribute__((target("ssse3"))) size_t PermuteSsse3(uint8_t* to, const uint8_t* from, size_t bytes,
+                                                     const uint8_t* table) {
+  Bytes16 mask;
+  for (int i = 0; i < 16; ++i) mask[i] = i < 12 ? table[i] : 12;
+  size_t at = 0;
+  for (; at + 16 <= bytes; at += 12) {
+    Bytes16 v;
+    __builtin_memcpy(&v, from + at, 16);
+    const Bytes16 out = __builtin_shuffle(v, mask);
+    __builtin_memcpy(to + at, &out, 16);  // its last 4 bytes are the next block's to write
+  }
+  return at;
+}
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void Permute(uint8_t* to, const uint8_t* from, size_t bytes, const uint8_t* table) {
+  size_t at = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (kHaveSsse3) at = PermuteSsse3(to, from, bytes, table);
+#endif
+  PermuteScalar(to, from, bytes, table, at);
+}
+
+}  // namespace
+
+void CopyToPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {
+  Permute(to, from, bytes, channels == 1 ? kToMono : kToStereo);
+}
+
+void CopyFromPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {
+  Permute(to, from, bytes, channels == 1 ? kFromMono : kFromStereo);
+}
+
+}  // namespace dvda

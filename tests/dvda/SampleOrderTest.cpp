@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dvda/SampleOrder.h"
+
+namespace dvda {
+namespace {
+
+// The pack order of 24-bit audio as players read it, one sample at a time: in each group of two
+// frames, the high and middle byte of every sample, then every low byte.
+std::vector<uint8_t> Reference(const std::vector<uint8_t>& wav, uint32_t channels) {
+  std::vector<uint8_t> out(wav.size());
+  const size_t n = 2 * channels, group = 3 * n;
+  for (size_t g = 0; g + group <= wav.size(); g += group)
+    for (size_t k = 0; k < n; ++k) {
+      out[g + 2 * k] = wav[g + 3 * k + 2];
+      out[g + 2 * k + 1] = wav[g + 3 * k + 1];
+      out[g + 2 * n + k] = wav[g + 3 * k];
+    }
+  return out;
+}
+
+// Every length from one group to well past the wide copies' blocks, for both channel counts:
+// the fast paths must agree with the sample-by-sample order at every length, and undo it.
+TEST(SampleOrder, TwentyFourBitGroupsAtEveryLength) {
+  for (uint32_t channels : {1u, 2u}) {
+    for (size_t groups = 1; groups <= 40; ++groups) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(groups) + " groups");
+      std::vector<uint8_t> wav(groups * 6 * channels);
+      for (size_t i = 0; i < wav.size(); ++i) wav[i] = static_cast<uint8_t>(i * 37 + 11);
+      std::vector<uint8_t> packed(wav.size()), back(wav.size());
+      CopyToPackOrder(packed.data(), wav.data(), wav.size(), 24, channels);
+      EXPECT_EQ(packed, Reference(wav, channels));
+      CopyFromPackOrder(back.data(), packed.data(), packed.size(), 24, channels);
+      EXPECT_EQ(back, wav);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dvda
