@@ -10,11 +10,12 @@ namespace compilation {
 // Frees one group's records: each owned WAV file (a rip, not a file of the user's) is deleted
 // first; a file that is already gone or cannot be deleted is ignored, the record goes all the
 // same.
-void Compilation::FreeGroup(std::vector<TrackFile>& group) const {
+void Compilation::FreeGroup(std::vector<TrackFile>& group, const GroupInfo& info) const {
   if (ownership_ == FileOwnership::Owned) {
     for (const TrackFile& track : group) {
       if (!track.path.empty() && !track.userFile) ::unlink(track.path.c_str());
     }
+    if (!info.ripLog.empty()) ::unlink(info.ripLog.c_str());
   }
   group.clear();
 }
@@ -58,6 +59,18 @@ std::span<const TrackFile> Compilation::tracks(std::uint32_t g) const {
   return groups_[g];
 }
 
+const GroupInfo& Compilation::group(std::uint32_t g) const {
+  static const GroupInfo kNone;
+  return g < info_.size() ? info_[g] : kNone;
+}
+
+bool Compilation::AnyDamaged() const {
+  for (const auto& group : groups_)
+    for (const TrackFile& track : group)
+      if (track.Damaged()) return true;
+  return false;
+}
+
 std::uint32_t Compilation::TotalMegabytes() const {
   std::uint32_t total = 0;
   for (const auto& group : groups_) {
@@ -72,20 +85,22 @@ AppendRefusal Compilation::CheckAppendGroup(std::size_t trackCount) const {
   return AppendRefusal::None;
 }
 
-bool Compilation::AppendGroup(std::span<const TrackFile> records) {
+bool Compilation::AppendGroup(std::span<const TrackFile> records, const GroupInfo& info) {
   if (CheckAppendGroup(records.size()) != AppendRefusal::None) return false;
   groups_.emplace_back(records.begin(), records.end());
+  info_.push_back(info);
   return true;
 }
 
-bool Compilation::OfferGroup(std::span<const TrackFile> records, void* owner) {
+bool Compilation::OfferGroup(std::span<const TrackFile> records, void* owner,
+                             const GroupInfo& info) {
   if (const std::string text =
           RefusalText(CheckAppendGroup(records.size()), records.size(), ownership_);
       !text.empty()) {
     platform::ShowError(text, owner);
     return false;
   }
-  return AppendGroup(records);
+  return AppendGroup(records, info);
 }
 
 bool Compilation::ClearCompilation(void* owner) {
@@ -101,14 +116,16 @@ bool Compilation::DeleteGroup(std::uint32_t selectedGroup, void* owner) {
 }
 
 void Compilation::Clear() {
-  for (auto& group : groups_) FreeGroup(group);
+  for (std::size_t g = 0; g < groups_.size(); ++g) FreeGroup(groups_[g], info_[g]);
   groups_.clear();
+  info_.clear();
 }
 
 bool Compilation::RemoveGroup(std::uint32_t g) {
   if (g >= groups_.size()) return false;
-  FreeGroup(groups_[g]);
+  FreeGroup(groups_[g], info_[g]);
   groups_.erase(groups_.begin() + g);
+  info_.erase(info_.begin() + g);
   return true;
 }
 

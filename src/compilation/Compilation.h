@@ -21,6 +21,16 @@
 
 namespace compilation {
 
+// What a group knows beyond its tracks: the names its CD gives (CD-Text or a CUE sheet) and the
+// log of its rip, a file of the working directory that the group owns like its WAV files.
+struct GroupInfo {
+  std::string albumTitle;
+  std::string albumPerformer;
+  std::string ripLog;  // empty: no log
+
+  friend bool operator==(const GroupInfo&, const GroupInfo&) = default;
+};
+
 inline constexpr std::uint32_t kMaxGroups = 9;
 inline constexpr std::uint32_t kMaxTracksPerGroup = 99;
 
@@ -67,6 +77,10 @@ class Compilation {
   std::uint32_t trackCount(std::uint32_t g) const;
   // The records of slot g in order; empty for a free slot.
   std::span<const TrackFile> tracks(std::uint32_t g) const;
+  // The names and rip log of slot g; an empty record for a free slot.
+  const GroupInfo& group(std::uint32_t g) const;
+  // Whether any track of the compilation has damage from its rip.
+  bool AnyDamaged() const;
   // Sum over all tracks of size / 1,000,000 (each track truncated to whole megabytes).
   std::uint32_t TotalMegabytes() const;
 
@@ -75,10 +89,11 @@ class Compilation {
   AppendRefusal CheckAppendGroup(std::size_t trackCount) const;
   // Adds the records, in the given order, as a new group at the end. Refused (false, nothing
   // changed, the files left alone) when CheckAppendGroup refuses.
-  bool AppendGroup(std::span<const TrackFile> records);
+  bool AppendGroup(std::span<const TrackFile> records, const GroupInfo& info = {});
   // What the grab page's GO handler does: checks, shows the refusal message (error icon) on a
   // refusal and leaves the files on disk; otherwise appends. True when the group was appended.
-  bool OfferGroup(std::span<const TrackFile> records, void* owner = nullptr);
+  bool OfferGroup(std::span<const TrackFile> records, void* owner = nullptr,
+                  const GroupInfo& info = {});
 
   // --- the frame's commands ----------------------------------------------------------------
   // "New compilation": asks kClearQuestion; on Yes empties the compilation and deletes every
@@ -96,10 +111,11 @@ class Compilation {
   bool RemoveGroup(std::uint32_t g);
 
  private:
-  void FreeGroup(std::vector<TrackFile>& group) const;
+  void FreeGroup(std::vector<TrackFile>& group, const GroupInfo& info) const;
 
   FileOwnership ownership_ = FileOwnership::Owned;
   std::vector<std::vector<TrackFile>> groups_;
+  std::vector<GroupInfo> info_;  // one per group
 };
 
 }  // namespace compilation

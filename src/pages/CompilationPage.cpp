@@ -1,18 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/CompilationPage.h"
 
+#include <unistd.h>
+
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "base/OutputFile.h"
 #include "compilation/Compilation.h"
 #include "controls/ControlLookup.h"
 #include "controls/ImageResources.h"
 #include "pages/EtchedLine.h"
+#include "platform/MessageBox.h"
 #include "ui_130.h"
 
 namespace pages {
@@ -33,6 +50,30 @@ void Line(QPainter& p, int x1, int y1, int x2, int y2) {
     else
       p.drawLine(x1, y1, x2 + 1, y1);
   }
+}
+
+// "Disc 1 - ALBUM" / "Track 01 - TITLE": the label, and the disc's name beside it when it has one.
+QString Named(const QString& label, const std::string& name) {
+  return name.empty() ? label : label + QStringLiteral(" - ") + QString::fromStdString(name);
+}
+
+QString DamageTip(const compilation::TrackFile& t) {
+  QStringList parts;
+  if (t.silencedSectors > 0)
+    parts << QStringLiteral(
+                 "%1 unreadable sector%2 of this track became silence when it was "
+                 "ripped: the disc may be scratched.")
+                 .arg(t.silencedSectors)
+                 .arg(t.silencedSectors == 1 ? "" : "s");
+  if (t.unstable) parts << QStringLiteral("Its copies differed when it was read twice.");
+  return parts.join(QLatin1Char(' '));
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
@@ -75,6 +116,9 @@ void CompilationPage::OnInitDialog() {
   connect(m_discSize, &QComboBox::currentIndexChanged, this, &CompilationPage::OnSelchangeDiscSize);
   connect(m_groupTree, &QTreeWidget::currentItemChanged, this,
           &CompilationPage::OnSelchangedGroupTree);
+  m_groupTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_groupTree, &QWidget::customContextMenuRequested, this,
+          &CompilationPage::OnGroupContextMenu);
   connect(controls::FindControl<QPushButton>(this, 1014), &QPushButton::clicked, this,
           &CompilationPage::OnGrabCdAudio);
   connect(controls::FindControl<QPushButton>(this, 1016), &QPushButton::clicked, this,
@@ -118,7 +162,8 @@ void CompilationPage::RefreshTrees() {
     m_trackTree->addTopLevelItem(noTrack);
   }
   for (std::uint32_t i = 1; i <= n; ++i) {
-    auto* item = new QTreeWidgetItem(top, QStringList(QStringLiteral("Disc %1").arg(i)));
+    auto* item = new QTreeWidgetItem(
+        top, QStringList(Named(QStringLiteral("Disc %1").arg(i), c.group(i - 1).albumTitle)));
     item->setIcon(0, m_groupImages[0]);
   }
   top->setExpanded(true);
@@ -175,11 +220,84 @@ void CompilationPage::OnSelchangedGroupTree() {
   for (std::uint32_t j = 0; j < c.trackCount(g) && j < tracks.size(); ++j) {
     auto* item = new QTreeWidgetItem(
         disc,
-        QStringList(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0'))));
-    item->setIcon(0, m_trackImages[0]);
+        QStringList(Named(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0')),
+                          tracks[j].tags.title)));
+    // A track with holes from its rip is marked, and its tool tip says what happened.
+    if (tracks[j].Damaged()) {
+      item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      item->setToolTip(0, DamageTip(tracks[j]));
+    } else {
+      item->setIcon(0, m_trackImages[0]);
+    }
   }
   disc->setExpanded(true);
   m_trackTree->setUpdatesEnabled(true);
+}
+
+void CompilationPage::OnGroupContextMenu(const QPoint& at) {
+  QTreeWidgetItem* item = m_groupTree->itemAt(at);
+  QTreeWidgetItem* top = GroupTopItem();
+  if (!item || !top || item == top) return;
+  const int g = top->indexOfChild(item);
+  if (g < 0) return;
+  const std::string log = m_host.GetCompilation().group(static_cast<std::uint32_t>(g)).ripLog;
+  QMenu menu(this);
+  QAction* show = menu.addAction(QStringLiteral("Show rip log"));
+  QAction* save = menu.addAction(QStringLiteral("Save rip log..."));
+  show->setEnabled(!log.empty());
+  save->setEnabled(!log.empty());
+  QAction* chosen = menu.exec(m_groupTree->viewport()->mapToGlobal(at));
+  if (chosen == show) ShowRipLog(static_cast<std::uint32_t>(g));
+  if (chosen == save) SaveRipLog(static_cast<std::uint32_t>(g));
+}
+
+void CompilationPage::ShowRipLog(std::uint32_t g) {
+  const std::string path = m_host.GetCompilation().group(g).ripLog;
+  if (path.empty()) return;
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Rip log of Disc %1").arg(g + 1));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QPlainTextEdit(&dialog);
+  text->setObjectName(QStringLiteral("ripLogText"));
+  text->setReadOnly(true);
+  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  text->setPlainText(QString::fromStdString(ReadWhole(path)));
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  QPushButton* saveButton =
+      buttons->addButton(QStringLiteral("Save rip log..."), QDialogButtonBox::ActionRole);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(saveButton, &QPushButton::clicked, &dialog, [this, g] { SaveRipLog(g); });
+  layout->addWidget(buttons);
+  dialog.resize(640, 480);
+  dialog.exec();
+}
+
+void CompilationPage::SaveRipLog(std::uint32_t g) {
+  const std::string from = m_host.GetCompilation().group(g).ripLog;
+  if (from.empty()) return;
+  const QString to =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save rip log"), QStringLiteral("rip.log"),
+                                   QStringLiteral("Logs (*.log);;All files (*)"));
+  if (to.isEmpty()) return;
+  if (const std::string error = SaveRipLogAs(g, to.toStdString()); !error.empty())
+    platform::ShowError(error, this);
+}
+
+std::string CompilationPage::SaveRipLogAs(std::uint32_t g, const std::string& to) const {
+  const std::string text = ReadWhole(m_host.GetCompilation().group(g).ripLog);
+  std::string error;
+  auto out = base::OutputFile::Open(to, &error);
+  if (!out) return error;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(out->Descriptor(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "cannot write " + to + ": " + std::strerror(n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (!out->Commit(&error)) return error;
+  return {};
 }
 
 void CompilationPage::SelectCurrentGroupOnly() {

@@ -3,12 +3,14 @@
 // The compilation page: the compilation as two trees (the disc with one "Disc %i" item per
 // group, and the tracks of the selected group), the disc-size choice and the capacity gauge
 // along the bottom, and the two step buttons that open the grab and the burn page. The page
-// only displays the compilation; it never changes it.
+// only displays the compilation; it never changes it. Groups and tracks carry the names their CD
+// gives ("Disc 1 - ALBUM", "Track 01 - TITLE"); a track with damage from its rip is marked.
 
 #include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pages/CPage.h"
 #include "pages/PageHost.h"
@@ -57,6 +59,13 @@ class CompilationPage : public CPage {
   QTreeWidget* groupTree() const { return m_groupTree; }
   QTreeWidget* trackTree() const { return m_trackTree; }
 
+  // The group's rip log, in a window ("Show rip log") or copied elsewhere ("Save rip log...",
+  // which asks where): the working directory that holds it goes when the program closes.
+  void ShowRipLog(std::uint32_t group);
+  void SaveRipLog(std::uint32_t group);
+  // Copies the log to `path` through the safe output; empty, or why it failed.
+  std::string SaveRipLogAs(std::uint32_t group, const std::string& path) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;  // OnPaint
 
@@ -66,6 +75,8 @@ class CompilationPage : public CPage {
   void OnSelchangedGroupTree();
   // Leaves the current group as the only selected item.
   void SelectCurrentGroupOnly();
+  // "Show rip log" and "Save rip log..." on a group.
+  void OnGroupContextMenu(const QPoint& at);
   void OnGrabCdAudio();
   void OnBurnDvdAudio();
   void InvalidateGauge();

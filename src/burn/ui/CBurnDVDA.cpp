@@ -170,6 +170,13 @@ void CBurnDVDA::OnInitDialog() {
 
 void CBurnDVDA::StartWorker() {
   m_session = std::make_shared<BurnSession>();
+  // Tracks with holes from their rip go on the disc only when the user says so.
+  if (m_host.GetCompilation().AnyDamaged() &&
+      !platform::AskYesNo(kDamagedTracksQuestion, m_host.FrameWindow())) {
+    m_session->params.MarkFinished();
+    QMetaObject::invokeMethod(this, &CBurnDVDA::OnClose, Qt::QueuedConnection);
+    return;
+  }
   m_session->Attach(this);
   m_session->messageOwner = m_host.FrameWindow();
   BurnThreadParams& p = m_session->params;

@@ -35,6 +35,12 @@ inline constexpr const char* kCreateThreadError = "ERROR::CreateThread";
 // How long Close waits for the worker to end before it leaves it to finish on its own.
 inline constexpr int kWorkerWait_ms = 20000;
 
+// Asked before writing when the compilation holds tracks whose rip silenced sectors.
+inline constexpr const char* kDamagedTracksQuestion =
+    "Some tracks of the compilation could not be read exactly when they were ripped: their "
+    "unreadable sectors are silence (the tracks are marked in the compilation). Burn them "
+    "anyway?";
+
 class CBurnDVDA : public pages::CPage {
   Q_OBJECT
 

@@ -215,6 +215,22 @@ void CGrabAudio::ReadToc() {
     return;
   }
 
+  m_facts = RipFacts{};
+  m_facts.drive = entry.drive;
+  m_facts.toc = *toc;
+  m_facts.ids = ComputeDiscIds(*toc);
+  {
+    std::vector<char> vendor(kit::kTextBufferSize), product(kit::kTextBufferSize),
+        revision(kit::kTextBufferSize);
+    std::uint32_t type = 0;
+    if (kit::Call(StarBurn_CdvdBurnerGrabber_GetDeviceInformation, m_grabber.get(), vendor.data(),
+                  product.data(), revision.data(), &type)) {
+      m_facts.vendor = vendor.data();
+      m_facts.product = product.data();
+      m_facts.revision = revision.data();
+    }
+  }
+
   const QSignalBlocker block(m_list);
   m_tracks = ListAudioTracks(*toc);
   for (const TrackInfo& info : m_tracks) {
@@ -261,6 +277,7 @@ void CGrabAudio::OnGo() {
     return;  // no drive to rip from
   }
 
+  std::error_code ignoredError;
   int result;
   {
     m_ripping = true;
@@ -269,17 +286,32 @@ void CGrabAudio::OnGo() {
     progress.trackCount = static_cast<uint32_t>(selected.size());
     progress.trackInfo = selected.data();
     progress.workingDirectory = m_host.WorkingDirectoryPath();
+    progress.read = m_facts.read;
     result = progress.DoModal();
     m_ripping = false;
   }
 
   if (result == CGrabProgress::kIdOk) {
     std::vector<compilation::TrackFile> files;
-    for (const TrackInfo& t : selected) files.push_back({t.trackNumber, t.wavPath, t.size});
+    for (const TrackInfo& t : selected) {
+      compilation::TrackFile file{t.trackNumber, t.wavPath, t.size};
+      file.tags = {t.title, t.performer};
+      file.silencedSectors = static_cast<std::uint32_t>(t.grab.silencedSectors.size());
+      file.unstable = t.grab.unstable;
+      files.push_back(std::move(file));
+    }
+    // The group's log goes with its rips into the working directory; a log that cannot be
+    // written leaves the group without one (the rip itself is whole).
+    compilation::GroupInfo info{m_facts.albumTitle, m_facts.albumPerformer, {}};
+    const std::string log = FreeRipLogPath(m_host.WorkingDirectoryPath());
+    std::string error;
+    if (WriteRipLog(log, RipLogText(m_facts, selected), &error)) info.ripLog = log;
     // Refusals (nine groups, or a track count outside 1..99) show their message and leave the
     // files in the working directory.
-    if (m_host.GetCompilation().OfferGroup(files, this))
+    if (m_host.GetCompilation().OfferGroup(files, this, info))
       pages::PostPageMessage(m_host.FrameWindow(), pages::WM_CLOSE_GRAB_PAGE);
+    else if (!info.ripLog.empty())
+      std::filesystem::remove(info.ripLog, ignoredError);
     return;
   }
   for (const TrackInfo& t : selected) {

@@ -15,6 +15,7 @@
 #include "kit/DriveHandle.h"
 #include "pages/CPage.h"
 #include "pages/PageHost.h"
+#include "rip/RipLog.h"
 #include "rip/TrackInfo.h"
 
 class QAbstractButton;
@@ -103,6 +104,8 @@ class CGrabAudio : public pages::CPage {
   uint32_t m_selectedCount = 0;
   std::vector<TrackInfo> m_tracks;
   kit::DriveHandle m_grabber;
+  // The disc and drive as the rip log tells of them, read with the table of contents.
+  RipFacts m_facts;
   std::unique_ptr<CCdPlayer> m_player;
   int m_currentIndex = 0;
   int m_timer = 0;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/MessageBox.h"
+#include "rip/RipLog.h"
 #include "ui_146.h"
 
 namespace rip {
@@ -21,6 +22,10 @@ CGrabProgress::CGrabProgress(QWidget* parent) : QDialog(parent) {
   m_total = findChild<QProgressBar*>(QStringLiteral("ctl%1").arg(kTotalBar));
   m_track = findChild<QProgressBar*>(QStringLiteral("ctl%1").arg(kTrackBar));
   m_name = findChild<QLabel*>(QStringLiteral("ctl%1").arg(kNameLabel));
+  // Beside the Cancel button, under the bars: empty unless the reader re-reads.
+  m_note = new QLabel(this);
+  m_note->setObjectName(QStringLiteral("retryNote"));
+  m_note->setGeometry(10, 95, 270, 16);
   auto* cancel = findChild<QPushButton*>(QStringLiteral("ctl2"));
   // Enter must not press Cancel: no button of this dialog is a default button.
   cancel->setAutoDefault(false);
@@ -43,10 +48,12 @@ void CGrabProgress::OnInitDialog() {
     bar->setValue(0);
   }
   m_name->setText(QString());
+  m_note->setText(QString());
   m_rip = std::make_unique<GrabJob>(
       this, GrabRequest{.drive = devInfo,
                         .tracks = {trackInfo, trackInfo != nullptr ? trackCount : 0u},
-                        .workingDirectory = workingDirectory});
+                        .workingDirectory = workingDirectory,
+                        .read = read});
   // A failed start has shown its error and reported the end.
   m_rip->Start();
 }
@@ -56,7 +63,13 @@ void CGrabProgress::OnWorkerFinished(int exitCode) {
   if (m_rip) m_rip->Wait();  // the worker returns right after reporting its end
   m_ended = true;
   // A confirmed cancel ends with kIdCancel, also when the rip had just finished on its own.
-  done(exitCode == kGrabAllAttempted && !m_cancelling ? kIdOk : kIdCancel);
+  const bool ok = exitCode == kGrabAllAttempted && !m_cancelling;
+  if (ok && trackInfo) {
+    const std::string summary = DamageSummary({trackInfo, trackCount});
+    if (!summary.empty())
+      platform::ShowMessageBox({.text = summary, .icon = platform::Icon::Warning, .owner = this});
+  }
+  done(ok ? kIdOk : kIdCancel);
 }
 
 void CGrabProgress::OnCancel() {
@@ -101,8 +114,9 @@ void CGrabProgress::Progress(const base::WorkerProgress& snapshot) {
   QMetaObject::invokeMethod(
       this,
       [this, name = QString::fromStdString(snapshot.item), total = snapshot.overall,
-       track = snapshot.current] {
+       track = snapshot.current, note = QString::fromStdString(snapshot.note)] {
         m_name->setText(name);
+        m_note->setText(note);
         m_total->setValue(total);
         m_track->setValue(track);
       },

@@ -4,7 +4,8 @@
 // selected tracks and shows its two bars and the current track's name. Every way of ending it
 // (Cancel, Escape, the close box) comes to one cancel handler, and the worker's end, a queued
 // event, ends it; Enter does nothing. DoModal ends with kIdOk when the worker went through all
-// tracks, else kIdCancel.
+// tracks, else kIdCancel. A rip that silenced sectors (or whose copies differed) ends with a
+// summary of the damage before the dialog closes; a clean rip ends without one.
 
 #include <QDialog>
 #include <cstdint>
@@ -40,6 +41,7 @@ class CGrabProgress : public QDialog, public base::WorkerView {
   uint32_t trackCount = 0;
   TrackInfo* trackInfo = nullptr;
   std::string workingDirectory;
+  kit::GrabOptions read;  // how the tracks are read
 
   // Starts the rip and runs the dialog modally; kIdOk or kIdCancel.
   int DoModal();
@@ -68,6 +70,7 @@ class CGrabProgress : public QDialog, public base::WorkerView {
   QProgressBar* m_total = nullptr;
   QProgressBar* m_track = nullptr;
   QLabel* m_name = nullptr;
+  QLabel* m_note = nullptr;  // "Retrying damaged sectors at ..." while the reader re-reads
   bool m_asking = false;
   bool m_cancelling = false;  // a confirmed cancel waits for the worker's end
   bool m_ended = false;
