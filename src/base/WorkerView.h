@@ -16,6 +16,8 @@ struct WorkerProgress {
   std::string item;  // what it works on now (a track's name); empty when it names nothing
   int overall = 0;   // the whole job, 0..kProgressRange
   int current = 0;   // the item it works on, 0..kProgressRange; 0 for a worker without items
+  // A passing remark on the work ("Retrying damaged sectors at 00:14:02"); empty when none.
+  std::string note;
 
   bool operator==(const WorkerProgress&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,25 +21,66 @@
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
 #include "kit/DriveHandle.h"
+#include "rip/DiscIds.h"
 #include "rip/GrabThread.h"
+#include "rip/RipLog.h"
 #include "rip/TrackListing.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kUsage = "rip --drive N [--tracks 1,3-5] --output DIR";
+// Read offsets of drives lie within a few sectors; 10 sectors is far beyond any known one.
+constexpr int kMaxReadOffset = 10 * 588;
+
+constexpr const char* kUsage =
+    "rip --drive N [--tracks 1,3-5] --output DIR [--log FILE] [--test-and-copy]\n"
+    "    [--read-offset SAMPLES] [--sector-reads N] [--track-retry-seconds S]";
 
 constexpr const char* kDescription =
     "Rips audio tracks of the CD in drive N (see 'drives') into WAV files in DIR\n"
     "(created when missing), one file per track named by tick and track number.\n"
     "Prints one line per ripped track: its number, a tab, the WAV file's path.\n"
+    "Unreadable sectors become silence; each damaged track gets a line on standard\n"
+    "error and the exit status is 3. The rip log (rip.log in DIR, or rip-2.log, ...\n"
+    "when it exists) gives every track's checksums and damage.\n"
     "Ctrl-C cancels: the files of the rip are removed.\n";
 
 struct RipArguments {
   std::optional<int> drive;
   std::string tracks;  // empty: all audio tracks
   std::string output;
+  std::string log;  // empty: rip.log (rip-2.log, ...) in the output folder
+  bool testAndCopy = false;
+  int readOffset = 0;
+  std::optional<int> sectorReads;
+  std::optional<int> trackRetrySeconds;
 };
+
+// The exit status of a rip that completed with silenced sectors or differing copies.
+constexpr int kExitDamaged = 3;
+
+// A signed number of samples within a few sectors.
+TakeValue StoreOffset(int* target) {
+  return [target](const std::string& value, std::string* error) {
+    std::size_t at = 0;
+    const bool negative =
+        !value.empty() && (value[0] == '-' || value[0] == '+') && value[at++] == '-';
+    long long n = 0;
+    bool ok = value.size() > at && value.size() - at <= 6;
+    for (std::size_t i = at; i < value.size(); ++i) {
+      if (value[i] < '0' || value[i] > '9') ok = false;
+      n = n * 10 + (value[i] - '0');
+    }
+    if (negative) n = -n;
+    if (!ok || n < -kMaxReadOffset || n > kMaxReadOffset) {
+      *error = "'" + value + "' is not a read offset in samples (-" +
+               std::to_string(kMaxReadOffset) + " to +" + std::to_string(kMaxReadOffset) + ")";
+      return false;
+    }
+    *target = static_cast<int>(n);
+    return true;
+  };
+}
 
 // "1,3-5" -> {1, 3, 4, 5} in the order given, each track once.
 bool ParseTrackList(const std::string& text, std::vector<std::uint32_t>* tracks,
@@ -87,7 +129,8 @@ class TerminalView final : public base::WorkerView {
       return;
     }
     bar_.Update(snapshot.overall / 1000.0, "ripping",
-                item_ + " (" + std::to_string(count_) + " tracks)");
+                item_ + " (" + std::to_string(count_) + " tracks)" +
+                    (snapshot.note.empty() ? "" : ", " + snapshot.note));
   }
   void Ask(const std::string& text) override { bar_.Message("merivox-cli: " + text); }
   void Finished(int) override {
@@ -103,14 +146,26 @@ class TerminalView final : public base::WorkerView {
   std::atomic<bool> ended_{false};
 };
 
-// Reads the table of contents of the drive, for the list of audio tracks and to check --tracks.
-bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc) {
+// Reads the table of contents of the drive, for the list of audio tracks and to check --tracks,
+// and the drive's identity for the log.
+bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc, rip::RipFacts* facts) {
   kit::DriveHandle device;
   kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device);
   if (s) s = WaitUntilReady(device.get(), drive.drive);
   if (s) {
     StarBurn_SetFastReadTOC(true);
     s = kit::Call(StarBurn_CdvdBurnerGrabber_GetTOCInformation, device.get(), toc);
+  }
+  if (s) {
+    std::vector<char> vendor(kit::kTextBufferSize), product(kit::kTextBufferSize),
+        revision(kit::kTextBufferSize);
+    std::uint32_t type = 0;
+    if (kit::Call(StarBurn_CdvdBurnerGrabber_GetDeviceInformation, device.get(), vendor.data(),
+                  product.data(), revision.data(), &type)) {
+      facts->vendor = vendor.data();
+      facts->product = product.data();
+      facts->revision = revision.data();
+    }
   }
   if (!s)
     std::fprintf(stderr, "merivox-cli: cannot read the table of contents of %s: %s\n",
@@ -136,6 +191,26 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
            .help = "where the WAV files go",
            .take = Store(&a.output),
            .required = true},
+          {.name = "--log",
+           .value = "FILE",
+           .help = "the rip log (default: rip.log in DIR, or rip-2.log, ... when it exists)",
+           .take = Store(&a.log)},
+          {.name = "--test-and-copy",
+           .value = nullptr,
+           .help = "read every track twice and compare; a third time when they differ",
+           .take = StoreFlag(&a.testAndCopy)},
+          {.name = "--read-offset",
+           .value = "SAMPLES",
+           .help = "the drive's read offset correction (e.g. +6 or -30; default 0)",
+           .take = StoreOffset(&a.readOffset)},
+          {.name = "--sector-reads",
+           .value = "N",
+           .help = "reads of an unreadable sector before it becomes silence (default 10)",
+           .take = StoreNumber(&a.sectorReads, 1, 1000, "a number of reads")},
+          {.name = "--track-retry-seconds",
+           .value = "S",
+           .help = "at most this much re-reading per track (default 60)",
+           .take = StoreNumber(&a.trackRetrySeconds, 0, 86400, "a number of seconds")},
       }};
   if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   std::string error;
@@ -150,7 +225,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   auto drive = PickDrive(list, *a.drive);
   if (!drive) return 1;
   kit::TocInformation toc;
-  if (!ReadToc(*drive, &toc)) return 1;
+  rip::RipFacts facts;
+  if (!ReadToc(*drive, &toc, &facts)) return 1;
 
   std::vector<rip::TrackInfo> records;
   if (wanted.empty()) {
@@ -179,13 +255,28 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     return 1;
   }
 
+  facts.drive = drive->drive;
+  facts.toc = toc;
+  facts.ids = rip::ComputeDiscIds(toc);
+  facts.read.readOffsetSamples = a.readOffset;
+  facts.read.testAndCopy = a.testAndCopy;
+  if (a.sectorReads) facts.read.sectorReads = static_cast<std::uint32_t>(*a.sectorReads);
+  if (a.trackRetrySeconds)
+    facts.read.trackRetrySeconds = static_cast<std::uint32_t>(*a.trackRetrySeconds);
+  // For the benchmark that measures what the checksums cost; no user needs it.
+  if (const char* off = std::getenv("MERIVOX_BENCH_NO_CHECKSUMS"); off && *off == '1')
+    facts.read.checksums = false;
+  const std::string logPath = a.log.empty() ? rip::FreeRipLogPath(a.output) : a.log;
+
   TerminalView view(static_cast<std::uint32_t>(records.size()));
   int code = -1;
   // In place until the command returns: a signal that comes once every track is ripped finds the
   // rip done and changes nothing, instead of killing the process with the default action.
   Interruption interruption;
   {
-    rip::GrabJob rip(&view, {.drive = &*drive, .tracks = records, .workingDirectory = a.output});
+    rip::GrabJob rip(
+        &view,
+        {.drive = &*drive, .tracks = records, .workingDirectory = a.output, .read = facts.read});
     if (rip.Start()) {
       while (!view.Ended()) {
         if (Interruption::Take()) {
@@ -217,8 +308,16 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
           r.grabSystemError != 0 ? std::strerror(static_cast<int>(r.grabSystemError)) : "");
     }
   }
+  for (const auto& r : records)
+    for (const auto& line : rip::DamageLines(r)) std::fprintf(stderr, "%s\n", line.c_str());
   if (failed) std::fprintf(stderr, "merivox-cli: %d track(s) could not be ripped\n", failed);
-  return failed ? 1 : 0;
+  std::string logError;
+  if (!rip::WriteRipLog(logPath, rip::RipLogText(facts, records), &logError)) {
+    std::fprintf(stderr, "merivox-cli: cannot write the rip log: %s\n", logError.c_str());
+    return 1;
+  }
+  if (failed) return 1;
+  return rip::AnyDamaged(records) ? kExitDamaged : 0;
 }
 
 const CommandRegistration registration{

@@ -8,6 +8,7 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "kit/CueSheet.h"
@@ -30,6 +35,30 @@ namespace kit {
 namespace {
 
 thread_local std::string tLastCdioMessage;
+
+// libcdio takes a sheet that starts with a UTF-8 byte order mark for no sheet at all. Such a
+// sheet is handed to it as a copy without the mark, in a private folder beside a link to its
+// BIN (libcdio reads the BIN named like the sheet); both go once libcdio has opened them.
+CdIo_t* OpenCueSheet(const std::string& path) {
+  if (!CueSheetHasByteOrderMark(path)) return cdio_open_cue(path.c_str());
+  std::error_code error;
+  const std::filesystem::path bin = std::filesystem::absolute(CueDataFilePath(path), error);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/merivox-cue-XXXXXX";
+  if (error || text.size() < 3 || ::mkdtemp(folder.data()) == nullptr) return nullptr;
+  const std::string sheet = folder + "/sheet.cue", data = folder + "/sheet.bin";
+  CdIo_t* cdio = nullptr;
+  {
+    std::ofstream out(sheet, std::ios::binary);
+    out.write(text.data() + 3, static_cast<std::streamsize>(text.size() - 3));
+    out.close();
+    if (out && ::symlink(bin.c_str(), data.c_str()) == 0) cdio = cdio_open_cue(sheet.c_str());
+  }
+  std::filesystem::remove_all(folder, error);
+  return cdio;
+}
 
 void CdioLog(cdio_log_level_t level, const char* message) {
   if (level >= CDIO_LOG_WARN && message) tLastCdioMessage = message;
@@ -414,7 +443,7 @@ class CdioBackend final : public DriveBackend {
         errno = EINVAL;
         return nullptr;
       }
-      return cdio_open_cue(drive.path.c_str());
+      return OpenCueSheet(drive.path);
     }
     return cdio_open_am(drive.path.c_str(), DRIVER_LINUX, nullptr);
   }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kit/CueSheet.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxSheetBytes = 1 << 20;
 constexpr std::size_t kMaxLineBytes = 4000;
 constexpr long kMaxTrackNumber = 99;
+constexpr long kSectorBytes = 2352;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -107,6 +112,13 @@ std::string DataFileFault(const std::string& cuePath, const std::string& named) 
 
 }  // namespace
 
+bool CueSheetHasByteOrderMark(const std::string& cuePath) {
+  const base::InputFile sheet = base::OpenInputFile(cuePath);
+  char head[3] = {};
+  return sheet && ::pread(sheet.fd.get(), head, 3, 0) == 3 &&
+         std::memcmp(head, kByteOrderMark, 3) == 0;
+}
+
 std::string CueDataFilePath(const std::string& cuePath) {
   if (cuePath.size() <= 3) return {};
   const std::string tail = cuePath.substr(cuePath.size() - 3);
@@ -128,6 +140,11 @@ std::string CueSheetFault(const std::string& cuePath) {
   long expectedTrack = 1;
   long lastIndexSector = -1;  // the time of the sheet's last INDEX, in sectors
   long lastIndexLine = 0;
+  struct Index {
+    long sector, line;
+    std::string text;  // its number and time as the sheet gives them
+  };
+  std::vector<Index> indexes;
   int files = 0;
   std::string dataFile;
   bool more = true;
@@ -144,6 +161,7 @@ std::string CueSheetFault(const std::string& cuePath) {
     }
     more = c != EOF;
     ++total;
+    if (lineNumber == 0 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
     ++lineNumber;
     const std::string at = "line " + std::to_string(lineNumber) + ": ";
 
@@ -178,11 +196,22 @@ std::string CueSheetFault(const std::string& cuePath) {
                std::to_string(lastIndexLine) + " (times on a sheet run forward)";
       lastIndexSector = sector;
       lastIndexLine = lineNumber;
+      indexes.push_back({sector, lineNumber, words[1] + " " + words[2]});
     }
   }
   if (std::ferror(f.get())) return std::strerror(errno);
   if (files == 0) return "the sheet names no data file (no FILE line)";
-  return DataFileFault(cuePath, dataFile);
+  if (std::string fault = DataFileFault(cuePath, dataFile); !fault.empty()) return fault;
+  // A track that starts past the data file's last sector has no sectors to read.
+  std::error_code error;
+  const auto bytes = fs::file_size(CueDataFilePath(cuePath), error);
+  const auto sectors = error ? 0 : static_cast<std::uintmax_t>(bytes / kSectorBytes);
+  for (const Index& index : indexes)
+    if (static_cast<std::uintmax_t>(index.sector) >= sectors)
+      return "line " + std::to_string(index.line) + ": INDEX " + index.text +
+             " points past the end of its data file " + CueDataFilePath(cuePath) +
+             ", which holds " + std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors");
+  return {};
 }
 
 }  // namespace kit

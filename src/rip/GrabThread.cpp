@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "advice/UserAdvice.h"
+#include "base/DiscTime.h"
 #include "base/OutputFile.h"
 #include "base/UniqueFd.h"
 #include "base/WavHeader.h"
@@ -123,7 +124,19 @@ std::string WavName(const std::string& directory, std::uint64_t tick, std::uint3
   return directory + "/" + std::to_string(tick) + std::to_string(trackNumber) + ".wav";
 }
 
+std::string RetryNote(std::uint32_t sector) {
+  return "Retrying damaged sectors at " + base::MsfText(sector);
+}
+
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done) {
+  if (reason == kit::kReasonGrabRetrying && context && total) {
+    auto* job = static_cast<GrabJob*>(context);
+    base::WorkerProgress next = job->progress_.shown;
+    next.note = RetryNote(static_cast<std::uint32_t>(*static_cast<const std::int64_t*>(total)));
+    job->progress_.retriedAt = std::chrono::steady_clock::now();
+    job->Report(next);
+    return;
+  }
   if (reason != kit::kReasonGrabProgress || !context || !total || !done) return;
   auto* job = static_cast<GrabJob*>(context);
   GrabProgressState& state = job->progress_;
@@ -133,9 +146,14 @@ void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done
   state.percent = d * 100 / t;
   const double count = state.count;
   base::WorkerProgress next = state.shown;
-  next.current = static_cast<int>(state.percent * 10);
-  next.overall = static_cast<int>(static_cast<double>(state.percent * 10) / count) +
-                 static_cast<int>(static_cast<double>(state.index) * 1000.0 / count);
+  // The remark on re-reads goes once the reader has gone on without them for a while.
+  if (!next.note.empty() && std::chrono::steady_clock::now() - state.retriedAt > kRetryNoteTime)
+    next.note.clear();
+  // The track's bar by whole percent; the whole rip's bar gives each track an equal share.
+  const std::int64_t trackPosition = state.percent * (kBarRange / 100);
+  next.current = static_cast<int>(trackPosition);
+  next.overall = static_cast<int>(static_cast<double>(trackPosition) / count) +
+                 static_cast<int>(static_cast<double>(state.index) * kBarRange / count);
   job->Report(next);
 }
 
@@ -199,11 +217,14 @@ int GrabJob::Run() {
       continue;
     }
 
-    const kit::Status grabbed = kit::Call(StarBurn_CdvdBurnerGrabber_GrabTrack, grabber,
+    const kit::Status grabbed = kit::Call(StarBurn_CdvdBurnerGrabber_GrabTrackEx, grabber,
                                           static_cast<std::uint8_t>(record.trackNumber),
-                                          record.wavPath.c_str(), 6, true, false, 1);
+                                          record.wavPath.c_str(), request_.read, &record.grab);
     // A track that was not grabbed leaves its empty reservation, which goes: it has no file.
-    if (!grabbed) ::unlink(record.wavPath.c_str());
+    if (!grabbed) {
+      ::unlink(record.wavPath.c_str());
+      record.grab = {};
+    }
     if (Cancelled()) return finish(kGrabCancelled);
     record.grabSystemError = grabbed.ok() ? 0 : grabbed.systemError;
     if (!grabbed) {
@@ -213,7 +234,7 @@ int GrabJob::Run() {
           kit::AdviceForRipFailure(record.trackNumber, record.wavPath, grabbed, drive)));
       continue;
     }
-    Report({label, static_cast<int>((i + 1) * 1000ull / count), kBarRange});
+    Report({label, static_cast<int>((i + 1) * std::uint64_t{kBarRange} / count), kBarRange});
   }
   return finish(kGrabAllAttempted);
 }

@@ -11,6 +11,7 @@
 //   ... after "Are you sure ...?" Yes: rip.Cancel();
 //   ... on view.Finished(code): rip.Wait();   // returns at once; the exit code
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -49,21 +50,26 @@ enum GrabExitCode : int {
 
 // The worker's position, kept for the kit's progress callback.
 struct GrabProgressState {
-  std::int64_t percent = 0;    // progress of the current track, 0..100
-  std::uint32_t count = 0;     // tracks of this rip
-  std::uint32_t index = 0;     // zero-based position of the current track
-  base::WorkerProgress shown;  // the snapshot last reported
+  std::int64_t percent = 0;                         // progress of the current track, 0..100
+  std::uint32_t count = 0;                          // tracks of this rip
+  std::uint32_t index = 0;                          // zero-based position of the current track
+  base::WorkerProgress shown;                       // the snapshot last reported
+  std::chrono::steady_clock::time_point retriedAt;  // the last re-read told of
 };
+
+// How long the note on re-reads stays once they have stopped.
+inline constexpr std::chrono::seconds kRetryNoteTime{2};
 
 // What one rip is asked to do. The caller keeps the track records; the worker writes their WAV
 // paths and errors, and the caller reads them once the rip has ended.
 struct GrabRequest {
   const devices::DeviceEntry* drive = nullptr;
   std::span<TrackInfo> tracks;
-  std::string workingDirectory;
-  std::function<std::uint64_t()> tick;  // millisecond tick of the WAV names (tests replace it)
+  std::string workingDirectory{};
+  kit::GrabOptions read{};                // how each track is read
+  std::function<std::uint64_t()> tick{};  // millisecond tick of the WAV names (tests replace it)
   // Free bytes of the file system holding a directory (tests replace it).
-  std::function<std::uint64_t(const std::string&)> freeBytes;
+  std::function<std::uint64_t(const std::string&)> freeBytes{};
 };
 
 // One rip: its request, the kit's drive object and where it stands, run on a worker thread. The
@@ -115,8 +121,9 @@ class GrabJob {
   friend void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
 };
 
-// The kit's progress callback (context: the GrabJob); reacts to the grab progress reason
-// only.
+// The kit's progress callback (context: the GrabJob): the grab's progress moves the bars, its
+// re-reads of a damaged sector put "Retrying damaged sectors at MM:SS:FF" in the snapshot's note
+// until the next track.
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
 
 // The bytes the WAV files of the tracks take (header and audio as the table of contents gives
@@ -124,6 +131,9 @@ void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done
 std::uint64_t RipBytes(std::span<const TrackInfo> tracks);
 std::string RoomShortfall(const std::string& directory, std::uint64_t neededBytes,
                           std::uint64_t freeBytes);
+
+// "Retrying damaged sectors at 00:14:02" for a re-read of sector 1052.
+std::string RetryNote(std::uint32_t sector);
 
 // The WAV file name of a track: directory, '/', tick, track number, ".wav" ("%s/%Iu%i.wav").
 std::string WavName(const std::string& directory, std::uint64_t tick, std::uint32_t trackNumber);

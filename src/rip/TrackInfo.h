@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/StarBurn.h"
+
 namespace rip {
 
 struct TrackInfo {
   // The track's position in the disc's table of contents, from 1 (data tracks count too).
   uint32_t trackNumber = 0;
+  // The track's title and performer from the disc's CD-Text (or an image's CUE sheet); empty
+  // when the disc names none.
+  std::string title, performer;
   // The WAV file written for the track; empty in the page's own records.
   std::string wavPath;
   // Start and end as the table of contents gives them (minute, second, frame 0..74).
@@ -25,6 +30,8 @@ struct TrackInfo {
   // The system's error number when the rip of this track failed on its file (a full disk), so
   // that the command-line tool can say why; 0 otherwise.
   uint32_t grabSystemError = 0;
+  // What the rip read for the track (silenced sectors, checksums, ...), once it is ripped.
+  kit::GrabReport grab;
 };
 
 // Page time values, in hundredths of a second: minutes x 6000 + seconds x 100 + hundredths. A

@@ -41,8 +41,7 @@ constexpr const char* kFault = ",fault=read-error@100-104";
 TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   if (const char* d = std::getenv(kDirVariable); !d) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir =
-        fs::temp_directory_path() / ("damaged-grab-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("damaged-grab-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path cue = cue_image::Write(dir, "disc", kDisc);

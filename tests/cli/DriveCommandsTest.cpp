@@ -155,8 +155,9 @@ TEST_F(DriveCommandsTest, RipWritesTheChosenTracksAsWavFilesOfTheImageSectors) {
       ASSERT_EQ(wav.size(), 44 + sectors.size());
       EXPECT_TRUE(std::equal(sectors.begin(), sectors.end(), wav.begin() + 44));
     }
+    // The WAV files and the rip's log.
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})),
-              c.tracks.size());
+              c.tracks.size() + 1);
   }
 }
 
@@ -200,6 +201,47 @@ TEST_F(DriveCommandsTest, TocListsTheAudioTracksInMinutesSecondsAndFrames) {
   const Result none = Cli({"--cd-image", dataOnly, "toc", "--drive", dataIndex});
   EXPECT_EQ(none.out, "N\tStart\tStop\tLength\tSectors\tBytes\nNo audio tracks\n") << none.err;
   EXPECT_EQ(Cli({"--cd-image", cue, "toc"}).status, 2);
+}
+
+// A sheet saved with a UTF-8 byte order mark reads as the same sheet without it; a sheet whose
+// last INDEX lies past the end of its BIN is refused at start, saying so, by toc and rip alike.
+TEST_F(DriveCommandsTest, SheetsWithAByteOrderMarkReadAndSheetsPastTheirBinAreRefusedAtStart) {
+  const std::string cue = testing_support::MakeCdImage(dir.path(), {{true, 600}, {true, 75}});
+  const std::string sheet = testing_support::ReadText(cue);
+  const Result plain = Cli({"--cd-image", cue, "toc", "--drive", "0"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  const std::string marked = (dir.path() / "marked.cue").string();
+  fs::copy_file(kit::CueDataFilePath(cue), dir.path() / "marked.bin");
+  std::string named = sheet;
+  named.replace(named.find("disc.bin"), 8, "marked.bin");
+  std::ofstream(marked, std::ios::binary) << "\xEF\xBB\xBF" << named;
+  const Result toc = Cli({"--cd-image", marked, "toc", "--drive", "0"});
+  EXPECT_EQ(toc.status, 0) << toc.err;
+  EXPECT_EQ(toc.out, plain.out);
+  const Result rip =
+      Cli({"--cd-image", marked, "rip", "--drive", "0", "--output", (dir.path() / "m").string()});
+  EXPECT_EQ(rip.status, 0) << rip.err;
+
+  const std::string past = (dir.path() / "past.cue").string();
+  fs::copy_file(kit::CueDataFilePath(cue), dir.path() / "past.bin");
+  std::ofstream(past) << "FILE \"past.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                         "  TRACK 02 AUDIO\n    INDEX 01 69:58:00\n";
+  fs::create_directory(dir.path() / "p");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"toc", "--drive", "0"},
+        std::vector<std::string>{"rip", "--drive", "0", "--output", (dir.path() / "p").string()}}) {
+    std::vector<std::string> args{"--cd-image", past};
+    args.insert(args.end(), command.begin(), command.end());
+    const Result r = Cli(args);
+    EXPECT_EQ(r.status, 1) << command[0] << r.out;
+    EXPECT_NE(r.err.find("cannot open CD image " + past +
+                         ": line 5: INDEX 01 69:58:00 points past the end of its data file " +
+                         (dir.path() / "past.bin").string() + ", which holds 675 sectors"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path() / "p"));
 }
 
 // drives and toc --json: one document each, with the figures of the text output.

@@ -90,6 +90,7 @@ TEST(DiskFull, RipLeavesNoFileAtTheFailedTracksPath) {
   EXPECT_TRUE(Contains(r.err, "track 2")) << r.err;
   int files = 0;
   for (const auto& e : fs::directory_iterator(out)) {
+    if (e.path().filename() == "rip.log") continue;  // the rip's log of what it read
     ++files;
     EXPECT_EQ(fs::file_size(e.path()), 44u + 75u * 2352u) << e.path();  // track 1, complete
   }

@@ -176,6 +176,7 @@ TEST(Kill, DuringACommandLineRipTheNextRipRemovesItsLeftovers) {
   std::vector<std::string> wavs;
   for (const auto& e : fs::directory_iterator(out)) {
     const std::string name = e.path().filename().string();
+    if (e.path().extension() == ".log") continue;  // the rips' logs of what they read
     EXPECT_NE(name.front(), '.') << name;
     EXPECT_EQ(fs::file_size(e.path()), 44u + 600 * 2352) << name;
     wavs.push_back(e.path().string());

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CD images whose BIN ends early: the sectors it no longer holds are ripped as silence, each
-// track's WAV keeps its full length, the rip goes on to the next track and ends in reasonable
-// time. A CUE sheet whose BIN is missing is refused when the drives start, naming the file.
+// CD images whose BIN ends early: a sheet whose tracks start past the BIN's end, and one whose
+// BIN is missing, are refused when the drives start, naming the line or the file.
 
 #include <gtest/gtest.h>
 
@@ -23,44 +22,30 @@ namespace fs = std::filesystem;
 using hardening::Contains;
 using hardening::RunCli;
 
-TEST(TruncatedImage, MissingSectorsAreSilenceAndTheRipGoesOn) {
+// A BIN that ends before the sheet's later tracks start: toc and rip refuse it at once, saying
+// where the sheet points past the end, and write nothing.
+TEST(TruncatedImage, ABinEndingBeforeATrackStartsIsRefusedAtStart) {
   testing_support::TempDir dir;
-  // Track 2 loses its last 20 sectors, track 3 lies wholly past the end (close enough to it for
-  // paranoia's overlapping reads to reach back into what is there); the last track, which
-  // libcdio shortens to what the BIN holds, is left out of the rip.
-  constexpr std::size_t kHeld = 580;  // sectors the BIN keeps
-  const std::vector<testing_support::FixtureTrack> layout = {
-      {true, 300}, {true, 300}, {true, 300}, {true, 75}, {true, 75}};
-  const std::string cue = testing_support::MakeCdImage(dir.path(), layout);
-  const auto whole = testing_support::BinBytes(cue, 0, 900);
+  constexpr std::size_t kHeld = 580;  // sectors the BIN keeps: track 3 starts at 600
+  const std::string cue = testing_support::MakeCdImage(
+      dir.path(), {{true, 300}, {true, 300}, {true, 300}, {true, 75}, {true, 75}});
   fs::resize_file(kit::CueDataFilePath(cue), kHeld * 2352);
-  const auto drives = RunCli(dir.path(), {"--cd-image", cue, "drives"});
-  const int index = hardening::DriveIndex(drives.out, cue);
-  ASSERT_GE(index, 0) << drives.out << drives.err;
-
-  const auto started = std::chrono::steady_clock::now();
-  const auto r = RunCli(dir.path(), {"--cd-image", cue, "rip", "--drive", std::to_string(index),
-                                     "--tracks", "1-3", "--output", dir.path() / "wav"});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::istringstream lines(r.out);
-  std::string line;
-  for (std::uint32_t track = 1; std::getline(lines, line); ++track) {
-    SCOPED_TRACE(line);
-    const std::string path = line.substr(line.find('\t') + 1);
-    const auto wav = testing_support::ReadFileBytes(path);
-    ASSERT_EQ(wav.size(), 44u + 300u * 2352u);
-    const std::size_t first = (track - 1) * 300ull * 2352;
-    for (std::size_t i = 0; i < 300ull * 2352; ++i) {
-      const std::size_t at = first + i;
-      const std::uint8_t expected = at < kHeld * 2352 ? whole[at] : 0;
-      if (wav[44 + i] != expected) {
-        ADD_FAILURE() << "byte " << i << " of track " << track << " is " << int(wav[44 + i])
-                      << ", not " << int(expected);
-        break;
-      }
-    }
+  fs::create_directory(dir.path() / "wav");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"toc", "--drive", "0"},
+        std::vector<std::string>{"rip", "--drive", "0", "--tracks", "1-3", "--output",
+                                 (dir.path() / "wav").string()}}) {
+    std::vector<std::string> args{"--cd-image", cue};
+    args.insert(args.end(), command.begin(), command.end());
+    const auto r = RunCli(dir.path(), args);
+    EXPECT_EQ(r.status, 1) << command[0];
+    EXPECT_TRUE(Contains(r.err, "cannot open CD image " + cue +
+                                    ": line 7: INDEX 01 00:08:00 points past the end of its data "
+                                    "file " +
+                                    kit::CueDataFilePath(cue) + ", which holds 580 sectors"))
+        << r.err;
   }
+  EXPECT_TRUE(fs::is_empty(dir.path() / "wav"));
 }
 
 // A sheet whose times run backwards and point far past its 40-sector BIN (found by fuzzing; the

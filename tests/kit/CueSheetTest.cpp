@@ -81,6 +81,15 @@ TEST(CueSheet, LetsThroughWellFormedSheetsAndSaysWhatIsWrongWithOthers) {
        kTwoTracks + "  TRACK 03 AUDIO\n    INDEX 00 00:01:00\n    INDEX 01 00:01:00\n", ""},
       {"a hundredth track", "FILE \"disc.bin\" BINARY\n" + HundredTracks(),
        "line 101: track 100: a CD holds at most 99 tracks"},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBF" + kTwoTracks, ""},
+      {"a byte order mark not at the start", "\xEF\xBB\xBF\xEF\xBB\xBF" + kTwoTracks,
+       "no FILE line"},
+      {"the last INDEX in the data file's last sector",
+       kTwoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:01:74\n", ""},
+      {"an INDEX past the end of the data file",
+       kTwoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:02:00\n",
+       "line 7: INDEX 01 00:02:00 points past the end of its data file " +
+           (dir.path() / "disc.bin").string() + ", which holds 150 sectors"},
       {"an endless line", "FILE \"disc.bin\" BINARY\nREM " + std::string(5000, 'x') + "\n",
        "line 2 is too long"},
   };

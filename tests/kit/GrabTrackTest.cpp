@@ -109,28 +109,31 @@ TEST_F(GrabTrackTest, EveryAudioTrackIsByteIdenticalToTheImageSectors) {
   }
 }
 
-TEST_F(GrabTrackTest, UnreadableSectorsOfAShortBinBecomeSilenceAtFullLength) {
+// A BIN that ends before the sheet's last track starts is refused when the kit starts, naming
+// the line: no track is listed that no rip can read. One that ends inside its last track gives
+// that track what it holds.
+TEST_F(GrabTrackTest, AShortBinIsRefusedWhereATrackStartsPastItsEndAndShortensTheLastTrack) {
   const std::string cue = MakeCdImage(dir.path(), {{true, 100}, {true, 200}, {true, 100}});
-  // The data file ends 120 sectors into track 2, which the sheet says runs to sector 299.
   fs::resize_file(kit::CueDataFilePath(cue), (100 + 120) * 2352);
-  Open(cue);
+  kit::StartOptions options;
+  options.cdImages = {cue};
+  options.sysfsRoot = "";
+  char text[512] = "";
+  EXPECT_EQ(StarBurn_UpStartEx(options, text, sizeof text), kit::kErrorImage);
+  EXPECT_NE(std::string(text).find("INDEX 01 00:04:00 points past the end of its data file " +
+                                   kit::CueDataFilePath(cue) + ", which holds 220 sectors"),
+            std::string::npos)
+      << text;
+
+  const std::string two = MakeCdImage(dir.path(), {{true, 100}, {true, 200}}, "two");
+  fs::resize_file(kit::CueDataFilePath(two), (100 + 120) * 2352);
+  Open(two);
   const fs::path wav = dir.path() / "short.wav";
   ASSERT_EQ(Grab(2, wav), kit::kOk);
   const auto bytes = ReadFileBytes(wav);
-  ASSERT_EQ(bytes.size(), 44u + 200u * 2352u);
-  const auto readable = BinBytes(cue, 100, 120);
+  ASSERT_EQ(bytes.size(), 44u + 120u * 2352u);
+  const auto readable = BinBytes(two, 100, 120);
   EXPECT_TRUE(std::equal(readable.begin(), readable.end(), bytes.begin() + 44));
-  EXPECT_TRUE(std::all_of(bytes.begin() + 44 + 120 * 2352, bytes.end(),
-                          [](std::uint8_t b) { return b == 0; }));
-
-  // Track 3 starts past the data file's end, where the image's lead-out falls before it: the
-  // table keeps it as one sector, which is silence at once.
-  const fs::path beyond = dir.path() / "beyond.wav";
-  ASSERT_EQ(Grab(3, beyond), kit::kOk);
-  const auto silence = ReadFileBytes(beyond);
-  ASSERT_EQ(silence.size(), 44u + 2352u);
-  EXPECT_TRUE(
-      std::all_of(silence.begin() + 44, silence.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(GrabTrackTest, ReportsProgressInSectorsOfTheTrack) {

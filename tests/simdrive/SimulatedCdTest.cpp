@@ -130,7 +130,7 @@ TEST_F(SimulatedCdTest, UnreadableSectorsBecomeSilenceAndTheRipGoesOn) {
   // Sectors 100..104 of the disc (25..29 of track 2) cannot be read, however often asked.
   auto rip = Simulated(dir.path(), {"audio-cd:" + cue + ",fault=read-error@100-104"}, "merivox-cli",
                        {"rip", "--drive", "0", "--output", (dir.path() / "wav").string()});
-  ASSERT_EQ(rip.status, 0) << rip.err;
+  ASSERT_EQ(rip.status, 3) << rip.err;  // ripped, with silence in it
   const auto files = RippedFiles(rip.out);
   ASSERT_EQ(files.size(), 3u) << rip.out;
   EXPECT_NE(rip.log.find("CHECK 3/11/00"), std::string::npos);

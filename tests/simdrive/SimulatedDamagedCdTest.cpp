@@ -68,6 +68,29 @@ const std::vector<FixtureTrack> kDisc = {
     {true, 75}, {true, 150}, {true, 1}, {true, 75}, {true, 1500}};
 constexpr std::uint32_t kDiscSectors = 1801;
 
+// "MM:SS:FF" of a sector.
+std::string Msf(std::uint32_t sector) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", sector / 4500, sector / 75 % 60, sector % 75);
+  return text;
+}
+
+// What the rip must say of each track the damage reaches: its stderr line and its log line.
+struct TrackDamage {
+  std::uint32_t track, first, last;
+};
+std::vector<TrackDamage> DamagePerTrack(std::uint32_t first, std::uint32_t last) {
+  std::vector<TrackDamage> out;
+  std::uint32_t start = 0;
+  for (std::uint32_t t = 0; t < kDisc.size(); ++t) {
+    const std::uint32_t end = start + kDisc[t].sectors - 1;
+    if (first <= end && last >= start)
+      out.push_back({t + 1, std::max(first, start), std::min(last, end)});
+    start = end + 1;
+  }
+  return out;
+}
+
 struct DamageCase {
   const char* what;
   std::uint32_t first, last;  // the unreadable sectors
@@ -86,6 +109,7 @@ TEST_P(SimulatedDamagedCdTest, ExactlyTheUnreadableSectorsAreSilence) {
   auto rip = Simulated(dir.path(), {"audio-cd:" + cue + fault}, "merivox-cli",
                        {"rip", "--drive", "0", "--output", (dir.path() / "wav").string()});
   ASSERT_NE(rip.status, -1) << "the rip did not end";
+  EXPECT_EQ(rip.status, 3) << rip.err;
   const auto files = RippedFiles(rip.out);
   ASSERT_EQ(files.size(), kDisc.size()) << rip.out << rip.err;
 
@@ -109,6 +133,28 @@ TEST_P(SimulatedDamagedCdTest, ExactlyTheUnreadableSectorsAreSilence) {
   EXPECT_EQ(differing, damaged);
   EXPECT_EQ(silent, damaged);
 
+  // One line per damaged track on standard error, and the same figures in the log.
+  const std::string log = testing_support::ReadText(dir.path() / "wav" / "rip.log");
+  for (const auto& d : DamagePerTrack(c.first, c.last)) {
+    SCOPED_TRACE(d.track);
+    const std::uint32_t n = d.last - d.first + 1;
+    const std::string at = Msf(d.first) + (n > 1 ? "-" + Msf(d.last) : "");
+    EXPECT_NE(rip.err.find("track " + std::to_string(d.track) + ": " + std::to_string(n) +
+                           (n > 1 ? " sectors" : " sector") + " unreadable at " + at +
+                           ", replaced by silence\n"),
+              std::string::npos)
+        << rip.err;
+    EXPECT_NE(
+        log.find("  Silenced sectors: " + std::to_string(n) + " at " + at + " (" +
+                 std::to_string(d.first) + (n > 1 ? "-" + std::to_string(d.last) : "") + ")\n"),
+        std::string::npos)
+        << log;
+  }
+  std::size_t damageLines = 0;
+  for (const auto& line : Lines(rip.err))
+    damageLines += line.find("unreadable at") != std::string::npos;
+  EXPECT_EQ(damageLines, DamagePerTrack(c.first, c.last).size()) << rip.err;
+
   // Each unreadable sector costs at most its ten reads, however many tracks' readers come by
   // it (paranoia's overlap checks reach far into the neighbours).
   for (const auto& [sector, reads] : SingleSectorReads(rip.log)) {
@@ -124,6 +170,76 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"DiscLastSector", 1800, 1800},
                       DamageCase{"LongStretch", 400, 1399}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.what; });
+
+// The whole disc as the rip wrote it, track after track.
+std::vector<std::uint8_t> RippedDisc(const std::vector<std::string>& files) {
+  std::vector<std::uint8_t> disc;
+  for (const auto& f : files) {
+    const auto bytes = ReadFileBytes(f);
+    if (bytes.size() >= kHeader) disc.insert(disc.end(), bytes.begin() + kHeader, bytes.end());
+  }
+  return disc;
+}
+
+TEST(SimulatedCdRip, ACleanRipIsQuietAndItsLogsAreNeverReplaced) {
+  TempDir dir;
+  const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 40}});
+  const fs::path wav = dir.path() / "wav";
+  auto first = Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
+                         {"rip", "--drive", "0", "--output", wav.string()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err.find("unreadable"), std::string::npos) << first.err;
+  const std::string log = testing_support::ReadText(wav / "rip.log");
+  EXPECT_NE(log.find("  Silenced sectors: none\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Read exactly: 2 of 2"), std::string::npos) << log;
+
+  auto second = Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
+                          {"rip", "--drive", "0", "--output", wav.string()});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(testing_support::ReadText(wav / "rip.log"), log);
+  EXPECT_TRUE(fs::exists(wav / "rip-2.log"));
+
+  const fs::path named = dir.path() / "named.log";
+  auto third =
+      Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
+                {"rip", "--drive", "0", "--output", wav.string(), "--log", named.string()});
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_TRUE(fs::exists(named));
+  EXPECT_FALSE(fs::exists(wav / "rip-3.log"));
+}
+
+TEST(SimulatedCdRip, TheReadOffsetIsCorrectedSampleExactly) {
+  const std::vector<FixtureTrack> tracks = {{true, 75}, {true, 40}, {true, 30}};
+  constexpr std::uint32_t kSectors = 145;
+  for (const int offset : {6, -30, 667}) {
+    SCOPED_TRACE(offset);
+    TempDir dir;
+    const std::string cue = MakeCdImage(dir.path(), tracks);
+    const fs::path wav = dir.path() / "wav";
+    auto rip = Simulated(dir.path(), {"audio-cd:" + cue + ",offset=" + std::to_string(offset)},
+                         "merivox-cli",
+                         {"rip", "--drive", "0", "--output", wav.string(), "--read-offset",
+                          (offset > 0 ? "+" : "") + std::to_string(offset)});
+    ASSERT_EQ(rip.status, 0) << rip.err;
+    // The disc's samples exactly, but those the drive cannot deliver (the last `offset` ones
+    // with a drive that delivers late, the first ones with one that delivers early) are zero.
+    auto expected = BinBytes(cue, 0, kSectors);
+    const std::size_t missing = static_cast<std::size_t>(std::abs(offset)) * 4;
+    if (offset > 0)
+      std::fill(expected.end() - static_cast<std::ptrdiff_t>(missing), expected.end(), 0);
+    else
+      std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(missing), 0);
+    const auto ripped = RippedDisc(RippedFiles(rip.out));
+    ASSERT_EQ(ripped.size(), expected.size());
+    EXPECT_TRUE(ripped == expected);
+    const std::string log = testing_support::ReadText(wav / "rip.log");
+    EXPECT_NE(log.find("Samples the drive cannot deliver (zero): " +
+                       (offset > 0 ? "0 at the start, " + std::to_string(offset) + " at the end"
+                                   : std::to_string(-offset) + " at the start, 0 at the end")),
+              std::string::npos)
+        << log;
+  }
+}
 
 // The pid of the program merivox-simdrive runs (its only child).
 pid_t ChildOf(pid_t parent) {

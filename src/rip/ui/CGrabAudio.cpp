@@ -123,9 +123,19 @@ CGrabAudio::CGrabAudio(pages::PageHost& host, SelectedDriveFunction selectedDriv
   connect(m_volumeSlider, &QSlider::valueChanged, this, &CGrabAudio::OnVolumeChanged);
 }
 
+// The page's start: the track list, the disc's tracks in it, the player and the sliders, and
+// the player's position shown as stopped.
 void CGrabAudio::OnInitDialog() {
-  // 1. Report view with full-row selection, several rows selectable, the selection shown also
-  // while the list has no focus; five centred columns.
+  SetUpTrackList();
+  ReadToc();
+  SetUpPlayerButtons();
+  SetUpSliders();
+  UpdatePosition();
+}
+
+// A report view with full-row selection, several rows selectable, the selection shown also
+// while the list has no focus; five centred columns.
+void CGrabAudio::SetUpTrackList() {
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setRootIsDecorated(false);
@@ -143,33 +153,31 @@ void CGrabAudio::OnInitDialog() {
     m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   }
   m_list->header()->setStretchLastSection(false);
+}
 
-  // 2. The disc.
-  ReadToc();
-
-  // 3. The player buttons draw their icons instead of a caption.
+// The player buttons draw their icons instead of a caption.
+void CGrabAudio::SetUpPlayerButtons() {
   for (size_t i = 0; i < std::size(kPlayerButtons); ++i) {
     auto* button = Control<QPushButton>(kPlayerButtons[i].control);
     m_buttons[i]->AttachControl(button);
     m_buttons[i]->SetImage(kPlayerButtons[i].icon, 0, true, controls::kImageIcon);
     button->setText(QString());
   }
+}
 
-  // 4. Ranges.
+// The position's range; the volume's range and level (the larger of the first two channels),
+// or a disabled slider where there is no mixer.
+void CGrabAudio::SetUpSliders() {
   m_positionBar->setRange(0, kPositionRange);
   m_positionSlider->setRange(0, kPositionRange);
   m_positionSlider->setPageStep(1000);
   if (m_volume->Available()) {
     m_volumeSlider->setRange(static_cast<int>(m_volume->Minimum()),
                              static_cast<int>(m_volume->Maximum()));
-    // 5. The larger of the first two channels.
     m_volumeSlider->setValue(static_cast<int>(m_volume->CurrentLevel()));
   } else {
     m_volumeSlider->setEnabled(false);
   }
-
-  // 6. "stopped".
-  UpdatePosition();
 }
 
 CGrabAudio::~CGrabAudio() {

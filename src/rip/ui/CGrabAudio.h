@@ -94,6 +94,9 @@ class CGrabAudio : public pages::CPage {
   template <typename T = QWidget>
   T* Control(int id) const;
   void OnInitDialog();
+  void SetUpTrackList();
+  void SetUpPlayerButtons();
+  void SetUpSliders();
   bool Playing();
   void StopTimer();
 
