@@ -352,8 +352,16 @@ int BurnRun::Run() {
                   "The DVD-Video zone could not be made (" + why +
                       "): burn again, or burn without the DVD-Video zone.");
     }
-    std::uint64_t zoneSectors = 0;
-    for (const dvdv::ZoneFile& file : zone_->Files()) zoneSectors += SectorsOf(file.sizeBytes) + 1;
+    std::uint64_t zoneSectors = 0, zoneBytes = 0;
+    for (const dvdv::ZoneFile& file : zone_->Files()) {
+      zoneSectors += SectorsOf(file.sizeBytes) + 1;
+      zoneBytes += file.sizeBytes;
+    }
+    char made[160];
+    std::snprintf(made, sizeof made, "%s (encoding %.1f s, dvdauthor %.1f s)",
+                  advice::ReadableSize(zoneBytes).c_str(), zone_->EncodeSeconds(),
+                  zone_->StructureSeconds());
+    Log(std::string(kLogVideoZoneMade) + made);
     if (const auto failed = CheckZonesFit(imageSectors, zoneSectors, zoneIsLpcm, medium, p_.drive))
       return Fail(failed->text, failed->advice);
     if (Finished()) return kBurnFailed;

@@ -60,6 +60,9 @@ inline constexpr const char* kLogCreateGroup = "Creating group %d";
 inline constexpr const char* kLogProcessing = "Processing %s";
 inline constexpr const char* kLogCreateTree = "Creating UDF tree";
 inline constexpr const char* kLogCreateVideoZone = "Creating the DVD-Video zone";
+// Followed by its size and where the time went: "DVD-Video zone made: 212 MB (encoding 12.3 s,
+// dvdauthor 1.1 s)".
+inline constexpr const char* kLogVideoZoneMade = "DVD-Video zone made: ";
 inline constexpr const char* kLogOpc =
     "Sending OPC (Optimum Power Calibration) for current write speed on DVD burner device and "
     "current DVD media.";
