@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <cerrno>
 
 namespace app {
@@ -55,6 +59,22 @@ void TerminationSignals::SetWindow(QWidget* window) {
 void TerminationSignals::OnSignalled() {
   char bytes[64];
   while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
+  }
+  Terminate();
+}
+
+void TerminationSignals::Terminate() {
+  // An open message box (the start-up's "Not find devices", a question) runs an event loop of its
+  // own that would hold the close back until someone answers it: it is answered as its Escape
+  // key would, and the close comes once its caller has gone on. Other dialogs (a rip's progress)
+  // stay: the frame's own close decides about the work they show.
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (QAbstractButton* escape = box->escapeButton())
+      escape->click();
+    else
+      box->reject();
+    QTimer::singleShot(kRetry, this, &TerminationSignals::Terminate);
+    return;
   }
   // The frame's own close decides: it refuses while the burn page is shown or a rip runs.
   if (window_)

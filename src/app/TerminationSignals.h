@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// SIGTERM and SIGHUP (a logout, a service manager, kill) ask the frame to close exactly as the
-// user's close does: allowed, the pages go and the working directory with them; while a rip or a
-// burn runs the frame refuses the close and the signal changes nothing. The handler only writes
-// a byte into a pipe; the close itself runs on the UI thread, from the event loop.
+// SIGTERM and SIGHUP (a logout, a service manager, kill) close any open message box and ask the
+// frame to close exactly as the user's close does: allowed, the pages go and the working directory
+// with them; while a rip or a burn runs the frame refuses the close and the signal changes nothing.
+// The handler only writes a byte into a pipe; the close itself runs on the UI thread, from the
+// event loop.
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +27,9 @@ class TerminationSignals : public QObject {
 
  private:
   void OnSignalled();
+  // Closes the open message box, if any, and tries again shortly; else closes the frame.
+  void Terminate();
+  static constexpr int kRetry = 50;  // milliseconds
 
   QPointer<QWidget> window_;
   bool pending_ = false;  // signalled before there was a window

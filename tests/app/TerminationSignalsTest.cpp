@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "compilation/WorkingDirectory.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -45,6 +50,38 @@ TEST(TerminationSignals, CloseTheDesktopProgramAndRemoveItsWorkingDirectory) {
     EXPECT_FALSE(fs::exists(base)) << "the working directory went with the program";
     EXPECT_FALSE(fs::exists(iso)) << "nothing was written";
   }
+}
+
+// Whether process `pid` catches SIGTERM (its handler is in place).
+bool CatchesTerm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  return false;
+}
+
+// Without a drive the program starts with its "Not find devices" box open: a SIGTERM then
+// answers the box and ends the program as its close does, instead of waiting for someone to
+// answer it.
+TEST(TerminationSignals, CloseTheStartUpBoxAndEndTheProgram) {
+  testing_support::ScratchTmp tmp;
+  const std::string program = std::string(std::getenv("MERIVOX_BIN_DIR")) + "/merivox";
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  ASSERT_TRUE(Eventually([&] { return CatchesTerm(pid); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box opens meanwhile
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  const bool ended = Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program still waited for its box to be answered";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(compilation::BaseDirectoryPath()));
 }
 
 }  // namespace
