@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "controls/CVersionInfo.h"
+#include "merivox/Version.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/MessageBox.h"
 #include "ui_100.h"
@@ -55,16 +56,16 @@ CAboutBox::CAboutBox(QWidget* parent, std::string programFile)
 
 CAboutBox::~CAboutBox() = default;
 
-QString CAboutBox::VersionLine(const std::string& programFile) {
+QString CAboutBox::VersionLine(const std::string& programFile, const std::string& suffix) {
   CVersionInfo info;
   info.Open(programFile.c_str());
   char comments[256] = {};
   info.QueryString("Comments", comments, sizeof comments);
   const platform::FixedVersionInfo& fixed = info.FixedInfo();
   char line[512];
-  std::snprintf(line, sizeof line, "%i.%i.%i.%i (x86) - %s", int(fixed.productVersionMS >> 16),
+  std::snprintf(line, sizeof line, "%i.%i.%i.%i%s (x86) - %s", int(fixed.productVersionMS >> 16),
                 int(fixed.productVersionMS & 0xFFFF), int(fixed.productVersionLS & 0xFFFF),
-                int(fixed.productVersionLS >> 16), comments);
+                int(fixed.productVersionLS >> 16), suffix.c_str(), comments);
   return QString::fromUtf8(line);
 }
 
@@ -82,8 +83,13 @@ bool CAboutBox::OnInitDialog() {
   }
   setWindowTitle(QStringLiteral("About ") + platform::kAppTitle);
   if (auto* version = Control(this, 1056)) {
-    static_cast<QLabel*>(version)->setText(VersionLine(m_programFile));
+    // The running program's own git suffix, when the box shows the running program.
+    const bool running = m_programFile == platform::ModuleFileName();
+    static_cast<QLabel*>(version)->setText(
+        VersionLine(m_programFile, running ? merivox::VersionSuffix() : ""));
   }
+  if (auto* copyright = Control(this, 1055))
+    static_cast<QLabel*>(copyright)->setText(QString::fromUtf8(kCopyrightLine));
 
   const std::string mailto = std::string("mailto:") + kMailAddress;
   m_webLink.SetText(kWebAddress);
@@ -97,6 +103,17 @@ bool CAboutBox::OnInitDialog() {
   m_textFont = CellHeightFont("Arial", 15, true);
   for (int id : {1049, 1050, 1051, 1052, 1053, 1055, 1056}) {
     if (QWidget* control = Control(this, id)) control->setFont(m_textFont);
+  }
+  // A line longer than its label (a git build's version, the licence) takes a smaller font
+  // rather than being cut.
+  for (int id : {1055, 1056}) {
+    auto* label = static_cast<QLabel*>(Control(this, id));
+    if (!label) continue;
+    QFont font = m_textFont;
+    while (font.pixelSize() > 8 &&
+           QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+      font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
   }
   m_titleFont = CellHeightFont("Arial", 25, true);
   if (auto* title = static_cast<QLabel*>(Control(this, 1054))) {

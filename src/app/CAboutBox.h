@@ -33,8 +33,12 @@ class CAboutBox : public QDialog {
   explicit CAboutBox(QWidget* parent = nullptr, std::string programFile = {});
   ~CAboutBox() override;
 
-  // The version line "major.minor.release.build (x86) - comments" of a program file.
-  static QString VersionLine(const std::string& programFile);
+  // The version line "major.minor.release.build (x86) - comments" of a program file; `suffix`
+  // (a git build's "~git20261218223000.abc1234") follows the four numbers.
+  static QString VersionLine(const std::string& programFile, const std::string& suffix = {});
+  // The copyright line, naming the licence.
+  static constexpr const char* kCopyrightLine =
+      "\u00a9 2026\u20132027 The Merivox developers, GPL-3.0-or-later";
 
  protected:
   void paintEvent(QPaintEvent* event) override;

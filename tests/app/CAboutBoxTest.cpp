@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/CAboutBox.h"
+#include "merivox/Version.h"
 #include "platform/FileVersionInfo.h"
 #include "platform/VersionBlock.h"
 #include "platform/ui/ShellExecuteQt.h"
@@ -58,6 +59,25 @@ TEST_F(CAboutBoxTest, VersionLineWithAndWithoutComments) {
       EXPECT_EQ(line, "3.1.4.1592 (x86) - " + QString(255, 'c'));  // Comments cut to 255
     }
   }
+}
+
+// A git build's suffix follows the four numbers on the same line, which keeps to its label's
+// width; the copyright line names the licence.
+TEST_F(CAboutBoxTest, GitSuffixAfterTheFourNumbersAndTheLicence) {
+  const std::string program = Program("git", {{"Comments", "2027-01-02"}});
+  EXPECT_EQ(CAboutBox::VersionLine(program, "~git20270102003250.62c31d5"),
+            "3.1.4.1592~git20270102003250.62c31d5 (x86) - 2027-01-02");
+  CAboutBox box;  // the running program: this test, without a version block
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  auto* version = box.findChild<QLabel*>("ctl1056");
+  EXPECT_TRUE(version->text().startsWith(QString("0.0.0.0") + merivox::VersionSuffix() + " (x86)"))
+      << version->text().toStdString();
+  auto* copyright = box.findChild<QLabel*>("ctl1055");
+  EXPECT_TRUE(copyright->text().contains("GPL-3.0-or-later")) << copyright->text().toStdString();
+  for (QLabel* label : {version, copyright})
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
 }
 
 TEST_F(CAboutBoxTest, ShowsTheRunningProgramsOwnBlock) {

@@ -19,6 +19,7 @@
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "controls/ControlLookup.h"
+#include "merivox/Version.h"
 #include "platform/ui/HtmlHelpQt.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -92,7 +93,8 @@ TEST_F(FrameAboutHelpTest, ButtonAndMenuOpenTheSameAboutBox) {
     EXPECT_EQ(s.parent, frame_.get());
   }
   EXPECT_EQ(fromButton.version, fromMenu.version);
-  EXPECT_TRUE(fromButton.version.startsWith("0.0.0.0 (x86) - "))
+  EXPECT_TRUE(
+      fromButton.version.startsWith(QString("0.0.0.0") + merivox::VersionSuffix() + " (x86) - "))
       << fromButton.version.toStdString();
 }
 
