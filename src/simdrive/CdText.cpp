@@ -55,10 +55,10 @@ struct Packs {
 
 }  // namespace
 
-std::uint16_t CdTextCrc(const std::uint8_t* pack) {
+std::uint16_t Crc16(const std::uint8_t* bytes, std::size_t n) {
   std::uint16_t crc = 0;
-  for (int i = 0; i < 16; ++i) {
-    crc ^= static_cast<std::uint16_t>(pack[i] << 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= static_cast<std::uint16_t>(bytes[i] << 8);
     for (int bit = 0; bit < 8; ++bit)
       crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
   }

@@ -368,8 +368,107 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
       *static_cast<std::uint64_t*>(arg) = r.Good() ? (std::uint64_t{GetBE32(cap)} + 1) * 2048 : 0;
       return io.Result(0);
     }
+    case CDROMSUBCHNL: {
+      Ioctl io(drive, "CDROMSUBCHNL", log);
+      auto* sc = static_cast<cdrom_subchnl*>(arg);
+      std::uint8_t q[16] = {};
+      ScsiReply r = io.Command({0x42, 0x02, 0x40, 0x01, 0, 0, 0, 0, 16, 0},
+                               DataDirection::FromDevice, q, sizeof q);
+      if (!r.Good()) return io.FailFor(r);
+      sc->cdsc_audiostatus = q[1];
+      sc->cdsc_adr = q[5] >> 4;
+      sc->cdsc_ctrl = q[5] & 0x0F;
+      sc->cdsc_trk = q[6];
+      sc->cdsc_ind = q[7];
+      auto put = [&](cdrom_addr* a, const std::uint8_t* msf, bool relative) {
+        if (sc->cdsc_format == CDROM_MSF) {
+          a->msf.minute = msf[1];
+          a->msf.second = msf[2];
+          a->msf.frame = msf[3];
+        } else {
+          const int sectors = (msf[1] * 60 + msf[2]) * 75 + msf[3];
+          a->lba = relative ? sectors : sectors - 150;
+        }
+      };
+      put(&sc->cdsc_absaddr, q + 8, false);
+      put(&sc->cdsc_reladdr, q + 12, true);
+      return io.Result(0);
+    }
+    case CDROM_GET_MCN: {
+      Ioctl io(drive, "CDROM_GET_MCN", log);
+      auto* mcn = static_cast<cdrom_mcn*>(arg);
+      std::uint8_t reply[24] = {};
+      ScsiReply r = io.Command({0x42, 0x00, 0x40, 0x02, 0, 0, 0, 0, 24, 0},
+                               DataDirection::FromDevice, reply, sizeof reply);
+      if (!r.Good()) return io.FailFor(r);
+      std::memcpy(mcn->medium_catalog_number, reply + 9, 13);
+      mcn->medium_catalog_number[13] = 0;
+      return io.Result(0);
+    }
+    case DVD_READ_STRUCT: {
+      Ioctl io(drive, "DVD_READ_STRUCT", log);
+      auto* st = static_cast<dvd_struct*>(arg);
+      if (st->type != DVD_STRUCT_PHYSICAL && st->type != DVD_STRUCT_COPYRIGHT)
+        return io.Fail(EINVAL);
+      const std::uint8_t layer =
+          st->type == DVD_STRUCT_PHYSICAL ? st->physical.layer_num : st->copyright.layer_num;
+      std::uint8_t b[4 + 2048] = {};
+      ScsiReply r = io.Command(
+          {0xAD, 0, 0, 0, 0, 0, layer, static_cast<std::uint8_t>(st->type), 0x08, 0x04, 0, 0},
+          DataDirection::FromDevice, b, sizeof b);
+      if (!r.Good()) return io.FailFor(r);
+      if (st->type == DVD_STRUCT_COPYRIGHT) {
+        st->copyright.cpst = b[4];
+        st->copyright.rmi = b[5];
+        return io.Result(0);
+      }
+      if (layer >= DVD_LAYERS) return io.Fail(EINVAL);
+      const std::uint8_t* base = b + 4;
+      dvd_layer* l = &st->physical.layer[layer];
+      l->book_version = base[0] & 0x0F;
+      l->book_type = base[0] >> 4;
+      l->min_rate = base[1] & 0x0F;
+      l->disc_size = base[1] >> 4;
+      l->layer_type = base[2] & 0x0F;
+      l->track_path = (base[2] >> 4) & 1;
+      l->nlayers = (base[2] >> 5) & 3;
+      l->track_density = base[3] & 0x0F;
+      l->linear_density = base[3] >> 4;
+      l->start_sector = static_cast<unsigned>(base[5] << 16 | base[6] << 8 | base[7]);
+      l->end_sector = static_cast<unsigned>(base[9] << 16 | base[10] << 8 | base[11]);
+      l->end_sector_l0 = static_cast<unsigned>(base[13] << 16 | base[14] << 8 | base[15]);
+      l->bca = base[16] >> 7;
+      return io.Result(0);
+    }
+    case CDROM_LAST_WRITTEN: {
+      Ioctl io(drive, "CDROM_LAST_WRITTEN", log);
+      std::uint8_t cap[8] = {};
+      ScsiReply r =
+          io.Command({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, DataDirection::FromDevice, cap, 8);
+      if (!r.Good()) return io.FailFor(r);
+      *static_cast<long*>(arg) = static_cast<long>(GetBE32(cap));
+      return io.Result(0);
+    }
+    case BLKFLSBUF: {
+      // Dropping the device's buffered blocks is the administrator's; there are none.
+      Ioctl io(drive, "BLKFLSBUF", log);
+      return Administrator() ? io.Result(0) : io.Fail(EACCES);
+    }
     case BLKRRPART: {
       Ioctl io(drive, "BLKRRPART", log);
+      return io.Result(0);
+    }
+    case SG_GET_SG_TABLESIZE: {
+      // The sg driver's; the CD-ROM driver answers it as an unknown ioctl.
+      Ioctl io(drive, "SG_GET_SG_TABLESIZE (the sg driver's)", log);
+      return io.Fail(ENOTTY);
+    }
+    case CDROMVOLREAD: {
+      // No loudspeaker output: both channels at full volume, as after power-on.
+      Ioctl io(drive, "CDROMVOLREAD", log);
+      auto* v = static_cast<cdrom_volctrl*>(arg);
+      v->channel0 = v->channel1 = 0xFF;
+      v->channel2 = v->channel3 = 0;
       return io.Result(0);
     }
     case HDIO_GET_IDENTITY: {

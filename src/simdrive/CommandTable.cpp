@@ -34,6 +34,11 @@ const MmcDrive::Command MmcDrive::kCommands[] = {
     {0x25, "READ CAPACITY",                     10, true,  true,  &MmcDrive::ReadCapacity},
     {0xAD, "READ DVD STRUCTURE",                12, true,  true,  &MmcDrive::ReadDvdStructure},
     {0x42, "READ SUB-CHANNEL",                  10, true,  true,  &MmcDrive::ReadSubChannel},
+    {0x45, "PLAY AUDIO(10)",                    10, true,  true,  &MmcDrive::PlayAudio10},
+    {0x47, "PLAY AUDIO MSF",                    10, true,  true,  &MmcDrive::PlayAudioMsf},
+    {0x4B, "PAUSE/RESUME",                      10, true,  true,  &MmcDrive::PauseResume},
+    {0x4E, "STOP PLAY/SCAN",                    10, true,  true,  &MmcDrive::StopPlayScan},
+    {0x3C, "READ BUFFER",                       10, false, true,  &MmcDrive::ReadBuffer},
     {0x5C, "READ BUFFER CAPACITY",              10, true,  true,  &MmcDrive::ReadBufferCapacity},
     // Reading.
     {0xBE, "READ CD",                           12, true,  true,  &MmcDrive::ReadCd},

@@ -150,18 +150,21 @@ ScsiReply MmcDrive::ModeSense(const CommandIo& io) {
     std::vector<std::uint8_t> p(32 + 4 * 2, 0);
     p[0] = 0x2A;
     p[1] = static_cast<std::uint8_t>(p.size() - 2);
-    p[2] = 0x3F;  // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
+    p[2] = 0x1F;  // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R
     p[3] = 0x17;  // writes CD-R, CD-RW, test write, DVD-R
-    p[4] = 0x71;  // audio play, mode 2 form 1 and 2, multi-session
-    p[5] = 0x03;  // CD-DA commands, accurate stream
+    p[4] = 0xF1;  // audio play, mode 2 form 1 and 2, multi-session, buffer underrun free
+    p[5] = 0x73;  // CD-DA commands, accurate stream, C2 pointers, ISRC, UPC
     p[6] = static_cast<std::uint8_t>(0x29 | (state_->prevent ? 0x02 : 0));  // tray, eject, lock
-    p[7] = 0x03;            // separate volume and mute
-    PutBE16(&p[8], 7056);   // 40x CD (obsolete field)
-    PutBE16(&p[10], 256);   // volume levels
-    PutBE16(&p[12], 2048);  // buffer size in KiB
-    PutBE16(&p[14], 7056);
-    PutBE16(&p[18], 7056);
-    PutBE16(&p[20], 7056);
+    p[7] = 0x03;  // separate volume and mute
+    // Speeds in kB/s: 40x CD, 16x DVD for the medium in the drive; the maximum and current
+    // read and write speeds agree with the descriptors below and with GET PERFORMANCE.
+    const std::uint16_t fast = IsCd() ? 7056 : 22160;
+    PutBE16(&p[8], fast);                    // maximum read speed (obsolete field)
+    PutBE16(&p[10], 256);                    // volume levels
+    PutBE16(&p[12], 2048);                   // buffer size in KiB
+    PutBE16(&p[14], fast);                   // current read speed
+    PutBE16(&p[18], fast);                   // maximum write speed
+    PutBE16(&p[20], fast);                   // current write speed
     PutBE16(&p[28], IsCd() ? 7056 : 22160);  // current write speed: 40x CD, 16x DVD
     PutBE16(&p[30], 2);                      // write speed descriptors
     PutBE16(&p[32 + 2], IsCd() ? 7056 : 22160);

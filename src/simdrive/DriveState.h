@@ -53,6 +53,9 @@ struct DriveState {
   TrackExtent tracks[kMaxTracks];
   // The last MODE SELECT of the write parameters page (05), as sent.
   std::uint8_t writePage[64];
+  // PLAY AUDIO: where play is (or started, while playing), where it ends, when it started.
+  std::uint32_t playState, playAt, playEnd;
+  std::uint64_t playStartMs;
   // Reads of each flaky sector so far, in the order of the faults' ranges.
   std::uint8_t flakyReads[kMaxFlakySectors];
 };

@@ -181,7 +181,16 @@ MmcDrive* DriveOfNode(const char* path) {
 // Paths below the simulated sysfs entries move into the run's directory; "" for any other.
 std::string SysfsPath(const char* path) {
   if (!path || std::strncmp(path, "/sys/", 5) != 0) return {};
+  // The block class, the drives' own devices, and the entries by device number (11:N) and by
+  // name (block/srN) of the drives; the machine's other entries stay as they are.
   static const char* const kPrefixes[] = {"/sys/class/block", "/sys/devices/merivox-simdrive"};
+  for (const char* prefix : {"/sys/dev/block/11:", "/sys/block/sr"}) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(path, prefix, n) == 0 && path[n] >= '0' && path[n] <= '9') {
+      Simulation* sim = Sim();
+      return sim ? sim->dir + path : std::string();
+    }
+  }
   for (const char* prefix : kPrefixes) {
     const std::size_t n = std::strlen(prefix);
     if (std::strncmp(path, prefix, n) == 0 && (path[n] == '\0' || path[n] == '/')) {

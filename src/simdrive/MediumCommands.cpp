@@ -2,6 +2,7 @@
 // What the medium holds: READ DISC INFORMATION, READ TRACK INFORMATION, READ TOC/PMA/ATIP,
 // READ CAPACITY, READ FORMAT CAPACITIES, READ DVD STRUCTURE, READ SUB-CHANNEL.
 
+#include <cstring>
 #include <vector>
 
 #include "simdrive/MmcCommon.h"
@@ -331,6 +332,45 @@ ScsiReply MmcDrive::ReadDvdStructure(const CommandIo& io) {
   const std::uint32_t length = io.length;
   if (!IsDvd()) return Check(sense::kCannotReadIncompatibleFormat);
   const std::uint8_t format = cdb[7];
+  const auto profile = static_cast<Profile>(state_->profile);
+  const bool minus = profile == Profile::DvdR || profile == Profile::DvdRDl ||
+                     profile == Profile::DvdRwSequential || profile == Profile::DvdRwOverwrite;
+  const bool plus = profile == Profile::DvdPlusR || profile == Profile::DvdPlusRw;
+  auto structure = [&](std::size_t bytes, auto fill) {
+    std::vector<std::uint8_t> d(4 + bytes, 0);
+    PutBE16(&d[0], static_cast<std::uint32_t>(d.size() - 2));
+    fill(d.data() + 4);
+    return Deliver(d, data, length, GetBE16(cdb + 8));
+  };
+  if (format == 0x01)  // copyright: no protection, all regions
+    return structure(4, [](std::uint8_t*) {});
+  if (format == 0x0E && minus) {  // pre-recorded information: the disc maker's field
+    return structure(24, [](std::uint8_t* f) {
+      f[0] = 1;   // field ID 1: application code, disc physical code, last address
+      f[8] = 2;   // field ID 2: opc
+      f[16] = 3;  // field ID 3: manufacturer ID, first part
+      std::memcpy(f + 17, "MERIVOX", 6);
+    });
+  }
+  if (format == 0x11 && plus) {  // ADIP information: disc and manufacturer IDs, media type
+    return structure(256, [&](std::uint8_t* f) {
+      f[0] = profile == Profile::DvdPlusR ? 0xA1 : 0x92;  // book type and version
+      f[1] = 0x0F;                                        // 120 mm, maximum rate not specified
+      f[2] = 0x01;                                        // one layer, recordable
+      std::memcpy(f + 19, "MERIVOX\0", 8);                // disc manufacturer ID
+      std::memcpy(f + 27, "SIM", 3);                      // media type ID
+    });
+  }
+  if (format == 0xFF) {  // the structures this medium offers
+    return structure(4 * 3, [&](std::uint8_t* f) {
+      const std::uint8_t offered[] = {0x00, 0x01, static_cast<std::uint8_t>(plus ? 0x11 : 0x0E)};
+      for (int i = 0; i < 3; ++i) {
+        f[i * 4] = offered[i];
+        f[i * 4 + 1] = 0x40;  // readable with READ DVD STRUCTURE
+        PutBE16(f + i * 4 + 2, offered[i] == 0x11 ? 256 + 4 : offered[i] == 0x0E ? 28 : 8);
+      }
+    });
+  }
   if (format != 0x00) return Check(sense::kInvalidFieldInCdb);
   std::vector<std::uint8_t> d(4 + 17, 0);
   PutBE16(&d[0], static_cast<std::uint32_t>(d.size() - 2));
@@ -347,17 +387,6 @@ ScsiReply MmcDrive::ReadDvdStructure(const CommandIo& io) {
   PutBE32(&d[8], 0x030000);
   PutBE32(&d[12], 0x030000 + state_->capacity - 1);
   return Deliver(d, data, length, GetBE16(cdb + 8));
-}
-
-ScsiReply MmcDrive::ReadSubChannel(const CommandIo& io) {
-  const std::uint8_t* cdb = io.cdb;
-  std::uint8_t* data = io.data;
-  const std::uint32_t length = io.length;
-  // Only the current-position header: no audio plays through the drive's own output.
-  std::vector<std::uint8_t> d(4, 0);
-  d[1] = 0x15;  // no current audio status
-  (void)cdb;
-  return Deliver(d, data, length, GetBE16(cdb + 7));
 }
 
 }  // namespace simdrive

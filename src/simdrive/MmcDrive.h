@@ -112,7 +112,25 @@ class MmcDrive {
   ScsiReply ReadCapacity(const CommandIo& io);
   ScsiReply ReadFormatCapacities(const CommandIo& io);
   ScsiReply ReadDvdStructure(const CommandIo& io);
+  // Audio and subchannel (AudioCommands.cpp).
   ScsiReply ReadSubChannel(const CommandIo& io);
+  struct QPosition {
+    std::uint8_t track = 0, index = 1, control = 0;
+    std::uint32_t absolute = 0;  // the sector
+    std::uint32_t relative = 0;  // into the track, or in a pregap until the track starts
+  };
+  QPosition PositionAt(std::uint32_t sector) const;
+  void QFrame(std::uint32_t sector, std::uint8_t* q) const;  // 12 bytes with the CRC
+  // The subchannel READ CD returns for `selection` 1 (raw P-W, 96 bytes), 2 (formatted Q, 16)
+  // or 4 (R-W, 96).
+  void Subchannel(std::uint32_t sector, std::uint8_t selection, std::uint8_t* out) const;
+  std::uint32_t PlayPosition() const;
+  ScsiReply StartPlay(std::uint32_t from, std::uint32_t sectors);
+  ScsiReply PlayAudio10(const CommandIo& io);
+  ScsiReply PlayAudioMsf(const CommandIo& io);
+  ScsiReply PauseResume(const CommandIo& io);
+  ScsiReply StopPlayScan(const CommandIo& io);
+  ScsiReply ReadBuffer(const CommandIo& io);
   // Reading (ReadCommands.cpp).
   ScsiReply ReadCd(const CommandIo& io);
   ScsiReply Read10(const CommandIo& io);
@@ -135,6 +153,7 @@ class MmcDrive {
   ScsiReply Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data,
                   std::uint32_t length);
   ScsiReply SynchronizeCache(const CommandIo& io);
+  void PadLastBlock();  // before a DVD track is closed
   ScsiReply SendOpcInformation(const CommandIo& io);
   ScsiReply ReserveTrack(const CommandIo& io);
   ScsiReply CloseTrackSession(const CommandIo& io);

@@ -117,7 +117,10 @@ ScsiReply MmcDrive::ReadCd(const CommandIo& io) {
   const std::uint32_t lba = GetBE32(cdb + 2);
   const std::uint32_t count = Get24(cdb + 6);
   const std::uint8_t fields = cdb[9];
-  if ((cdb[10] & 0x07) != 0) return Check(sense::kInvalidFieldInCdb);  // no subchannel data
+  // Subchannel: none, raw P-W (96 bytes), formatted Q (16) or R-W (96).
+  const std::uint8_t selection = cdb[10] & 0x07;
+  if (selection == 3 || selection > 4) return Check(sense::kInvalidFieldInCdb);
+  const std::uint32_t subBytes = selection == 0 ? 0 : selection == 2 ? 16 : 96;
   if (!cd_) {
     if (!IsCd()) return Check(sense::kIllegalModeForTrack);  // not a CD
   }
@@ -151,10 +154,11 @@ ScsiReply MmcDrive::ReadCd(const CommandIo& io) {
     } else if (fields & 0xF8) {
       bytes = kRawBytes;
     }
-    std::uint32_t total = bytes + c2;
+    std::uint32_t total = bytes + c2 + subBytes;
     if (done + total > length) return Good(done);  // the caller's buffer is full
     if (bytes) std::memcpy(data + done, out, bytes);
     if (c2) std::memset(data + done + bytes, 0, c2);
+    if (subBytes) Subchannel(sector, selection, data + done + bytes + c2);
     done += total;
   }
   return Good(done);

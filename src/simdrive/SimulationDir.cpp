@@ -69,9 +69,14 @@ bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& dr
         root / "sys/devices/merivox-simdrive" / ("host" + n) / ("target" + n + ":0:0") / address;
     fs::create_directories(device / "scsi_device" / address, ec);
     fs::create_directories(device / "block" / ("sr" + n), ec);
+    const fs::path block = device / "block" / ("sr" + n);
     if (ec || !WriteText(device / "type", "5\n") || !WriteText(device / "vendor", "MERIVOX \n") ||
         !WriteText(device / "model", "SIMULATED DRIVE \n") ||
-        !WriteText(device / "rev", "1.0 \n")) {
+        !WriteText(device / "rev", "1.0 \n") || !WriteText(block / "dev", "11:" + n + "\n") ||
+        !WriteText(block / "removable", "1\n") || !WriteText(block / "ro", "0\n") ||
+        !WriteText(block / "size", "0\n") ||
+        !WriteText(block / "uevent",
+                   "MAJOR=11\nMINOR=" + n + "\nDEVNAME=sr" + n + "\nDEVTYPE=disk\n")) {
       *error = "cannot write the sysfs entries in " + dir;
       return false;
     }
@@ -79,6 +84,12 @@ bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& dr
     fs::create_directory_symlink(fs::path("../../devices/merivox-simdrive") / ("host" + n) /
                                      ("target" + n + ":0:0") / address / "block" / ("sr" + n),
                                  root / "sys/class/block" / ("sr" + n), ec);
+    const fs::path target = fs::path("devices/merivox-simdrive") / ("host" + n) /
+                            ("target" + n + ":0:0") / address / "block" / ("sr" + n);
+    fs::create_directories(root / "sys/dev/block", ec);
+    fs::create_directories(root / "sys/block", ec);
+    fs::create_directory_symlink("../.." / target, root / "sys/dev/block" / ("11:" + n), ec);
+    fs::create_directory_symlink(".." / target, root / "sys/block" / ("sr" + n), ec);
     if (ec) {
       *error = "cannot link the sysfs entries in " + dir + ": " + ec.message();
       return false;

@@ -2,6 +2,7 @@
 // Writing the medium: WRITE(10) and WRITE(12), SYNCHRONIZE CACHE, RESERVE TRACK, CLOSE
 // TRACK/SESSION, BLANK, FORMAT UNIT, SEND OPC INFORMATION.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,10 +26,6 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
     if (state_->status == DiscStatus::Complete)
       return Check(sense::kInvalidAddressForWrite);  // finalized
     if (lba != state_->nextWritable) return Check(sense::kInvalidAddressForWrite);
-    const auto p = static_cast<Profile>(state_->profile);
-    const bool dvdSequential = p == Profile::DvdR || p == Profile::DvdRDl ||
-                               p == Profile::DvdPlusR || p == Profile::DvdRwSequential;
-    if (dvdSequential && count % kDvdBlockSectors != 0) return Check(sense::kInvalidFieldInCdb);
     if (state_->reservedSectors && lba + count > state_->openTrackStart + state_->reservedSectors)
       return Check(sense::kInvalidAddressForWrite);
     // A minimally blanked DVD-RW takes one session written at once, into a reservation.
@@ -64,7 +61,9 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
 ScsiReply MmcDrive::SynchronizeCache(const CommandIo&) {
   // A track written at once (session at once, into a reservation) is closed with the disc
   // when its last sector has reached the medium: the drive writes the lead-out itself.
-  const bool sessionAtOnce = (state_->writePage[2] & 0x0F) == 2;
+  // DVD+R has no write parameters: its reservations stay open until CLOSE TRACK/SESSION.
+  const bool sessionAtOnce = (state_->writePage[2] & 0x0F) == 2 &&
+                             static_cast<Profile>(state_->profile) != Profile::DvdPlusR;
   if (!cd_ && !IsOverwritable() && sessionAtOnce && state_->reservedSectors &&
       state_->nextWritable == state_->openTrackStart + state_->reservedSectors &&
       state_->closedTracks < kMaxTracks) {
@@ -99,6 +98,7 @@ ScsiReply MmcDrive::CloseTrackSession(const CommandIo& io) {
   if (function == 1 || ((function == 2 || function >= 5) && openTrack)) {  // close the track
     if (openTrack) {
       if (state_->closedTracks >= kMaxTracks) return Check(sense::kNoMoreTrackReservations);
+      PadLastBlock();
       state_->tracks[state_->closedTracks++] = {state_->openTrackStart,
                                                 state_->nextWritable - state_->openTrackStart,
                                                 state_->closedSessions + 1};
@@ -174,6 +174,19 @@ ScsiReply MmcDrive::FormatUnit(const CommandIo& io) {
     return Good(12);
   }
   return Check(sense::kInvalidFieldInParameterList);
+}
+
+void MmcDrive::PadLastBlock() {
+  // A DVD is recorded in whole ECC blocks: a track whose last write ended inside one is closed
+  // with the rest of that block written as zeros.
+  if (IsCd() || state_->nextWritable % kDvdBlockSectors == 0) return;
+  const std::uint32_t end =
+      (state_->nextWritable + kDvdBlockSectors - 1) / kDvdBlockSectors * kDvdBlockSectors;
+  struct stat st {};
+  const off_t bytes = static_cast<off_t>(std::uint64_t{end} * kUserBytes);
+  if (file_ >= 0 && ::fstat(file_, &st) == 0 && st.st_size < bytes)
+    (void)!::ftruncate(file_, bytes);
+  state_->nextWritable = std::min(end, state_->capacity);
 }
 
 ScsiReply MmcDrive::Write10(const CommandIo& io) {

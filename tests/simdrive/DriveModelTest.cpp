@@ -162,20 +162,41 @@ TEST(MmcDrive, BlankMediaOfferTheRealMediumsCapacity) {
   }
 }
 
-TEST(MmcDrive, WriteOnceDvdTakesWholeBlocksAtTheNextWritableAddressUntilFinalized) {
+TEST(MmcDrive, WriteOnceDvdTakesWritesOfAnyLengthAtTheNextWritableAddressUntilFinalized) {
   TempDir dir;
-  ModelDrive d("blank:dvd-r:" + (dir.path() / "medium").string());
+  const auto medium = dir.path() / "medium";
+  ModelDrive d("blank:dvd-r:" + medium.string());
   EXPECT_EQ(Sense(d.Write(16, 16)), "5/21/02");  // not at the next writable address
-  EXPECT_EQ(Sense(d.Write(0, 8)), "5/24/00");    // half a 32 KiB block
-  ASSERT_TRUE(d.Write(0, 32).Good());
-  EXPECT_EQ(d.InvisibleTrack(), (std::vector<std::uint32_t>{1, 32, 2298496 - 32}));
+  ASSERT_TRUE(d.Write(0, 8).Good());             // half a 32 KiB block, as drives take it
+  ASSERT_TRUE(d.Write(8, 19).Good());
+  EXPECT_EQ(d.InvisibleTrack(), (std::vector<std::uint32_t>{1, 27, 2298496 - 27}));
   EXPECT_EQ(d.DiscStatusByte() & 0x03, 1);      // incomplete
   EXPECT_EQ(Sense(d.Write(0, 16)), "5/21/02");  // written sectors are not written again
   ASSERT_TRUE(d.Do({0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).Good());  // close the track
+  // The track's last ECC block is padded: the next track starts on a whole block.
+  EXPECT_EQ(d.InvisibleTrack(), (std::vector<std::uint32_t>{1, 32, 2298496 - 32}));
+  EXPECT_EQ(std::filesystem::file_size(medium), 32u * 2048);
   ASSERT_TRUE(d.Do({0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0}).Good());  // close session: final
   EXPECT_EQ(d.DiscStatusByte() & 0x03, 2);                         // complete
   EXPECT_TRUE(d.InvisibleTrack().empty());
   EXPECT_EQ(Sense(d.Write(32, 16)), "5/21/02");
+}
+
+TEST(MmcDrive, ADvdPlusRReservationStaysOpenPastSynchronizeCacheUntilClosed) {
+  TempDir dir;
+  ModelDrive d("blank:dvd+r:" + (dir.path() / "medium").string());
+  // Session at once in the write parameters, as some programs send even for DVD+R.
+  std::uint8_t page[8 + 0x34] = {0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x32, 0x02};
+  ASSERT_TRUE(d.Do({0x55, 0x10, 0, 0, 0, 0, 0, 0, sizeof page, 0}, DataDirection::ToDevice, page,
+                   sizeof page)
+                  .Good());
+  ASSERT_TRUE(d.Do({0x53, 0, 0, 0, 0, 0, 0, 0, 40, 0}).Good());  // RESERVE TRACK of 40 sectors
+  ASSERT_TRUE(d.Write(0, 40).Good());
+  ASSERT_TRUE(d.Do({0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());     // SYNCHRONIZE CACHE
+  EXPECT_EQ(d.DiscStatusByte() & 0x03, 1);                         // still incomplete
+  ASSERT_TRUE(d.Do({0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).Good());  // close the track
+  ASSERT_TRUE(d.Do({0x5B, 0, 0x06, 0, 0, 0, 0, 0, 0, 0}).Good());  // finalize
+  EXPECT_EQ(d.DiscStatusByte() & 0x03, 2);
 }
 
 TEST(MmcDrive, UnitAttentionEndsTheFirstCommandThatCanReportIt) {
