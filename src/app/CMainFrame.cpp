@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "app/HelpContents.h"
 #include "app/Preferences.h"
 #include "burn/ui/CBurnDVDA.h"
+#include "compilation/AddFiles.h"
 #include "controls/ControlLookup.h"
 #include "controls/DialogFonts.h"
 #include "controls/ImageResources.h"
@@ -49,6 +52,10 @@ struct CommandText {
 constexpr CommandText kCommands[] = {
     {ID_NEW_COMPILATION, "&New compilation", "New compilation"},
     {ID_GRAB, "CD-Audio &ripping", "CD-Audio &ripping"},
+    {ID_ADD_AUDIO_FILES, "Add audio &files...",
+     "Add WAV, AIFF or FLAC files, or an album's CUE sheet, to the highlighted group"},
+    {ID_ADD_AUDIO_GROUP, "Add audio files as a ne&w group...",
+     "Add WAV, AIFF or FLAC files, or an album's CUE sheet, as a new group"},
     {ID_DELETE_GROUP, "&Delete group", "Delete group"},
     {ID_BURN, "&Burning DVD-Audio", "Burning DVD-Audio"},
     {ID_APP_EXIT, "E&xit\tAlt+X", "Quit the application; prompts to save documents\nExit"},
@@ -234,6 +241,8 @@ void CMainFrame::CreateMenuAndCommands() {
   QMenu* dvdAudio = menuBar()->addMenu(tr("&DVD-Audio"));
   dvdAudio->addAction(m_actions[ID_NEW_COMPILATION]);
   dvdAudio->addAction(m_actions[ID_GRAB]);
+  dvdAudio->addAction(m_actions[ID_ADD_AUDIO_FILES]);
+  dvdAudio->addAction(m_actions[ID_ADD_AUDIO_GROUP]);
   dvdAudio->addAction(m_actions[ID_DELETE_GROUP]);
   dvdAudio->addAction(m_actions[ID_BURN]);
   dvdAudio->addAction(m_actions[ID_VERIFY_AFTER_BURNING]);
@@ -347,13 +356,17 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     case ID_APP_EXIT:
       if (m_grabPage || m_burnPage) return false;
       return id == ID_APP_EXIT || m_compilation.groupCount() > 0;
+    case ID_ADD_AUDIO_FILES:
+    case ID_ADD_AUDIO_GROUP:
+      return !m_grabPage && !m_burnPage;
     default:
       return true;  // Help, About and the drive selector have no rule
   }
 }
 
 void CMainFrame::OnUpdateCommands() {
-  for (int id : {ID_NEW_COMPILATION, ID_GRAB, ID_DELETE_GROUP, ID_BURN, ID_APP_EXIT}) {
+  for (int id : {ID_NEW_COMPILATION, ID_GRAB, ID_ADD_AUDIO_FILES, ID_ADD_AUDIO_GROUP,
+                 ID_DELETE_GROUP, ID_BURN, ID_APP_EXIT}) {
     const bool enabled = IsCommandEnabled(id);
     if (QAction* a = action(id)) a->setEnabled(enabled);
     if (m_dialogBar)
@@ -378,6 +391,12 @@ void CMainFrame::OnCommand(int id) {
       break;
     case ID_GRAB:
       OnGrab();
+      break;
+    case ID_ADD_AUDIO_FILES:
+      ChooseAudioFiles(m_compilationPage ? m_compilationPage->HighlightedGroup() : std::nullopt);
+      break;
+    case ID_ADD_AUDIO_GROUP:
+      ChooseAudioFiles(std::nullopt);
       break;
     case ID_DELETE_GROUP:
       OnDeleteGroup();
@@ -408,6 +427,39 @@ void CMainFrame::OnNewCompilation() {
 void CMainFrame::OnDeleteGroup() {
   if (m_compilation.DeleteGroup(m_compilationPage->GetSelectedGroupIndex(), this))
     RefreshCompilationPage();
+  OnUpdateCommands();
+}
+
+void CMainFrame::ChooseAudioFiles(std::optional<std::uint32_t> group) {
+  if (!IsCommandEnabled(ID_ADD_AUDIO_FILES)) return;
+  const QStringList files = QFileDialog::getOpenFileNames(
+      this, tr("Add audio files"), QString(),
+      tr("Audio files (*.wav *.wave *.rf64 *.bw64 *.aif *.aiff *.aifc *.flac *.cue);;"
+         "All files (*)"));
+  std::vector<std::string> paths;
+  for (const QString& file : files) paths.push_back(file.toStdString());
+  if (!paths.empty()) AddAudioFiles(paths, group);
+}
+
+void CMainFrame::AddAudioFiles(const std::vector<std::string>& paths,
+                               std::optional<std::uint32_t> group) {
+  // Not while a rip or a burn works on the compilation.
+  if (!IsCommandEnabled(ID_ADD_AUDIO_FILES)) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const compilation::AddResult result = compilation::AddAudioFiles(m_compilation, group, paths);
+  QApplication::restoreOverrideCursor();
+  if (result.refusal) {
+    platform::ShowError(result.refusal->WholeText(), this);
+    return;
+  }
+  if (result.added == 0) return;
+  RefreshCompilationPage();
+  // The group that took the files stays highlighted, its tracks shown.
+  if (m_compilationPage) {
+    if (QTreeWidgetItem* top = m_compilationPage->groupTree()->topLevelItem(0);
+        top && static_cast<int>(result.group) < top->childCount())
+      m_compilationPage->groupTree()->setCurrentItem(top->child(static_cast<int>(result.group)));
+  }
   OnUpdateCommands();
 }
 

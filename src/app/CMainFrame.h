@@ -60,6 +60,9 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   // A copy of the selected drive's entry. Any thread may ask (the burn thread does).
   devices::DeviceEntry GetSelectedDrive() const override;
   void ShowStatusText(const std::string& text) override;
+  void AddAudioFiles(const std::vector<std::string>& paths,
+                     std::optional<std::uint32_t> group) override;
+  void ChooseAudioFiles(std::optional<std::uint32_t> group) override;
   // The status bar's own text: "Ready", or what the last burn wrote.
   QString StatusText() const;
   bool VerifyAfterBurning() const override;

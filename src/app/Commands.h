@@ -17,6 +17,9 @@ inline constexpr int ID_VIDEO_ZONE_LPCM = 1048;
 inline constexpr int ID_VIDEO_ZONE_AC3 = 1049;
 inline constexpr int ID_VIDEO_ZONE_PAL = 1050;
 inline constexpr int ID_VIDEO_ZONE_NTSC = 1051;
+// The user's own audio files: into the highlighted group, or as a new group.
+inline constexpr int ID_ADD_AUDIO_FILES = 1052;
+inline constexpr int ID_ADD_AUDIO_GROUP = 1053;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 

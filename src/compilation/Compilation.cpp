@@ -92,6 +92,15 @@ bool Compilation::AppendGroup(std::span<const TrackFile> records, const GroupInf
   return true;
 }
 
+bool Compilation::AppendTracks(std::uint32_t g, std::span<const TrackFile> records) {
+  if (g >= groups_.size() || groups_[g].size() + records.size() > kMaxTracksPerGroup) return false;
+  for (TrackFile record : records) {
+    record.number = static_cast<std::uint32_t>(groups_[g].size() + 1);
+    groups_[g].push_back(std::move(record));
+  }
+  return true;
+}
+
 bool Compilation::OfferGroup(std::span<const TrackFile> records, void* owner,
                              const GroupInfo& info) {
   if (const std::string text =

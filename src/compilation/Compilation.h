@@ -90,6 +90,9 @@ class Compilation {
   // Adds the records, in the given order, as a new group at the end. Refused (false, nothing
   // changed, the files left alone) when CheckAppendGroup refuses.
   bool AppendGroup(std::span<const TrackFile> records, const GroupInfo& info = {});
+  // Appends records at the end of group g (in use), numbered on from its tracks; refused (false,
+  // nothing changed) when the group would hold more than 99 tracks.
+  bool AppendTracks(std::uint32_t g, std::span<const TrackFile> records);
   // What the grab page's GO handler does: checks, shows the refusal message (error icon) on a
   // refusal and leaves the files on disk; otherwise appends. True when the group was appended.
   bool OfferGroup(std::span<const TrackFile> records, void* owner = nullptr,

@@ -7,16 +7,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +29,7 @@
 
 #include "base/OutputFile.h"
 #include "compilation/Compilation.h"
+#include "compilation/TrackCheck.h"
 #include "controls/ControlLookup.h"
 #include "controls/ImageResources.h"
 #include "pages/EtchedLine.h"
@@ -114,6 +118,11 @@ void CompilationPage::OnInitDialog() {
   m_trackTree->setIconSize(QSize(16, 16));
 
   connect(m_discSize, &QComboBox::currentIndexChanged, this, &CompilationPage::OnSelchangeDiscSize);
+  // The user's own audio files dropped onto the group tree (onto a group: into it; elsewhere: a
+  // new group); its context menu adds them too.
+  m_groupTree->setAcceptDrops(true);
+  m_groupTree->viewport()->setAcceptDrops(true);
+  m_groupTree->viewport()->installEventFilter(this);
   connect(m_groupTree, &QTreeWidget::currentItemChanged, this,
           &CompilationPage::OnSelchangedGroupTree);
   m_groupTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -218,10 +227,15 @@ void CompilationPage::OnSelchangedGroupTree() {
   const std::uint32_t g = GetSelectedGroupIndex();
   const auto tracks = c.tracks(g);
   for (std::uint32_t j = 0; j < c.trackCount(g) && j < tracks.size(); ++j) {
-    auto* item = new QTreeWidgetItem(
-        disc,
-        QStringList(Named(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0')),
-                          tracks[j].tags.title)));
+    QString text = Named(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0')),
+                         tracks[j].userFile ? std::string() : tracks[j].tags.title);
+    // The user's own files show what they are: name, tags, format and container.
+    if (tracks[j].userFile)
+      text += QStringLiteral("  %1  [%2, %3]")
+                  .arg(QString::fromStdString(compilation::TrackLabel(tracks[j])),
+                       QString::fromStdString(compilation::DescribeFormat(tracks[j].format)),
+                       QString::fromStdString(tracks[j].container));
+    auto* item = new QTreeWidgetItem(disc, QStringList(text));
     // A track with holes from its rip is marked, and its tool tip says what happened.
     if (tracks[j].Damaged()) {
       item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
@@ -235,20 +249,26 @@ void CompilationPage::OnSelchangedGroupTree() {
 }
 
 void CompilationPage::OnGroupContextMenu(const QPoint& at) {
-  QTreeWidgetItem* item = m_groupTree->itemAt(at);
-  QTreeWidgetItem* top = GroupTopItem();
-  if (!item || !top || item == top) return;
-  const int g = top->indexOfChild(item);
-  if (g < 0) return;
-  const std::string log = m_host.GetCompilation().group(static_cast<std::uint32_t>(g)).ripLog;
+  const std::optional<std::uint32_t> group = GroupAt(m_groupTree->itemAt(at));
   QMenu menu(this);
-  QAction* show = menu.addAction(QStringLiteral("Show rip log"));
-  QAction* save = menu.addAction(QStringLiteral("Save rip log..."));
-  show->setEnabled(!log.empty());
-  save->setEnabled(!log.empty());
+  QAction* into = group ? menu.addAction(QStringLiteral("Add audio files...")) : nullptr;
+  QAction* asNew = menu.addAction(QStringLiteral("Add audio files as a new group..."));
+  QAction* show = nullptr;
+  QAction* save = nullptr;
+  if (group) {
+    const std::string log = m_host.GetCompilation().group(*group).ripLog;
+    menu.addSeparator();
+    show = menu.addAction(QStringLiteral("Show rip log"));
+    save = menu.addAction(QStringLiteral("Save rip log..."));
+    show->setEnabled(!log.empty());
+    save->setEnabled(!log.empty());
+  }
   QAction* chosen = menu.exec(m_groupTree->viewport()->mapToGlobal(at));
-  if (chosen == show) ShowRipLog(static_cast<std::uint32_t>(g));
-  if (chosen == save) SaveRipLog(static_cast<std::uint32_t>(g));
+  if (chosen == nullptr) return;
+  if (chosen == into) m_host.ChooseAudioFiles(group);
+  if (chosen == asNew) m_host.ChooseAudioFiles(std::nullopt);
+  if (chosen == show) ShowRipLog(*group);
+  if (chosen == save) SaveRipLog(*group);
 }
 
 void CompilationPage::ShowRipLog(std::uint32_t g) {
@@ -311,6 +331,45 @@ void CompilationPage::SelectCurrentGroupOnly() {
 void CompilationPage::OnSelchangeDiscSize(int index) {
   m_discType = index;
   InvalidateGauge();
+}
+
+std::optional<std::uint32_t> CompilationPage::GroupAt(QTreeWidgetItem* item) const {
+  QTreeWidgetItem* top = GroupTopItem();
+  if (!item || !top || item->parent() != top) return std::nullopt;
+  return static_cast<std::uint32_t>(top->indexOfChild(item));
+}
+
+std::optional<std::uint32_t> CompilationPage::HighlightedGroup() const {
+  return GroupAt(m_groupTree->currentItem());
+}
+
+bool CompilationPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_groupTree->viewport()) return CPage::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (!drag->mimeData()->hasUrls()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      std::vector<std::string> paths;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+      if (paths.empty()) return false;
+      drop->acceptProposedAction();
+      const std::optional<std::uint32_t> group =
+          GroupAt(m_groupTree->itemAt(drop->position().toPoint()));
+      // Handled once the drop is over: a refusal's message box does not hold the drag.
+      QMetaObject::invokeMethod(
+          this, [this, paths, group] { m_host.AddAudioFiles(paths, group); }, Qt::QueuedConnection);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void CompilationPage::OnGrabCdAudio() { PostPageMessage(m_host.FrameWindow(), WM_SHOW_GRAB_PAGE); }

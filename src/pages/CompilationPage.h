@@ -3,13 +3,16 @@
 // The compilation page: the compilation as two trees (the disc with one "Disc %i" item per
 // group, and the tracks of the selected group), the disc-size choice and the capacity gauge
 // along the bottom, and the two step buttons that open the grab and the burn page. The page
-// only displays the compilation; it never changes it. Groups and tracks carry the names their CD
-// gives ("Disc 1 - ALBUM", "Track 01 - TITLE"); a track with damage from its rip is marked.
+// only displays the compilation; it never changes it: files added through its context menu or
+// dropped onto it go to the frame (PageHost::AddAudioFiles). Groups and tracks carry the names
+// their CD gives ("Disc 1 - ALBUM", "Track 01 - TITLE"); a track with damage from its rip is
+// marked.
 
 #include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pages/CPage.h"
@@ -54,6 +57,9 @@ class CompilationPage : public CPage {
   // Draws the scale, the capacity marker and the fill bar inside static 1008.
   virtual void DrawCapacityGauge(QPainter& dc);
 
+  // The group (from 0) whose item is highlighted, or none (no group, or the disc's item).
+  std::optional<std::uint32_t> HighlightedGroup() const;
+
   int discType() const { return m_discType; }
   std::uint32_t totalMB() const { return m_totalMB; }
   QTreeWidget* groupTree() const { return m_groupTree; }
@@ -68,6 +74,8 @@ class CompilationPage : public CPage {
 
  protected:
   void paintEvent(QPaintEvent* event) override;  // OnPaint
+  // Drops of files and folders onto the group tree.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnInitDialog();
@@ -75,9 +83,11 @@ class CompilationPage : public CPage {
   void OnSelchangedGroupTree();
   // Leaves the current group as the only selected item.
   void SelectCurrentGroupOnly();
-  // "Show rip log" and "Save rip log..." on a group.
+  // "Add audio files...", "Show rip log" and "Save rip log..." on a group.
   void OnGroupContextMenu(const QPoint& at);
   void OnGrabCdAudio();
+  // The group whose item this is, or none.
+  std::optional<std::uint32_t> GroupAt(QTreeWidgetItem* item) const;
   void OnBurnDvdAudio();
   void InvalidateGauge();
   QTreeWidgetItem* GroupTopItem() const;

@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QRect>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/DeviceEntry.h"
 #include "dvdv/VideoZoneOptions.h"
@@ -55,6 +57,13 @@ class PageHost {
   // and the megabytes the gauge counts for it.
   virtual dvdv::ZoneOptions VideoZone() const { return {}; }
   virtual std::uint32_t VideoZoneMegabytes() const { return 0; }
+  // The user's own audio files (files or folders) into group `group` (from 0), or into a new
+  // group when it is empty: checked, refused with a message box, or added and shown. The frame
+  // changes the compilation; the page only asks.
+  virtual void AddAudioFiles(const std::vector<std::string>& /*paths*/,
+                             std::optional<std::uint32_t> /*group*/) {}
+  // The same after the user chose the files in a file dialog.
+  virtual void ChooseAudioFiles(std::optional<std::uint32_t> /*group*/) {}
   // Shows a line in the frame's status bar until the next command (what a burn wrote).
   virtual void ShowStatusText(const std::string& /*text*/) {}
 };

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWindow>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "app/TerminationSignals.h"
+#include "base/WavHeader.h"
 #include "controls/ControlLookup.h"
 #include "pages/CompilationPage.h"
 #include "platform/Mci.h"
@@ -435,4 +439,85 @@ TEST_F(MainFrame, TerminationSignalsAreRefusedWhileTheBurnPageIsShown) {
   ::raise(SIGHUP);
   ASSERT_TRUE(frame_fixture::WaitFor([&] { return !frame->isVisible(); }));
   EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+namespace {
+
+// A WAV file of the user's, of `frames` frames in `spec`'s format.
+std::string UserWav(const QTemporaryDir& dir, const std::string& name, base::WavFormat spec,
+                    std::uint32_t frames) {
+  const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+  const std::uint32_t bytes = frames * spec.channels * spec.bitsPerSample / 8;
+  const auto header = base::MakeWavHeader(bytes, spec);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(header.data(), 1, header.size(), f);
+  std::vector<unsigned char> audio(bytes, 0x11);
+  std::fwrite(audio.data(), 1, audio.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Files or folders dropped from a file manager at `at` in the group tree.
+void Drop(QTreeWidget* tree, QPoint at, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+  data.setUrls(urls);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree->viewport(), &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree->viewport(), &drop);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+// The user's own files: a dropped folder becomes a new group (its audio files in name order), a
+// file of another format dropped onto that group is refused naming both formats, the menu's "new
+// group" takes it, the track tree shows each file's format, and a new compilation leaves the
+// user's files where they are.
+TEST_F(MainFrame, AudioFilesGoIntoGroupsByDropAndMenu) {
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("album")));
+  const std::string b = UserWav(files, "album/02 b.wav", {}, 4410);
+  const std::string a = UserWav(files, "album/01 a.wav", {}, 4410);
+  UserWav(files, "album/cover.txt", {}, 1);
+  const std::string hires = UserWav(files, "hires.wav", {2, 96000, 24}, 9600);
+
+  auto frame = Start();
+  EXPECT_TRUE(Enabled(*frame, app::ID_ADD_AUDIO_FILES));
+  QTreeWidget* groups = frame->compilationPage()->groupTree();
+  const QPoint below(5, groups->viewport()->height() - 5);  // under every item: a new group
+  Drop(groups, below, {files.filePath(QStringLiteral("album")).toStdString()});
+  const compilation::Compilation& c = frame->GetCompilation();
+  ASSERT_EQ(c.groupCount(), 1u);
+  ASSERT_EQ(c.trackCount(0), 2u);
+  EXPECT_EQ(c.tracks(0)[0].path, a);
+  EXPECT_EQ(c.tracks(0)[1].path, b);
+  EXPECT_EQ(c.tracks(0)[1].number, 2u);
+  EXPECT_EQ(c.TotalMegabytes(), 0u);
+
+  const QRect group1 = groups->visualItemRect(groups->topLevelItem(0)->child(0));
+  Drop(groups, group1.center(), {hires});
+  EXPECT_EQ(c.groupCount(), 1u);
+  EXPECT_EQ(c.trackCount(0), 2u);
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], hires +
+                                  ": 24-bit 96 kHz stereo, but group 1 is 16-bit 44.1 kHz stereo "
+                                  "(its first track, 01 a.wav)\nA group plays in one format: add "
+                                  "this file to a new group, or convert it to the group's format.");
+
+  frame->AddAudioFiles({hires}, std::nullopt);
+  ASSERT_EQ(c.groupCount(), 2u);
+  EXPECT_EQ(c.tracks(1)[0].format, (dvda::SourceFormat{2, 96000, 24}));
+  QTreeWidget* tracks = frame->compilationPage()->trackTree();
+  EXPECT_EQ(groups->currentItem(), groups->topLevelItem(0)->child(1));
+  EXPECT_EQ(tracks->topLevelItem(0)->child(0)->text(0),
+            QStringLiteral("Track 01  hires.wav  [24-bit 96 kHz stereo, WAV]"));
+
+  boxes.Answer(platform::Answer::Yes);
+  frame->OnCommand(app::ID_NEW_COMPILATION);
+  EXPECT_EQ(c.groupCount(), 0u);
+  for (const std::string& path : {a, b, hires}) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
