@@ -185,7 +185,12 @@ bool BurnRun::WaitForMedia(int* exitCode) {
       *exitCode = kBurnFailed;
       return false;
     }
-    if (present != 0 && open == 0) return true;
+    if (present != 0 && open == 0) {
+      p_.waitingFor = BurnThreadParams::DiscWait::kNone;
+      return true;
+    }
+    p_.waitingFor =
+        open != 0 ? BurnThreadParams::DiscWait::kTrayClosed : BurnThreadParams::DiscWait::kDisc;
     // Waits in short slices, so that a stop ends the wait at once.
     const auto until = std::chrono::steady_clock::now() + p_.mediaPollInterval;
     while (std::chrono::steady_clock::now() < until && !Finished())

@@ -132,6 +132,10 @@ struct BurnThreadParams {
   // What the comparison found, for the caller once the worker has ended; empty when none ran
   // to an end.
   std::optional<WrittenDiscCheck::Result> verification;
+  // What the worker waits for while it waits for a disc, for the page's plain line; kNone
+  // otherwise. Any thread.
+  enum class DiscWait { kNone, kDisc, kTrayClosed };
+  std::atomic<DiscWait> waitingFor{DiscWait::kNone};
   // What a burn that succeeded wrote, in one line ("DVD-Audio disc written: 3 groups, 41 tracks,
   // 2:31:07 on /dev/sr0"); set by the worker before it reports its end, empty otherwise.
   std::string summary;

@@ -192,6 +192,19 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
         frame.StatusText().toStdString(),
         "DVD-Audio disc image of 1 group, 3 tracks, 0:00:04 written to " + options.dvdImages[0]);
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+
+    // Burnt again with "Verify after burning": the status bar says the disc was verified.
+    QAction* verify = frame.action(app::ID_VERIFY_AFTER_BURNING);
+    ASSERT_NE(verify, nullptr);
+    if (!verify->isChecked()) verify->trigger();
+    controls::FindControl<QPushButton>(frame.dialogBar(), app::ID_BURN)->click();
+    frame_fixture::WaitFor([&] { return frame.burnPage() != nullptr; }, 5000);
+    ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.burnPage() == nullptr; }, 60000));
+    EXPECT_EQ(frame.StatusText().toStdString(),
+              "DVD-Audio disc image of 1 group, 3 tracks, 0:00:04 written to " +
+                  options.dvdImages[0] + " and verified");
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+    verify->trigger();  // the setting is kept: left as it was
     frame.close();
   }
 

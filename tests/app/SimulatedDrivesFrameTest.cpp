@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +28,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
+#include "burn/BurnThread.h"
+#include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
 #include "pages/CompilationPage.h"
 #include "platform/Mci.h"
@@ -172,6 +175,52 @@ TEST(FrameOnSimulatedDrives, GrabFromACdAndBurnOntoABlankDvdR) {
   ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() == nullptr; }, 120000));
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
   EXPECT_EQ(DriveStatus("/dev/sr1"), CDS_TRAY_OPEN);  // a written disc comes out
+  f.frame.close();
+}
+
+// A burn onto a drive whose tray is open, or that holds no disc, keeps its log rows and asks
+// for what it waits for in a plain line on the page.
+TEST(FrameOnSimulatedDrives, TheBurnPageAsksForTheTrayClosedOrForADisc) {
+  const fs::path dir = TestDir();
+  if (!UnderSimulatedDrives()) {
+    std::string output;
+    ASSERT_EQ(RunUnderSimulatedDrives(dir, {"open", "empty"}, &output), 0) << output;
+    fs::remove_all(dir);
+    return;
+  }
+  ScriptedMessageBoxes boxes;
+  Frame f;
+  ASSERT_TRUE(frame_fixture::AppendWavGroup(f.frame.GetCompilation(),
+                                            f.frame.WorkingDirectoryPath(), 1, {176'400}));
+  QCoreApplication::postEvent(&f.frame,
+                              new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+  QCoreApplication::sendPostedEvents(&f.frame);
+  QComboBox* selector = f.frame.driveSelector();
+  ASSERT_EQ(selector->count(), 2);
+  const char* const prompts[] = {"Close the tray of /dev/sr0",
+                                 "Insert a blank or erasable DVD into /dev/sr1"};
+  for (int drive = 0; drive < 2; ++drive) {
+    SCOPED_TRACE(drive);
+    selector->setCurrentIndex(drive);
+    controls::FindControl<QPushButton>(f.frame.dialogBar(), app::ID_BURN)->click();
+    ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() != nullptr; }, 5000));
+    auto* page = qobject_cast<burn::CBurnDVDA*>(f.frame.burnPage());
+    ASSERT_TRUE(page);
+    // Two rounds of the wait: the log keeps its rows, the line says what to do.
+    ASSERT_TRUE(
+        frame_fixture::WaitFor([&] { return page->eventLog()->topLevelItemCount() > 3; }, 10000));
+    EXPECT_EQ(page->eventLog()->topLevelItem(page->eventLog()->topLevelItemCount() - 1)->text(2),
+              burn::kLogWaitMedia);
+    EXPECT_TRUE(page->discPrompt()->isVisible());
+    EXPECT_EQ(page->discPrompt()->text().toStdString(), prompts[drive]);
+    EXPECT_GT(page->discPrompt()->width(), page->discPrompt()->sizeHint().width() - 1);
+    if (const char* shots = std::getenv("MERIVOX_SHOTS_DIR"))
+      f.frame.grab().save(QString::fromLocal8Bit(shots) +
+                          QStringLiteral("/burn-page-waits-%1.png").arg(drive));
+    boxes.Answer(platform::Answer::Yes);
+    page->OnClose();
+    ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() == nullptr; }, 10000));
+  }
   f.frame.close();
 }
 

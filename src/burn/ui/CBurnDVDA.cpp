@@ -28,6 +28,14 @@ namespace burn {
 
 namespace {
 
+// The summary of a burn whose disc was read back identical to the compilation.
+std::string VerifiedSummary(const std::string& summary) {
+  const std::string written = "DVD-Audio disc written: ";
+  if (summary.rfind(written, 0) == 0)
+    return "DVD-Audio disc written and verified: " + summary.substr(written.size());
+  return summary + " and verified";
+}
+
 std::atomic<int> g_workerWait_ms{kWorkerWait_ms};
 
 // Workers left to finish on their own.
@@ -161,6 +169,12 @@ void CBurnDVDA::OnInitDialog() {
 
   m_bar->setRange(0, 1000);
   m_bar->setValue(0);
+  m_prompt = new QLabel(this);
+  m_prompt->setObjectName(QStringLiteral("DiscPrompt"));
+  QFont bold = m_prompt->font();
+  bold.setBold(true);
+  m_prompt->setFont(bold);
+  m_prompt->hide();
 
   connect(controls::FindControl<QPushButton>(this, 1034), &QPushButton::clicked, this,
           &CBurnDVDA::OnClose);
@@ -216,6 +230,25 @@ void CBurnDVDA::AppendLogRow(const std::string& text) {
   row->setText(2, QString::fromStdString(text));
   m_log->addTopLevelItem(row);
   m_log->scrollToItem(row);
+  UpdateDiscPrompt();
+}
+
+void CBurnDVDA::UpdateDiscPrompt() {
+  if (!m_prompt || !m_session) return;
+  const QString drive = QString::fromStdString(m_session->params.drive.drive);
+  switch (m_session->params.waitingFor.load()) {
+    case BurnThreadParams::DiscWait::kDisc:
+      m_prompt->setText(QStringLiteral("Insert a blank or erasable DVD into %1").arg(drive));
+      m_prompt->show();
+      break;
+    case BurnThreadParams::DiscWait::kTrayClosed:
+      m_prompt->setText(QStringLiteral("Close the tray of %1").arg(drive));
+      m_prompt->show();
+      break;
+    case BurnThreadParams::DiscWait::kNone:
+      m_prompt->hide();
+      break;
+  }
 }
 
 void CBurnDVDA::OnClose() {
@@ -251,8 +284,13 @@ void CBurnDVDA::OnWorkerFinished() {
   m_wait.stop();
   // The worker ended while the abort question was open: it closes as though No was chosen.
   if (m_questionOpen) platform::CloseOpenQuestions();
-  // A written disc is announced in the frame's status bar, which outlives the page.
-  if (!m_session->params.summary.empty()) m_host.ShowStatusText(m_session->params.summary);
+  // A written disc is announced in the frame's status bar, which outlives the page; a verified
+  // one says so.
+  if (!m_session->params.summary.empty())
+    m_host.ShowStatusText(m_session->params.verification ==
+                                  burn::WrittenDiscCheck::Result::kIdentical
+                              ? VerifiedSummary(m_session->params.summary)
+                              : m_session->params.summary);
   PostCloseBurnPage();
 }
 
@@ -301,6 +339,12 @@ void CBurnDVDA::LayoutControls() {
   QWidget* close = controls::FindControl(this, 1034);
   const int dRight = (A.left() + A.width()) - (P.left() + P.width());
   place(close, close->geometry().translated(dRight, dH));
+  // The disc prompt: left of Close, on its line.
+  if (m_prompt) {
+    const QRect c = close->geometry();
+    const int left = m_log->geometry().left();
+    m_prompt->setGeometry(left, c.top(), std::max(0, c.left() - left - 8), c.height());
+  }
   setGeometry(A);
   lower();
   update();

@@ -11,6 +11,7 @@
 // bar positions and end travel as queued calls that never block; only its message boxes wait.
 
 #include <QIcon>
+#include <QLabel>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -58,6 +59,8 @@ class CBurnDVDA : public pages::CPage {
   bool finished() const;
   bool workerRunning() const;
   QTreeWidget* eventLog() const { return m_log; }
+  // The plain line that asks for a disc while the burn waits for one (hidden otherwise).
+  QLabel* discPrompt() const { return m_prompt; }
   QProgressBar* progressBar() const { return m_bar; }
 
   // Workers that Close stopped waiting for and that are still finishing on their own. The frame
@@ -76,6 +79,8 @@ class CBurnDVDA : public pages::CPage {
   void OnInitDialog();
   void StartWorker();
   void AppendLogRow(const std::string& text);
+  // Shows or hides the disc prompt after what the worker waits for.
+  void UpdateDiscPrompt();
   // Closes the page once the worker has reported its end; one that does not end within the
   // wait is left to finish on its own.
   void CloseWhenWorkerEnds();
@@ -87,6 +92,7 @@ class CBurnDVDA : public pages::CPage {
   pages::PageHost& m_host;
   std::unique_ptr<Ui::Dialog149> m_ui;
   QTreeWidget* m_log = nullptr;
+  QLabel* m_prompt = nullptr;
   QProgressBar* m_bar = nullptr;
   QIcon m_imageList;                       // icon 133, 16 x 16
   std::shared_ptr<BurnSession> m_session;  // m_params, m_finished and the bridge to the worker
