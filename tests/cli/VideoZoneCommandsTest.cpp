@@ -102,8 +102,8 @@ TEST_F(VideoZoneCommands, WrongValuesAreUsageErrors) {
 }
 
 // The image of a set with a zone: lsdvd lists its titles and chapters, and VLC plays it from the
-// first-play program on, title after title, sample for sample.
-TEST_F(VideoZoneCommands, TheImagePlaysInVlcTitleAfterTitle) {
+// first-play program on, title after title, sample for sample, and a title it skips to.
+TEST_F(VideoZoneCommands, TheImagePlaysInVlcTitleAfterTitleAndFromATitle) {
   if (!HaveProgram("lsdvd") || !HaveProgram("cvlc") || !HaveProgram("runuser"))
     GTEST_SKIP() << "lsdvd or VLC is not installed";
   const fs::path set = dir.path() / "set", iso = dir.path() / "disc.iso";
@@ -124,6 +124,10 @@ TEST_F(VideoZoneCommands, TheImagePlaysInVlcTitleAfterTitle) {
   for (const auto& track : audio) want.insert(want.end(), track.begin(), track.end());
   EXPECT_EQ(played.audio.size(), want.size()) << r.all();
   EXPECT_TRUE(played.audio == want) << "VLC did not play the tracks as they are";
+  // A title skip (dvd://ISO#2) plays the second group alone.
+  const std::string skipped = (dir.path() / "skipped.wav").string();
+  const auto k = dvdv::test::PlayDvdWithVlc(dir.path(), iso.string() + "#2", skipped, 16, 2);
+  EXPECT_TRUE(dvdv::test::ReadWav(skipped).audio == audio.back()) << k.all();
 }
 
 // The one-pass burn onto a blank DVD-R through libburn and the simulated drive: the medium holds
