@@ -27,6 +27,7 @@
 #include "app/Commands.h"
 #include "app/HelpContents.h"
 #include "app/Preferences.h"
+#include "burn/BurnThread.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "compilation/AddFiles.h"
 #include "controls/ControlLookup.h"
@@ -312,16 +313,9 @@ dvdv::ZoneOptions CMainFrame::VideoZone() const {
 std::uint32_t CMainFrame::VideoZoneMegabytes() const {
   const dvdv::ZoneOptions zone = VideoZone();
   if (zone.audio == dvdv::ZoneAudio::kNone || m_compilation.groupCount() == 0) return 0;
-  std::vector<dvdv::ZoneGroup> groups;
-  for (std::uint32_t g = 0; g < m_compilation.groupCount(); ++g) {
-    dvdv::ZoneGroup group;
-    for (const compilation::TrackFile& track : m_compilation.tracks(g))
-      group.tracks.push_back({track.path, ""});
-    groups.push_back(std::move(group));
-  }
   // The tracks' headers tell the zone's playing time; a track that cannot be read counts
   // nothing here (the burn's checks name it).
-  dvdv::VideoZoneJob job(zone, std::move(groups));
+  dvdv::VideoZoneJob job(zone, burn::ZoneGroupsOf(m_compilation));
   std::string error;
   if (!job.Check(&error)) return 0;
   return static_cast<std::uint32_t>(job.Estimate().typicalBytes / 1'000'000u);

@@ -65,18 +65,21 @@ bool IsAcceptedDiscType(std::uint32_t type) {
   }
 }
 
-// The groups of the DVD-Video zone: the compilation's tracks, named by their title tags or
-// numbers, the groups "Disc 1" ...
+}  // namespace
+
 std::vector<dvdv::ZoneGroup> ZoneGroupsOf(const compilation::Compilation& c) {
   std::vector<dvdv::ZoneGroup> groups;
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) {
     dvdv::ZoneGroup group;
+    group.name = c.group(g).albumTitle;
     for (const compilation::TrackFile& track : c.tracks(g))
-      group.tracks.push_back({track.path, ""});
+      group.tracks.push_back({track.path, track.tags.title, track.range});
     groups.push_back(std::move(group));
   }
   return groups;
 }
+
+namespace {
 
 // Where the DVD-Video zone's temporary folder goes: the working directory, else $TMPDIR, else
 // /var/tmp.

@@ -31,6 +31,7 @@
 #include "burn/WrittenDiscCheck.h"
 #include "compilation/Compilation.h"
 #include "devices/DeviceEntry.h"
+#include "dvdv/VideoZoneJob.h"
 #include "dvdv/VideoZoneOptions.h"
 
 namespace dvda {
@@ -172,6 +173,10 @@ struct BurnThreadParams {
   std::mutex progressMutex_;
   int progressShown_ = 0;
 };
+
+// The groups of the compilation's DVD-Video zone: the names its CDs or CUE sheets give (the
+// album's title, the tracks' titles), where they have them.
+std::vector<dvdv::ZoneGroup> ZoneGroupsOf(const compilation::Compilation& compilation);
 
 // The line that tells what a burn wrote: groups, tracks, playing time (H:MM:SS) and where.
 std::string BurnSummary(std::uint32_t groups, std::uint32_t tracks, std::uint64_t seconds,

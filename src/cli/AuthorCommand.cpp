@@ -213,7 +213,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   if (refused) return 1;
   // The DVD-Video zone's own checks (a format it can carry, one per group), also before
   // anything is written.
-  dvdv::VideoZoneJob zone(arguments.zone, ZoneGroupsOf(arguments.groups));
+  dvdv::VideoZoneJob zone(arguments.zone, ZoneGroupsOf(tracks));
   if (std::string why; arguments.zone.audio != dvdv::ZoneAudio::kNone && !zone.Check(&why)) {
     std::fprintf(stderr, "merivox-cli author: %s\n", why.c_str());
     return 1;

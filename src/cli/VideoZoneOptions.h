@@ -9,6 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Interruption.h"
 #include "cli/ProgressBar.h"
+#include "compilation/TrackFile.h"
 #include "dvdv/VideoZoneJob.h"
 #include "dvdv/VideoZoneOptions.h"
 
@@ -40,14 +41,15 @@ inline std::vector<Option> VideoZoneRows(dvdv::ZoneOptions* zone) {
   };
 }
 
-// The zone's groups for the WAV files of the command line: the default names, or the tracks'
-// title tags.
+// The zone's groups for the tracks of the command line (a CUE sheet's tracks with their ranges
+// of its file): named by their title tags where they have them.
 inline std::vector<dvdv::ZoneGroup> ZoneGroupsOf(
-    const std::vector<std::vector<std::string>>& groups) {
+    const std::vector<std::vector<compilation::TrackFile>>& groups) {
   std::vector<dvdv::ZoneGroup> zone;
-  for (const auto& files : groups) {
+  for (const auto& tracks : groups) {
     dvdv::ZoneGroup group;
-    for (const std::string& path : files) group.tracks.push_back({path, ""});
+    for (const compilation::TrackFile& track : tracks)
+      group.tracks.push_back({track.path, track.tags.title, track.range});
     zone.push_back(std::move(group));
   }
   return zone;

@@ -84,6 +84,11 @@ std::vector<ZoneFile> FindZoneFiles(const std::string& videoTs) {
 
 namespace {
 
+int OpenTrack(dvda::WavSource& source, const ZoneTrack& track) {
+  return track.range.count != 0 ? source.Open(track.path.c_str(), track.range)
+                                : source.Open(track.path.c_str());
+}
+
 bool HasSignature(const std::string& path, const char* signature) {
   std::ifstream in(path, std::ios::binary);
   char head[12] = {};
@@ -125,7 +130,7 @@ bool VideoZoneJob::Check(std::string* error) {
     std::vector<std::unique_ptr<dvda::WavSource>> sources;
     for (const ZoneTrack& track : group.tracks) {
       auto source = std::make_unique<dvda::WavSource>();
-      if (source->Open(track.path.c_str()) != 0) {
+      if (OpenTrack(*source, track) != 0) {
         *error = track.path + ": not a WAV file the DVD-Video zone can read";
         return false;
       }
@@ -161,7 +166,7 @@ ZoneEstimate VideoZoneJob::Estimate() const {
     dvda::WavSource first;
     double audioBytesPerSecond = kAc3BitRate / 8.0;
     if (options_.audio == ZoneAudio::kLpcm && !groups_[g].tracks.empty() &&
-        first.Open(groups_[g].tracks[0].path.c_str()) == 0) {
+        OpenTrack(first, groups_[g].tracks[0]) == 0) {
       const ZoneAudioFormat zone =
           ZoneFormatFor(options_.audio, first.sampleRate, first.bitsPerSample, first.channels);
       audioBytesPerSecond = zone.sampleRate * zone.channels * (zone.bitsPerSample / 8.0);
@@ -210,7 +215,7 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
     text.title = group.name.empty() ? "Disc " + std::to_string(g + 1) : group.name;
     for (size_t t = 0; t < group.tracks.size(); ++t) {
       auto source = std::make_unique<dvda::WavSource>();
-      if (source->Open(group.tracks[t].path.c_str()) != 0) {
+      if (OpenTrack(*source, group.tracks[t]) != 0) {
         *error = group.tracks[t].path + ": cannot be read";
         return false;
       }

@@ -16,13 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "dvda/input/SourceFormat.h"
 #include "dvdv/VideoZoneOptions.h"
 
 namespace dvdv {
 
 struct ZoneTrack {
-  std::string path;  // the WAV file
-  std::string name;  // shown in the group's picture; empty: "Track 01"
+  std::string path;        // the audio file
+  std::string name;        // shown in the group's picture; empty: its title tag, else "Track 01"
+  dvda::FrameRange range;  // the frames of the file that are the track; count 0: all of it
 };
 struct ZoneGroup {
   std::string name;  // empty: "Disc 1"

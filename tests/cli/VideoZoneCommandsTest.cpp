@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,6 +91,27 @@ TEST_F(VideoZoneCommands, TheDvdAudioZoneIsTheSameWithAndWithoutTheVideoZone) {
   ASSERT_EQ(Author(zoned, {}).status, 0);
   EXPECT_TRUE(fs::is_empty(zoned / "VIDEO_TS"));
   EXPECT_TRUE(Tree(zoned / "AUDIO_TS") == audioZone);
+}
+
+// An album as one WAV file with its CUE sheet: each of the sheet's tracks is a chapter of the
+// length the sheet gives it (within a video frame), its part of the file alone.
+TEST_F(VideoZoneCommands, ACueSheetsTracksAreTheChapters) {
+  if (!HaveProgram("lsdvd")) GTEST_SKIP() << "lsdvd is not installed";
+  dvda::test::WriteWav((dir.path() / "album.wav").string(),
+                       dvdv::test::Sine(44100, 16, 2, 3.0, 330), {2, 44100, 16});
+  std::ofstream(dir.path() / "album.cue")
+      << "TITLE \"An album\"\nFILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n"
+         "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 01 00:01:20\n";
+  const fs::path set = dir.path() / "album";
+  const auto r = RunCli(dir.path(), {"author", "--output", set.string(), "--video-zone", "ac3",
+                                     "--group", (dir.path() / "album.cue").string()});
+  ASSERT_EQ(r.status, 0) << r.all();
+  std::string listing;
+  const auto titles = dvdv::test::ListWithLsdvd(dir.path(), set.string(), &listing);
+  ASSERT_EQ(titles.size(), 1u) << listing;
+  ASSERT_EQ(titles[0].chapterSeconds.size(), 2u) << listing;
+  EXPECT_NEAR(titles[0].chapterSeconds[0], 1 + 20 / 75.0, 0.041) << listing;
+  EXPECT_NEAR(titles[0].chapterSeconds[1], 3 - 1 - 20 / 75.0, 0.041) << listing;
 }
 
 TEST_F(VideoZoneCommands, WrongValuesAreUsageErrors) {
