@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/OutputFile.h"
@@ -46,6 +50,77 @@ Status FileError(const std::string& what, const char* path) {
   return Status::Fail(kErrorFile, what + " " + path + ": " + std::strerror(err),
                       static_cast<std::uint32_t>(err));
 }
+
+// The track's checksums, computed on a thread of their own while the reading goes on: the
+// reader hands over each chunk it has written and takes back a spent buffer to fill next, so
+// the figures cost the rip next to no time on a machine with a second core.
+class ChecksumThread {
+ public:
+  ChecksumThread(std::uint64_t frames, bool first, bool last, std::size_t bufferBytes)
+      : sums_(frames, first, last) {
+    for (int i = 0; i < kSpareBuffers; ++i) spare_.emplace_back(bufferBytes);
+    thread_ = std::thread([this] { Work(); });
+  }
+  ~ChecksumThread() { Stop(); }
+  ChecksumThread(const ChecksumThread&) = delete;
+  ChecksumThread& operator=(const ChecksumThread&) = delete;
+
+  // Queues the first `bytes` of `filled` and returns a buffer of the same size to fill next.
+  std::vector<std::uint8_t> Swap(std::vector<std::uint8_t> filled, std::size_t bytes) {
+    std::unique_lock lock(mutex_);
+    queued_.push_back({std::move(filled), bytes});
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !spare_.empty(); });
+    std::vector<std::uint8_t> next = std::move(spare_.back());
+    spare_.pop_back();
+    return next;
+  }
+
+  // Waits until every chunk is counted; the figures.
+  const TrackChecksums& Finish() {
+    Stop();
+    return sums_;
+  }
+
+ private:
+  static constexpr int kSpareBuffers = 3;
+  struct Chunk {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size;
+  };
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !queued_.empty(); });
+      if (queued_.empty()) return;  // stopped, and everything counted
+      Chunk chunk = std::move(queued_.front());
+      queued_.pop_front();
+      lock.unlock();
+      sums_.Add(chunk.bytes.data(), chunk.size);
+      lock.lock();
+      spare_.push_back(std::move(chunk.bytes));
+      changed_.notify_all();
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  TrackChecksums sums_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> queued_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is there
+};
 
 // The audio sectors the drive can deliver: from the first audio track's start to the last
 // audio track's end.
@@ -98,8 +173,10 @@ class TrackRead {
     report->missingSamplesBefore = static_cast<std::uint32_t>(before);
     report->missingSamplesAfter = static_cast<std::uint32_t>(after);
 
-    std::optional<TrackChecksums> sums;
-    if (options_.checksums) sums.emplace(static_cast<std::uint64_t>(frames), first_, last_);
+    const std::size_t chunkBytes = static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes;
+    std::optional<ChecksumThread> sums;
+    if (options_.checksums)
+      sums.emplace(static_cast<std::uint64_t>(frames), first_, last_, chunkBytes);
     ReadDamage damage;
     std::unique_ptr<AudioReader> reader;
     std::int64_t skip = 0;  // frames of the reader's first sector before the track's
@@ -130,7 +207,7 @@ class TrackRead {
     const auto interval = std::chrono::seconds(options_.reportIntervalSeconds);
     auto lastReport = Clock::now();
     std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes);
+    std::vector<std::uint8_t> out(chunkBytes);
     std::int64_t zerosBefore = before, zerosAfter = after;
     std::int64_t pending = 0, pendingAt = 0;  // frames read ahead in `in`, and where they start
     std::int64_t done = 0;
@@ -169,8 +246,8 @@ class TrackRead {
         zerosAfter -= tail;
       }
       const std::size_t bytes = static_cast<std::size_t>(want) * kFrameBytes;
-      if (sums) sums->Add(out.data(), bytes);
       if (fd >= 0 && !WriteAll(fd, out.data(), bytes)) return FileError("cannot write", fileName);
+      if (sums) out = sums->Swap(std::move(out), bytes);
       done += want;
       if (device_.CancelRequested()) return Status::Fail(kErrorCancelled, "cancelled");
       const auto now = Clock::now();
@@ -180,10 +257,11 @@ class TrackRead {
       }
     }
     if (sums) {
-      report->crc32 = sums->Crc32();
-      report->accurateRipV1 = sums->AccurateRipV1();
-      report->accurateRipV2 = sums->AccurateRipV2();
-      report->peak = sums->Peak();
+      const TrackChecksums& figures = sums->Finish();
+      report->crc32 = figures.Crc32();
+      report->accurateRipV1 = figures.AccurateRipV1();
+      report->accurateRipV2 = figures.AccurateRipV2();
+      report->peak = figures.Peak();
     }
     report->silencedSectors = std::move(damage.silenced);
     report->rereadSectors = std::move(damage.reread);

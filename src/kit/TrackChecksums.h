@@ -24,7 +24,7 @@ class TrackChecksums {
   // The next bytes of the track, in order; a whole number of frames (4 bytes each).
   void Add(const std::uint8_t* bytes, std::size_t size);
 
-  std::uint32_t Crc32() const { return ~crc_; }
+  std::uint32_t Crc32() const { return crc_; }
   std::uint32_t AccurateRipV1() const { return v1_; }
   std::uint32_t AccurateRipV2() const { return v2_; }
   // The largest sample magnitude of either channel, 0 to 32768.
@@ -34,7 +34,7 @@ class TrackChecksums {
   std::uint64_t countFrom_;  // first frame position (from 1) that counts
   std::uint64_t countTo_;    // last frame position that counts
   std::uint64_t position_ = 0;
-  std::uint32_t crc_ = 0xFFFFFFFFu;
+  std::uint32_t crc_ = 0;
   std::uint32_t v1_ = 0;
   std::uint32_t v2_ = 0;
   std::uint32_t peak_ = 0;
