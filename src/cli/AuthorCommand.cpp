@@ -35,8 +35,11 @@ constexpr const char* kDescription =
     "Authors a DVD-Audio file set into DIR/AUDIO_TS (with an empty DIR/VIDEO_TS, or\n"
     "with --video-zone a DVD-Video zone there that any DVD player plays: a title per\n"
     "group, a chapter per track, the group's names on its picture)\n"
-    "from 1 to 9 groups of 1 to 99 WAV files each (44.1 kHz, 16-bit, stereo).\n"
-    "Each --group starts the next title set; its tracks play in the order given.\n"
+    "from 1 to 9 groups of 1 to 99 tracks each: WAV (plain, extensible, RF64/BW64),\n"
+    "AIFF/AIFC or FLAC files of 16 or 24 bits, 44.1 to 192 kHz, mono or stereo, or an\n"
+    "album's CUE sheet naming one such file (its tracks become the group's tracks).\n"
+    "Each --group starts the next title set, of its first track's format; its\n"
+    "tracks play in the order given.\n"
     "After -- every argument is a file of the current group, even one starting with '-'.\n";
 
 struct AuthorArguments {
@@ -160,19 +163,20 @@ struct Progress {
 
 int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   AuthorArguments arguments;
-  const OptionTable table{"author",
-                          kUsage,
-                          kDescription,
-                          {
-                              {.name = "--output",
-                               .value = "DIR",
-                               .help = "where the file set goes (created when missing)",
-                               .take = Store(&arguments.output),
-                               .required = true},
-                              VideoZoneRows(&arguments.zone)[0],
-                              VideoZoneRows(&arguments.zone)[1],
-                              GroupOption(&arguments.groups, "the WAV files of the next group"),
-                          }};
+  const OptionTable table{
+      "author",
+      kUsage,
+      kDescription,
+      {
+          {.name = "--output",
+           .value = "DIR",
+           .help = "where the file set goes (created when missing)",
+           .take = Store(&arguments.output),
+           .required = true},
+          VideoZoneRows(&arguments.zone)[0],
+          VideoZoneRows(&arguments.zone)[1],
+          GroupOption(&arguments.groups, "the audio files (or CUE sheets) of the next group"),
+      }};
   if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   if (const std::string error = CheckGroups(arguments); !error.empty())
     return UsageError(table, error);

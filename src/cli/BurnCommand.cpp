@@ -84,10 +84,11 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   const OptionTable table{
       "burn",
       kUsage,
-      "Burns 1 to 9 groups of 1 to 99 WAV files (44.1 kHz, 16-bit, stereo) as a\n"
-      "DVD-Audio disc on drive N (see 'drives'); a --dvd-image drive writes the disc\n"
-      "image into its file. The WAV files are left as they are. With --verify the\n"
-      "written disc is read back and every track compared with its WAV file before\n"
+      "Burns 1 to 9 groups of 1 to 99 tracks (audio files or an album's CUE sheet, as\n"
+      "for 'author') as a DVD-Audio disc on drive N (see 'drives'); a --dvd-image\n"
+      "drive writes the disc image into its file. The files are left as they are.\n"
+      "With --verify the written disc is read back and every track compared with its\n"
+      "file before\n"
       "the burn counts as done. With --video-zone the disc also plays on DVD-Video\n"
       "players; that zone is made in $TMPDIR (else /var/tmp) before the disc is touched.\n"
       "Give the image drive before the command:\n"
@@ -100,7 +101,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
            .take = StoreFlag(&arguments.verify)},
           VideoZoneRows(&arguments.zone)[0],
           VideoZoneRows(&arguments.zone)[1],
-          GroupOption(&arguments.groups, "the WAV files of the next group"),
+          GroupOption(&arguments.groups, "the audio files (or CUE sheets) of the next group"),
       }};
   if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   if (arguments.groups.empty()) return UsageError(table, "no --group given");

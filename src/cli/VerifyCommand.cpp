@@ -29,7 +29,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
                     "track by track, as they were given to 'author' or 'burn'. Prints 'identical'\n"
                     "per track or where it first differs (byte offset and time). Exit status 0\n"
                     "only when every track is identical.\n",
-                    {GroupOption(&groups, "the WAV files of the next group"), JsonOption(&json)}};
+                    {GroupOption(&groups, "the audio files (or CUE sheets) of the next group"),
+                     JsonOption(&json)}};
   AddSourceOptions(table, &source);
   std::vector<std::string> operands;
   if (const auto exit = ParseCommandOptions(table, arguments, &operands)) return *exit;
