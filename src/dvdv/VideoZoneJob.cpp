@@ -84,6 +84,12 @@ std::vector<ZoneFile> FindZoneFiles(const std::string& videoTs) {
 
 namespace {
 
+// Bytes of one sample frame: whole bytes per sample, times the channels.
+uint64_t FrameBytes(const dvda::WavSource& source) {
+  const uint64_t bytesPerSample = (source.bitsPerSample + 7u) / 8u;
+  return bytesPerSample * source.channels;
+}
+
 int OpenTrack(dvda::WavSource& source, const ZoneTrack& track) {
   return track.range.count != 0 ? source.Open(track.path.c_str(), track.range)
                                 : source.Open(track.path.c_str());
@@ -146,8 +152,7 @@ bool VideoZoneJob::Check(std::string* error) {
         *error = track.path + ": a group's tracks must share one format";
         return false;
       }
-      const double frameBytes =
-          static_cast<double>(source->channels) * ((source->bitsPerSample + 7) / 8);
+      const double frameBytes = static_cast<double>(FrameBytes(*source));
       seconds += static_cast<double>(source->audioBytes) / frameBytes / source->sampleRate;
       sources.push_back(std::move(source));
       first = sources.front().get();
@@ -223,8 +228,7 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
       std::string name = group.tracks[t].name;
       if (name.empty()) name = source->tags.title;
       if (name.empty()) name = "Track " + TwoDigits(t + 1);
-      const double frameBytes =
-          static_cast<double>(source->channels) * ((source->bitsPerSample + 7) / 8);
+      const double frameBytes = static_cast<double>(FrameBytes(*source));
       const auto seconds = static_cast<uint64_t>(
           static_cast<double>(source->audioBytes) / frameBytes / source->sampleRate + 0.5);
       char length[48];
