@@ -33,11 +33,11 @@ struct CliResult {
 struct CliOptions {
   // No file of the child grows beyond this many bytes: a write past it fails with EFBIG (the
   // way a full disk looks to a program) instead of killing the child.
-  std::optional<rlim_t> fileSizeLimit;
+  std::optional<rlim_t> fileSizeLimit{};
   // Variables set in the child's environment (TMPDIR, ...).
-  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::pair<std::string, std::string>> environment{};
   // A program the command runs under, with its arguments (merivox-simdrive ... --).
-  std::vector<std::string> wrapper;
+  std::vector<std::string> wrapper{};
 };
 
 inline std::string ReadText(const std::filesystem::path& path) {
