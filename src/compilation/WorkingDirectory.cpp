@@ -244,7 +244,7 @@ bool WorkingDirectory::CreateWorkingDirectory() {
     platform::ShowMessageBox({.text = advice::WithAdvice(text, advice),
                               .caption = platform::kAppTitle,
                               .buttons = platform::Buttons::Ok,
-                              .icon = platform::Icon::None,
+                              .icon = platform::Icon::Error,
                               .owner = owner_});
   };
   dirPath_.clear();

@@ -285,7 +285,7 @@ TEST(WorkingDirectory, UnsafeBaseIsRefusedWithBothMessagesAndLeftAlone) {
     for (const auto& box : boxes.Shown()) {
       EXPECT_EQ(box.caption, "Merivox");
       EXPECT_EQ(box.buttons, platform::Buttons::Ok);
-      EXPECT_EQ(box.icon, platform::Icon::None);
+      EXPECT_EQ(box.icon, platform::Icon::Error);
     }
     EXPECT_EQ(closeRequests, 1);
     EXPECT_TRUE(wd.dirPath().empty());

@@ -91,7 +91,7 @@ struct BurnSession : base::WorkerView {
     platform::ShowMessageBox({.text = text,
                               .caption = platform::kAppTitle,
                               .buttons = platform::Buttons::Ok,
-                              .icon = platform::Icon::None,
+                              .icon = platform::Icon::Error,
                               .owner = owner});
   }
   void Finished(int) override {
@@ -211,6 +211,7 @@ void CBurnDVDA::StartWorker() {
     m_thread.reset();
     platform::ShowMessageBox(
         {.text = advice::WithAdvice(kCreateThreadError, advice::AdviceForNoThread()),
+         .icon = platform::Icon::Error,
          .owner = m_host.FrameWindow()});
     p.MarkFinished();
     QMetaObject::invokeMethod(this, &CBurnDVDA::OnClose, Qt::QueuedConnection);

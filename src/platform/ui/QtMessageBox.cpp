@@ -18,7 +18,9 @@ std::vector<QPointer<QMessageBox>>& OpenBoxes() {
   return boxes;
 }
 
-QMessageBox::Icon ToQtIcon(Icon icon) {
+// The standard icon of the box's kind; a box that names none gets the one its buttons imply (a
+// question, or a notice), never a bare box.
+QMessageBox::Icon ToQtIcon(Icon icon, Buttons buttons) {
   switch (icon) {
     case Icon::Error:
       return QMessageBox::Critical;
@@ -31,7 +33,7 @@ QMessageBox::Icon ToQtIcon(Icon icon) {
     case Icon::None:
       break;
   }
-  return QMessageBox::NoIcon;
+  return buttons == Buttons::YesNo ? QMessageBox::Question : QMessageBox::Information;
 }
 
 Answer Unanswered(const MessageBoxRequest& request) {
@@ -41,7 +43,7 @@ Answer Unanswered(const MessageBoxRequest& request) {
 Answer ShowOnGuiThread(const MessageBoxRequest& request) {
   auto* owner = static_cast<QWidget*>(request.owner);
   QMessageBox box(
-      ToQtIcon(request.icon), QString::fromStdString(request.caption),
+      ToQtIcon(request.icon, request.buttons), QString::fromStdString(request.caption),
       QString::fromStdString(request.text),
       request.buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
       owner ? owner->window() : nullptr);

@@ -80,4 +80,36 @@ TEST_F(QtMessageBoxes, AnOpenQuestionCanBeClosedAsNo) {
   EXPECT_EQ(platform::CloseOpenQuestions(), 0) << "nothing left to close";
 }
 
+// Every box shows the standard icon of its kind, drawn; one that names no kind gets the one its
+// buttons imply.
+TEST_F(QtMessageBoxes, EachBoxShowsTheStandardIconOfItsKind) {
+  struct Case {
+    platform::Icon icon;
+    platform::Buttons buttons;
+    QMessageBox::Icon shown;
+  } cases[] = {
+      {platform::Icon::Error, platform::Buttons::Ok, QMessageBox::Critical},
+      {platform::Icon::Warning, platform::Buttons::Ok, QMessageBox::Warning},
+      {platform::Icon::Information, platform::Buttons::Ok, QMessageBox::Information},
+      {platform::Icon::Question, platform::Buttons::YesNo, QMessageBox::Question},
+      {platform::Icon::None, platform::Buttons::Ok, QMessageBox::Information},
+      {platform::Icon::None, platform::Buttons::YesNo, QMessageBox::Question},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.icon));
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool drawn = false;
+    QTimer::singleShot(0, [&] {
+      if (QMessageBox* box = OpenBox()) {
+        icon = box->icon();
+        drawn = !box->iconPixmap().isNull();
+        box->done(QMessageBox::No);
+      }
+    });
+    platform::ShowMessageBox({.text = "A box.", .buttons = c.buttons, .icon = c.icon});
+    EXPECT_EQ(icon, c.shown);
+    EXPECT_TRUE(drawn);
+  }
+}
+
 }  // namespace
