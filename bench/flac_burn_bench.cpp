@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A burn from FLAC files onto a DVD image drive against what it cannot do without: decoding the
+// same FLAC files and copying the decoded bytes, measured in one run.
+//
+// Writes two groups of FLAC files (encoded by flac from tone WAVs, 400 MB of audio by default),
+// then runs rounds of
+//   - merivox-cli --dvd-image DISC.iso burn over both groups, in a process of its own,
+//   - flac -d -c over the same files with its output thrown away (decoding to /dev/null), and
+//   - a copy of the decoded bytes (the WAV files flac decodes them to) with 2 MiB reads and
+//     writes, in a process of its own,
+// rotating which runs first, and prints the ratio burn time / (decode time + copy time) (median
+// over the rounds) and the peak resident memory of the burn. Exits 1 when a target is missed:
+// the ratio at most 1.2, the peak at most 16 MiB at any size.
+//
+//   flac_burn_bench [--megabytes N] [--pairs N] [--dir DIR]
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchRun.h"
+#include "ToneWav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDescription =
+    "Burns FLAC files onto a DVD image drive with merivox-cli burn, in rounds with flac\n"
+    "decoding the same files to /dev/null and a copy of the decoded bytes, and prints the\n"
+    "time ratio and the peak memory of the burn. Exits 1 when a target is missed.\n";
+
+constexpr double kRatioTarget = 1.2;
+constexpr double kPeakTarget_MiB = 16.0;
+
+int DvdImageDriveIndex(const std::string& cli, const std::string& iso) {
+  const std::string command = cli + " --dvd-image '" + iso + "' drives";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (out == nullptr) return -1;
+  char line[512];
+  int index = -1;
+  while (std::fgets(line, sizeof line, out) != nullptr)
+    if (std::strstr(line, iso.c_str()) != nullptr) index = std::atoi(line);
+  ::pclose(out);
+  return index;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
+    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+
+  uint64_t megabytes = 400;
+  int pairs = 5;
+  std::string dirText;
+  {
+    bench::BenchOptions options{megabytes, pairs, &dirText};
+    if (const int exit =
+            bench::ParseBenchOptions(argc, argv, "flac_burn_bench", kDescription, &options);
+        exit >= 0)
+      return exit;
+    megabytes = options.megabytes;
+    pairs = options.pairs;
+  }
+  // The runs are started without a shell: flac by its path.
+  std::string flacTool;
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+    if (fs::exists(fs::path(dir) / "flac")) flacTool = (fs::path(dir) / "flac").string();
+  if (flacTool.empty()) {
+    std::fprintf(stderr, "flac_burn_bench: flac is not installed (scripts/install-deps)\n");
+    return 2;
+  }
+  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string cli = (self.parent_path() / "merivox-cli").string();
+  if (!fs::exists(cli)) {
+    std::fprintf(stderr, "flac_burn_bench: %s is missing (build merivox-cli)\n", cli.c_str());
+    return 2;
+  }
+  std::string pattern = (base / "merivox-flac-burn-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  const fs::path work = pattern;
+
+  constexpr int kGroups = 2, kTracks = 5;
+  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  std::vector<std::vector<std::string>> groups(kGroups);
+  std::vector<std::string> flacs, decoded;
+  uint64_t audioBytes = 0, flacBytes = 0;
+  std::printf("writing %d groups of %d FLAC tracks, %.1f MB of audio each ...\n", kGroups, kTracks,
+              trackBytes / 1e6);
+  std::fflush(stdout);
+  for (int g = 0; g < kGroups; ++g) {
+    for (int t = 0; t < kTracks; ++t) {
+      const std::string stem = (work / ("g" + std::to_string(g + 1) + "t" + std::to_string(t + 1)));
+      const std::string wav = stem + ".wav", flac = stem + ".flac";
+      if (!bench::WriteToneWav(wav, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t) ||
+          bench::Run({flacTool, "-s", "-f", "-o", flac, wav}).status != 0) {
+        std::fprintf(stderr, "flac_burn_bench: cannot write %s\n", flac.c_str());
+        fs::remove_all(work);
+        return 2;
+      }
+      // The decoded bytes the copy copies: what flac gives back, kept as the WAV.
+      groups[g].push_back(flac);
+      flacs.push_back(flac);
+      decoded.push_back(wav);
+      audioBytes += fs::file_size(wav);
+      flacBytes += fs::file_size(flac);
+    }
+  }
+
+  const std::string iso = (work / "disc.iso").string();
+  const int drive = DvdImageDriveIndex(cli, iso);
+  if (drive < 0) {
+    std::fprintf(stderr, "flac_burn_bench: no DVD image drive for %s\n", iso.c_str());
+    fs::remove_all(work);
+    return 2;
+  }
+  std::vector<std::string> burn = {cli,    "--dvd-image", iso,
+                                   "burn", "--drive",     std::to_string(drive)};
+  for (const auto& group : groups) {
+    burn.push_back("--group");
+    burn.insert(burn.end(), group.begin(), group.end());
+  }
+  std::vector<std::string> decode = {flacTool, "-d", "-s", "-c"};
+  decode.insert(decode.end(), flacs.begin(), flacs.end());
+  std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string()};
+  copy.insert(copy.end(), decoded.begin(), decoded.end());
+
+  // What merivox-cli holds before it does anything (its libraries, mapped and touched): the
+  // burn's own memory is what its peak adds to it.
+  const double start_MiB = bench::Run({cli, "--version"}).peak_MiB;
+  std::vector<double> ratios;
+  double peak_MiB = 0;
+  std::printf("%.1f MB of audio in %.1f MB of FLAC files in %s, %d rounds\n", audioBytes / 1e6,
+              flacBytes / 1e6, work.c_str(), pairs);
+  for (int i = 0; i < pairs; ++i) {
+    bench::RunResult b, d, c;
+    for (int k = 0; k < 3; ++k) {
+      switch ((i + k) % 3) {  // each round starts with another of the three
+        case 0:
+          b = bench::Run(burn);
+          fs::remove(iso);
+          break;
+        case 1:
+          d = bench::Run(decode);
+          break;
+        default:
+          fs::create_directories(work / "copy");
+          c = bench::Run(copy);
+          fs::remove_all(work / "copy");
+      }
+    }
+    if (b.status != 0 || d.status != 0 || c.status != 0) {
+      std::fprintf(stderr, "flac_burn_bench: a run failed (burn %d, decode %d, copy %d)\n",
+                   b.status, d.status, c.status);
+      fs::remove_all(work);
+      return 2;
+    }
+    ratios.push_back(b.seconds / (d.seconds + c.seconds));
+    peak_MiB = std::max(peak_MiB, b.peak_MiB);
+    std::printf(
+        "round %d: burn %.3f s (cpu %.3f), decode %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), "
+        "ratio %.3f, burn peak %.1f MiB\n",
+        i + 1, b.seconds, b.cpuSeconds, d.seconds, d.cpuSeconds, c.seconds, c.cpuSeconds,
+        ratios.back(), b.peak_MiB);
+    std::fflush(stdout);
+  }
+  fs::remove_all(work);
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  const double ratio = bench::Median(ratios);
+  std::printf(
+      "burn/(decode+copy) ratio (median of %d, spread %.3f to %.3f): %.3f (target <= %.2f)\n",
+      pairs, sorted.front(), sorted.back(), ratio, kRatioTarget);
+  std::printf(
+      "burn peak resident memory: %.1f MiB (target <= %.0f MiB); merivox-cli --version "
+      "alone: %.1f MiB, so the burn adds %.1f MiB\n",
+      peak_MiB, kPeakTarget_MiB, start_MiB, peak_MiB - start_MiB);
+  return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
+}
