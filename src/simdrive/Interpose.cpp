@@ -475,13 +475,43 @@ off_t lseek(int fd, off_t offset, int whence) {
 
 off64_t lseek64(int fd, off64_t offset, int whence) { return lseek(fd, offset, whence); }
 
+// A stream on a simulated node: the C library's stdio reads through its own internal calls,
+// which the preloaded library cannot see, so the stream's reads and seeks are handed to the
+// descriptor's interposed read and lseek.
+static FILE* OpenDriveStream(MmcDrive* drive, const char* mode) {
+  if (!mode || mode[0] != 'r' || std::strchr(mode, '+')) {
+    errno = EROFS;  // the node is read through the commands, not written as a file
+    return nullptr;
+  }
+  const int fd = OpenDrive(drive, O_RDONLY | (std::strchr(mode, 'e') ? O_CLOEXEC : 0));
+  if (fd < 0) return nullptr;
+  cookie_io_functions_t io{};
+  io.read = [](void* c, char* buffer, size_t size) -> ssize_t {
+    return read(static_cast<int>(reinterpret_cast<std::intptr_t>(c)), buffer, size);
+  };
+  io.seek = [](void* c, off64_t* at, int whence) -> int {
+    const off_t r = lseek(static_cast<int>(reinterpret_cast<std::intptr_t>(c)), *at, whence);
+    if (r < 0) return -1;
+    *at = r;
+    return 0;
+  };
+  io.close = [](void* c) -> int {
+    return close(static_cast<int>(reinterpret_cast<std::intptr_t>(c)));
+  };
+  FILE* stream = ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "r", io);
+  if (!stream) close(fd);
+  return stream;
+}
+
 FILE* fopen(const char* path, const char* mode) {
+  if (MmcDrive* d = DriveOfPath(path)) return OpenDriveStream(d, mode);
   REAL(fopen);
   const std::string moved = SysfsPath(path);
   return real_fopen(moved.empty() ? path : moved.c_str(), mode);
 }
 
 FILE* fopen64(const char* path, const char* mode) {
+  if (MmcDrive* d = DriveOfPath(path)) return OpenDriveStream(d, mode);
   REAL(fopen64);
   const std::string moved = SysfsPath(path);
   return real_fopen64(moved.empty() ? path : moved.c_str(), mode);

@@ -38,13 +38,18 @@ TEST(SimulatedNode, ShellsDdAndCatReadTheMediumThroughEveryDescriptorOfIt) {
       "for node in /dev/sr1 /proc/self/fd/3 /dev/fd/4; do stat -L -c '%F %t:%T' $node; done; "
       "head -c 10000 <&4 > head.out; "
       // The copies share the open's position, as on the device.
-      "head -c 2048 <&3 > next.out";
+      "head -c 2048 <&3 > next.out; "
+      // A stream opened with fopen (md5sum's) reads the medium too.
+      "md5sum < medium | cut -c1-32; md5sum /dev/sr1 | cut -c1-32";
   auto r = Client(dir.path(), {"empty", "written:dvd-r:" + image.string()},
                   {"bash", "-c", "cd \"$0\" && " + script, dir.path().string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(r.out),
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
             (std::vector<std::string>{std::to_string(bytes.size()), "block special file b:1",
                                       "block special file b:1", "block special file b:1"}));
+  EXPECT_EQ(lines[5], lines[4]);
   EXPECT_EQ(ReadFileBytes(dir.path() / "dd.out"), bytes);
   EXPECT_EQ(ReadFileBytes(dir.path() / "cat.out"), bytes);
   EXPECT_EQ(ReadFileBytes(dir.path() / "head.out"),
