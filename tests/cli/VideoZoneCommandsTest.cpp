@@ -6,7 +6,9 @@
 // it is touched.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -196,6 +198,41 @@ TEST_F(VideoZoneCommands, TwoZonesTooBigForTheDiscAreRefusedBeforeItIsTouched) {
       << r.all();
   EXPECT_EQ(simdrive_test::Count(r.log, "2a"), 0) << "the disc was written";
   EXPECT_EQ(simdrive_test::Count(r.log, "a1"), 0) << "the disc was blanked";
+}
+
+// Ctrl-C while the zone is made stops the burn before the disc is touched: no image, and the
+// zone's temporary folder is gone. The tracks are sparse: ten minutes of silence that cost no
+// disk space.
+TEST_F(VideoZoneCommands, AStopWhileTheZoneIsMadeLeavesNothing) {
+  Args burn{"--dvd-image", (dir.path() / "disc.iso").string(),
+            "burn",        "--drive",
+            "0",           "--video-zone",
+            "lpcm",        "--group"};
+  const fs::path wav = dir.path() / "long.wav";
+  dvda::test::WriteSparseWav(wav.string(), 600ull * 176400);
+  burn.push_back(wav.string());
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directory(tmp);
+  const fs::path scratch = dir.path() / "run";
+  fs::create_directory(scratch);
+  Args command{testing_support::CliPath()};
+  command.insert(command.end(), burn.begin(), burn.end());
+  const pid_t child =
+      testing_support::StartProgram(scratch, command, {.environment = {{"TMPDIR", tmp.string()}}});
+  ASSERT_GT(child, 0);
+  // Stopped once the zone is being made (its folder exists).
+  bool making = false;
+  for (int i = 0; i < 2000 && !making; ++i) {
+    for (const auto& e : fs::directory_iterator(tmp))
+      making = making || e.path().filename().string().rfind("merivox-video-", 0) == 0;
+    if (!making) ::usleep(5000);
+  }
+  ::kill(child, SIGINT);
+  const auto r = testing_support::FinishProgram(scratch, child);
+  ASSERT_TRUE(making) << r.all();
+  EXPECT_NE(r.status, 0) << r.all();
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the zone's temporary folder was left behind";
+  EXPECT_FALSE(fs::exists(dir.path() / "disc.iso")) << "the disc was written";
 }
 
 }  // namespace
