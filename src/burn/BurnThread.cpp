@@ -126,17 +126,38 @@ class PublishedDevice {
   BurnThreadParams& p_;
 };
 
-// One run of the worker. What a run acquires is held by owners declared in the order it is
-// acquired, so that a failure or a stop gives it back in reverse on the way out: the image, the
-// streamed file set and the WAV files it reads, the medium lock, the published drive, the drive
-// object, the job.
-class BurnRun {
+// One run of the worker, as a list of stages (kStages below) that run in order until one ends
+// the burn. What a run acquires is held by owners declared in the order it is acquired, so that
+// a failure or a stop gives it back in reverse on the way out: the image, the streamed file set
+// and the WAV files it reads, the medium lock, the published drive, the drive object, the job.
+class BurnStages {
  public:
-  explicit BurnRun(BurnThreadParams& p) : p_(p) {}
+  explicit BurnStages(BurnThreadParams& p) : p_(p) {}
   int Run();
 
+  // A stage: empty when the burn goes on, else the burn's exit code.
+  using Outcome = std::optional<int>;
+  struct Stage {
+    const char* what;
+    Outcome (BurnStages::*run)();
+  };
+
  private:
+  Outcome PlanTheFileSet();
+  Outcome OpenTheDrive();
+  Outcome WaitForADisc();
+  Outcome PrepareTheDrive();
+  Outcome CheckAndEraseTheDisc();
+  Outcome BuildTheImage();
+  Outcome WriteAndCloseTheDisc();
+  Outcome VerifyTheDisc();
+  Outcome EjectTheDisc();
+
+  static const Stage kStages[];
+
   bool Finished() const { return p_.Finished(); }
+  // The burn ends as stopped when the user has stopped it meanwhile.
+  Outcome StopWhenFinished() const { return Finished() ? Outcome(kBurnFailed) : std::nullopt; }
   void Log(const std::string& text) {
     if (!Finished()) p_.view->Log(text);
   }
@@ -150,13 +171,19 @@ class BurnRun {
   }
   const std::string& drivePath() const { return p_.drive.drive; }
   kit::Device* device() const { return device_.get(); }
-  bool WaitForMedia(int* exitCode);
-  int VerifyWrittenDisc();
 
   BurnThreadParams& p_;
-  // The DVD-Video zone's files outlive the image that reads them.
-  ZoneFolder zoneFolder_;
+  // Found by the stages for the ones after them.
+  dvda::FileSetPlan plan_;
+  std::uint64_t imageSectors_ = 0;
+  std::string summary_;
+  std::uint32_t discType_ = 0;
+  // The DVD-Video zone: its job and estimate from the plan; its files outlive the image that
+  // reads them.
   std::optional<dvdv::VideoZoneJob> zone_;
+  dvdv::ZoneEstimate zoneEstimate_;
+  ZoneFolder zoneFolder_;
+  // Held while the burn runs.
   std::unique_ptr<dvda::AuthoringJob> job_;
   kit::DriveHandle device_;
   std::optional<PublishedDevice> published_;
@@ -166,7 +193,32 @@ class BurnRun {
   std::optional<kit::ImageHandle> image_;
 };
 
-int BurnRun::Fail(const std::string& text, const std::string& advice, bool always) {
+const BurnStages::Stage BurnStages::kStages[] = {
+    {"check the tracks and plan the file set, before any drive is touched",
+     &BurnStages::PlanTheFileSet},
+    {"open the drive and publish it for a stop", &BurnStages::OpenTheDrive},
+    {"wait for a disc with the tray closed", &BurnStages::WaitForADisc},
+    {"lock the disc in, test that the drive is ready, set underrun protection and speed",
+     &BurnStages::PrepareTheDrive},
+    {"check that the disc is a writable DVD with room for the image; erase one that holds data",
+     &BurnStages::CheckAndEraseTheDisc},
+    {"build the image of the file set, its audio packed as the writer reads it",
+     &BurnStages::BuildTheImage},
+    {"calibrate the laser, write the image as one track, close the session",
+     &BurnStages::WriteAndCloseTheDisc},
+    {"read the disc back and compare it with the compilation, when asked",
+     &BurnStages::VerifyTheDisc},
+    {"eject the disc and give the drive back", &BurnStages::EjectTheDisc},
+};
+
+int BurnStages::Run() {
+  for (const Stage& stage : kStages) {
+    if (const Outcome ended = (this->*stage.run)()) return *ended;
+  }
+  return kBurnWritten;
+}
+
+int BurnStages::Fail(const std::string& text, const std::string& advice, bool always) {
   if (!Finished() || always) {
     p_.view->Ask(advice::WithAdvice(text, advice));
     p_.MarkFinished();
@@ -174,86 +226,26 @@ int BurnRun::Fail(const std::string& text, const std::string& advice, bool alway
   return kBurnFailed;
 }
 
-bool BurnRun::WaitForMedia(int* exitCode) {
-  Log(kLogWaitMedia);
-  for (;;) {
-    std::uint8_t present = 0, open = 0;
-    if (const kit::Status s =
-            kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
-        !s) {
-      *exitCode = FailStep(kErrorMediaTray, s, {});
-      return false;
-    }
-    if (Finished()) {
-      *exitCode = kBurnFailed;
-      return false;
-    }
-    if (present != 0 && open == 0) {
-      p_.waitingFor = BurnThreadParams::DiscWait::kNone;
-      return true;
-    }
-    p_.waitingFor =
-        open != 0 ? BurnThreadParams::DiscWait::kTrayClosed : BurnThreadParams::DiscWait::kDisc;
-    // Waits in short slices, so that a stop ends the wait at once.
-    const auto until = std::chrono::steady_clock::now() + p_.mediaPollInterval;
-    while (std::chrono::steady_clock::now() < until && !Finished())
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (Finished()) {
-      *exitCode = kBurnFailed;
-      return false;
-    }
-    Log(kLogWaitMedia);
-  }
-}
-
-// Reads the closed disc back (the device node, or the image file of a DVD image drive) and
-// compares it with the compilation, the progress bar running from 0 again.
-int BurnRun::VerifyWrittenDisc() {
-  Log(kLogVerifying);
-  p_.ResetProgress();
-  const WrittenDiscCheck check =
-      CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finishedFlag(),
-                       [this](int position) { p_.AdvanceProgress(position); });
-  switch (check.result) {
-    case WrittenDiscCheck::Result::kIdentical:
-      p_.verification = check.result;
-      Log(Format(kLogVerified, static_cast<int>(check.tracks)));
-      return kBurnWritten;
-    case WrittenDiscCheck::Result::kStopped:
-      return kBurnWritten;  // written; stopped before anything was found
-    case WrittenDiscCheck::Result::kDiffers:
-      p_.verification = check.result;
-      return Fail(kErrorVerifyDiffers, check.detail);
-    case WrittenDiscCheck::Result::kUnreadable:
-      p_.verification = check.result;
-      return Fail(kErrorVerifyUnreadable, check.detail);
-  }
-  return kBurnFailed;
-}
-
-int BurnRun::Run() {
-  // 1. The job; the log's first line.
+// The job and the log's first line; then what can be known before any drive is touched: the
+// tracks, their number, the output, and the file set's plan (every file's size, so the
+// image's).
+BurnStages::Outcome BurnStages::PlanTheFileSet() {
   job_ = std::make_unique<dvda::AuthoringJob>(dvda::AuthoringJob::FormatPerGroup{});
   p_.PublishJob(nullptr);
   Log(kLogStart);
-
-  // What can be known before any drive is touched: the tracks, their number, the output, and
-  // the file set's plan (every file's size, so the image's).
-  dvda::FileSetPlan plan;
-  std::uint64_t imageSectors = 0;
-  if (const auto failed = CheckCompilation(*p_.compilation, *job_, p_.drive, &plan, &imageSectors))
+  if (const auto failed =
+          CheckCompilation(*p_.compilation, *job_, p_.drive, &plan_, &imageSectors_))
     return Fail(failed->text, failed->advice);
   std::uint32_t tracks = 0;
-  std::uint64_t duration90kHz = 0;
-  for (const dvda::TitleSetPlan& set : plan.titleSets) {
+  std::uint64_t duration_90kHz = 0;
+  for (const dvda::TitleSetPlan& set : plan_.titleSets) {
     tracks += static_cast<std::uint32_t>(set.tracks.size());
-    for (const dvda::TrackPlacement& t : set.tracks) duration90kHz += t.duration;
+    for (const dvda::TrackPlacement& t : set.tracks) duration_90kHz += t.duration;
   }
-  const std::string summary =
-      BurnSummary(static_cast<std::uint32_t>(plan.titleSets.size()), tracks,
-                  (duration90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
+  summary_ =
+      BurnSummary(static_cast<std::uint32_t>(plan_.titleSets.size()), tracks,
+                  (duration_90kHz + 45'000) / 90'000, p_.drive.drive, IsImageDrive(p_.drive));
   // The DVD-Video zone's own check: a format it can carry.
-  dvdv::ZoneEstimate zoneEstimate;
   if (p_.videoZone.audio != dvdv::ZoneAudio::kNone) {
     zone_.emplace(p_.videoZone, ZoneGroupsOf(*p_.compilation));
     std::string why;
@@ -261,11 +253,12 @@ int BurnRun::Run() {
       return Fail(std::string(kErrorVideoZone) + "::" + why,
                   "The DVD-Video zone cannot be made of this compilation (" + why +
                       "): burn without the DVD-Video zone.");
-    zoneEstimate = zone_->Estimate();
+    zoneEstimate_ = zone_->Estimate();
   }
-  if (Finished()) return kBurnFailed;
+  return StopWhenFinished();
+}
 
-  // 2, 3. The drive object, published for the page's stop.
+BurnStages::Outcome BurnStages::OpenTheDrive() {
   const devices::DeviceEntry& drive = p_.drive;
   if (const kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun},
                                            &device_, &OnBurnProgress, &p_);
@@ -273,12 +266,34 @@ int BurnRun::Run() {
     return FailStep(kErrorCreate, s, {});
   if (Finished()) return kBurnFailed;
   published_.emplace(p_, device());
+  return std::nullopt;
+}
 
-  // 4. A disc, tray closed.
-  int exitCode = kBurnFailed;
-  if (!WaitForMedia(&exitCode)) return exitCode;
+BurnStages::Outcome BurnStages::WaitForADisc() {
+  Log(kLogWaitMedia);
+  for (;;) {
+    std::uint8_t present = 0, open = 0;
+    if (const kit::Status s =
+            kit::Call(StarBurn_CdvdBurnerGrabber_GetMediaTrayStatus, device(), &present, &open);
+        !s)
+      return FailStep(kErrorMediaTray, s, {});
+    if (Finished()) return kBurnFailed;
+    if (present != 0 && open == 0) {
+      p_.waitingFor = BurnThreadParams::DiscWait::kNone;
+      return std::nullopt;
+    }
+    p_.waitingFor =
+        open != 0 ? BurnThreadParams::DiscWait::kTrayClosed : BurnThreadParams::DiscWait::kDisc;
+    // Waits in short slices, so that a stop ends the wait at once.
+    const auto until = std::chrono::steady_clock::now() + p_.mediaPollInterval;
+    while (std::chrono::steady_clock::now() < until && !Finished())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Finished()) return kBurnFailed;
+    Log(kLogWaitMedia);
+  }
+}
 
-  // 5-8. The drive.
+BurnStages::Outcome BurnStages::PrepareTheDrive() {
   Log(kLogLock);
   lock_ = kit::MediumLock(device());
   Log(kLogTestUnitReady);
@@ -297,8 +312,10 @@ int BurnRun::Run() {
                     "The drive " + drivePath() +
                         " did not accept its writing speed: try again, or restart the drive.",
                     true);
+  return std::nullopt;
+}
 
-  // 9-12. The disc: a writable DVD, erased when it holds data.
+BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
   Log(kLogDiscInformation);
   kit::DiscInformation disc;
   if (const kit::Status s =
@@ -309,10 +326,10 @@ int BurnRun::Run() {
                         " could not tell what disc is in it: insert a blank or erasable "
                         "DVD and try again.",
                     true);
-  const std::uint32_t discType =
+  discType_ =
       StarBurn_CdvdBurnerGrabber_GetInsertedDiscType(device(), nullptr, 0, nullptr, nullptr);
-  if (!IsAcceptedDiscType(discType))
-    return Fail(kErrorDiscType, kit::AdviceForWrongMedium(drivePath(), discType), true);
+  if (!IsAcceptedDiscType(discType_))
+    return Fail(kErrorDiscType, kit::AdviceForWrongMedium(drivePath(), discType_), true);
   kit::TrackInformation track;
   if (const kit::Status s =
           kit::Call(StarBurn_CdvdBurnerGrabber_GetTrackInformation, device(), 255, &track);
@@ -323,24 +340,24 @@ int BurnRun::Run() {
   if (Finished()) return kBurnFailed;
   const bool holdsData = track.nextWritableAddress > 0;
   if (holdsData && !disc.erasable)
-    return Fail(kErrorNotErasable, kit::AdviceForWrittenWriteOnce(drivePath(), discType));
+    return Fail(kErrorNotErasable, kit::AdviceForWrittenWriteOnce(drivePath(), discType_));
   // The last check before the disc is changed: the planned image must fit on it.
   MediumSpace medium;
-  medium.discType = discType;
+  medium.discType = discType_;
   medium.willBeErased = holdsData;
   medium.freeSectors = track.freeSectors;
   medium.capacitySectors = disc.capacitySectors;
   medium.imageFile = IsImageDrive(p_.drive);
   const bool zoneIsLpcm = p_.videoZone.audio == dvdv::ZoneAudio::kLpcm;
-  if (const auto failed = zone_ ? CheckZonesFit(imageSectors, SectorsOf(zoneEstimate.leastBytes),
+  if (const auto failed = zone_ ? CheckZonesFit(imageSectors_, SectorsOf(zoneEstimate_.leastBytes),
                                                 zoneIsLpcm, medium, p_.drive)
-                                : CheckImageFits(imageSectors, medium, p_.drive))
+                                : CheckImageFits(imageSectors_, medium, p_.drive))
     return Fail(failed->text, failed->advice);
   // The DVD-Video zone is made now, while the disc is untouched, where there is room for its
   // temporary files, and must fit as it came out.
   if (zone_) {
     if (const auto failed = CheckZoneTemporarySpace(ZoneFolderBase(p_.workingDirectory),
-                                                    zoneEstimate.temporaryBytes))
+                                                    zoneEstimate_.temporaryBytes))
       return Fail(failed->text, failed->advice);
     Log(kLogCreateVideoZone);
     std::string why;
@@ -370,7 +387,7 @@ int BurnRun::Run() {
                   advice::ReadableSize(zoneBytes).c_str(), zone_->EncodeSeconds(),
                   zone_->StructureSeconds());
     Log(std::string(kLogVideoZoneMade) + made);
-    if (const auto failed = CheckZonesFit(imageSectors, zoneSectors, zoneIsLpcm, medium, p_.drive))
+    if (const auto failed = CheckZonesFit(imageSectors_, zoneSectors, zoneIsLpcm, medium, p_.drive))
       return Fail(failed->text, failed->advice);
     if (Finished()) return kBurnFailed;
   }
@@ -381,20 +398,19 @@ int BurnRun::Run() {
                       "The disc in " + drivePath() + " could not be erased: try another disc.");
     if (Finished()) return kBurnFailed;
   }
+  return std::nullopt;
+}
 
-  // 13, 14. The tracks, group by group. Nothing is written anywhere: the disc's files are
-  // planned from the WAV files and packed while the disc is written.
+// Nothing is written anywhere: the disc's files were planned from the WAV files with the checks
+// at the start, and their audio is packed, group by group, while the disc is written.
+BurnStages::Outcome BurnStages::BuildTheImage() {
   Log(kLogCreateStructure);
   authoring_ = AuthoringProgressContext{};
   authoring_.params = &p_;
   job_->SetNotify(&OnAuthoringNotify, &authoring_);
   p_.view->Progress({});
-
-  // 15. The file set's plan, made with the checks at the start (the tracks were added there).
-
-  // 16, 17. The image of the file set, its audio packed as the writer reads it.
   Log(kLogCreateTree);
-  stream_ = std::make_unique<dvda::FileSetStream>(*job_, std::move(plan));
+  stream_ = std::make_unique<dvda::FileSetStream>(*job_, std::move(plan_));
   image_.emplace();
   std::vector<kit::ImageFile> imageFiles = ImageFilesOf(stream_->Files());
   if (zone_) {
@@ -404,9 +420,10 @@ int BurnRun::Run() {
     return Fail(std::string(kErrorImage) + "::" + built.text,
                 "The disc image of the DVD-Audio files could not be made (" + built.text +
                     "): burn again.");
-  if (Finished()) return kBurnFailed;
+  return StopWhenFinished();
+}
 
-  // 18-20. Calibrate, write, close.
+BurnStages::Outcome BurnStages::WriteAndCloseTheDisc() {
   Log(kLogOpc);
   if (const kit::Status s = kit::Call(StarBurn_CdvdBurnerGrabber_SendOPC, device()); !s)
     return FailStep(kErrorOpc, s,
@@ -437,20 +454,45 @@ int BurnRun::Run() {
                     "The disc in " + drivePath() +
                         " was written but could not be closed: it may not play; burn "
                         "again on another disc.");
-  if (Finished()) return kBurnFailed;
-  if (p_.verifyAfterBurning) {
-    if (const int verified = VerifyWrittenDisc(); verified != kBurnWritten || Finished())
-      return verified;
-  }
+  return StopWhenFinished();
+}
 
-  // 21. Done: the disc comes out; the end is reported once the drive object is gone.
+// Reads the closed disc back (the device node, or the image file of a DVD image drive) and
+// compares it with the compilation, the progress bar running from 0 again. A stop during the
+// comparison ends the burn as written, without calling the disc bad.
+BurnStages::Outcome BurnStages::VerifyTheDisc() {
+  if (!p_.verifyAfterBurning) return std::nullopt;
+  Log(kLogVerifying);
+  p_.ResetProgress();
+  const WrittenDiscCheck check =
+      CheckWrittenDisc(p_.drive.drive, *p_.compilation, p_.finishedFlag(),
+                       [this](int position) { p_.AdvanceProgress(position); });
+  switch (check.result) {
+    case WrittenDiscCheck::Result::kIdentical:
+      p_.verification = check.result;
+      Log(Format(kLogVerified, static_cast<int>(check.tracks)));
+      return StopWhenFinished() ? Outcome(kBurnWritten) : std::nullopt;
+    case WrittenDiscCheck::Result::kStopped:
+      return kBurnWritten;  // written; stopped before anything was found
+    case WrittenDiscCheck::Result::kDiffers:
+      p_.verification = check.result;
+      return Fail(kErrorVerifyDiffers, check.detail);
+    case WrittenDiscCheck::Result::kUnreadable:
+      p_.verification = check.result;
+      return Fail(kErrorVerifyUnreadable, check.detail);
+  }
+  return kBurnFailed;
+}
+
+// The disc comes out; the end is reported once the drive object is gone.
+BurnStages::Outcome BurnStages::EjectTheDisc() {
   image_.reset();
   stream_.reset();
   lock_.Unlock();
   (void)kit::Call(StarBurn_CdvdBurnerGrabber_Eject, device());
   published_.reset();
   device_.reset();
-  p_.summary = zone_ ? summary + ", also playable on DVD-Video players" : summary;
+  p_.summary = zone_ ? summary_ + ", also playable on DVD-Video players" : summary_;
   p_.MarkFinished();
   return kBurnWritten;
 }
@@ -518,55 +560,60 @@ int RunBurn(BurnThreadParams* params) {
     return kBurnFailed;
   int code = kBurnFailed;
   {
-    BurnRun run(*params);
-    code = run.Run();
+    BurnStages stages(*params);
+    code = stages.Run();
   }
   params->view->Finished(code);
   return code;
 }
 
+namespace {
+
+// The progress bar while the disc is written runs in 70 equal steps of its range: the kit's
+// announcements before the data take the first four, the data the next 62 (by whole percent of
+// the image written), and the end of the track the last four.
+constexpr double kWritingSteps = 70;
+constexpr double kStepsBeforeData = 4;
+constexpr double kDataSteps = 62;
+
+// The step each announcement of the kit puts the bar at.
+struct WritingMilestone {
+  std::uint32_t reason;
+  int step;
+};
+constexpr WritingMilestone kWritingMilestones[] = {
+    {kit::kReasonBurnImageSizeKnown, 1},  {kit::kReasonBurnPaddingAnnounced, 2},
+    {kit::kReasonBurnCacheFilling, 3},    {kit::kReasonBurnWriteStarted, 4},
+    {kit::kReasonBurnPaddingStarted, 67}, {kit::kReasonBurnPaddingDone, 68},
+    {kit::kReasonBurnTrackClosing, 69},   {kit::kReasonBurnTrackClosed, 70},
+};
+
+constexpr double kPositionsPerStep = kBarRange / kWritingSteps;
+
+int PositionOfStep(double step) { return static_cast<int>(step * kPositionsPerStep); }
+
+int PositionOfData(std::int64_t percent) {
+  return PositionOfStep(static_cast<double>(percent) * kDataSteps * 0.01 + kStepsBeforeData);
+}
+
+}  // namespace
+
 void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data2) {
   auto* params = static_cast<BurnThreadParams*>(context);
   if (params == nullptr || params->view == nullptr) return;
-  int position = -1;
-  switch (reason) {
-    case kit::kReasonBurnImageSizeKnown:
-      position = 14;
-      break;
-    case kit::kReasonBurnPaddingAnnounced:
-      position = 28;
-      break;
-    case kit::kReasonBurnCacheFilling:
-      position = 42;
-      break;
-    case kit::kReasonBurnWriteStarted:
-      position = 57;
-      break;
-    case kit::kReasonBurnPaddingStarted:
-      position = 957;
-      break;
-    case kit::kReasonBurnPaddingDone:
-      position = 971;
-      break;
-    case kit::kReasonBurnTrackClosing:
-      position = 985;
-      break;
-    case kit::kReasonBurnTrackClosed:
-      position = 1000;
-      break;
-    case kit::kReasonBurnWriteProgress: {
-      if (data1 == nullptr || data2 == nullptr) return;
-      const std::int64_t total = *static_cast<const std::int64_t*>(data1);
-      const std::int64_t written = *static_cast<const std::int64_t*>(data2);
-      const std::int64_t percent = total > 0 ? written * 100 / total : 0;
-      position =
-          static_cast<int>((static_cast<double>(percent) * 62 * 0.01 + 4) * 14.285714285714286);
-      break;
-    }
-    default:
-      return;
+  if (reason == kit::kReasonBurnWriteProgress) {
+    if (data1 == nullptr || data2 == nullptr) return;
+    const std::int64_t total = *static_cast<const std::int64_t*>(data1);
+    const std::int64_t written = *static_cast<const std::int64_t*>(data2);
+    params->AdvanceProgress(PositionOfData(total > 0 ? written * 100 / total : 0));
+    return;
   }
-  params->AdvanceProgress(position);
+  for (const WritingMilestone& milestone : kWritingMilestones) {
+    if (milestone.reason == reason) {
+      params->AdvanceProgress(PositionOfStep(milestone.step));
+      return;
+    }
+  }
 }
 
 void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
@@ -583,7 +630,6 @@ void OnAuthoringNotify(std::int32_t code, void* context, const void* /*data*/) {
       log(Format(kLogCreateGroup, static_cast<int>(ctx->groupsStarted)));
       break;
     case dvda::TrackStarted: {
-      ++ctx->tracksStarted;
       ++ctx->trackInGroup;
       const auto tracks = p.compilation->tracks(ctx->groupsStarted - 1);
       if (ctx->trackInGroup >= 1 && ctx->trackInGroup <= tracks.size())

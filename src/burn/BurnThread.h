@@ -199,7 +199,6 @@ void OnBurnProgress(std::uint32_t reason, void* context, void* data1, void* data
 
 struct AuthoringProgressContext {
   std::uint32_t groupsStarted = 0;
-  std::uint32_t tracksStarted = 0;
   std::uint32_t trackInGroup = 0;
   BurnThreadParams* params = nullptr;
 };
