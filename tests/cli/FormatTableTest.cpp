@@ -259,6 +259,13 @@ void RunTable(const std::vector<Group>& groups) {
         << g.format.Text() << "\n"
         << inspect.out;
 
+  // verify holds the disc against the inputs track by track: their lengths settle what the
+  // tables leave open above 90 kHz.
+  std::vector<std::string> verify{"verify", dir / "disc.iso"};
+  verify.insert(verify.end(), args.begin() + 3, args.end());
+  const auto verified = testing_support::RunCli(dir.path(), verify);
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+
   const auto extract =
       testing_support::RunCli(dir.path(), {"extract", dir / "disc.iso", "--output", dir / "out"});
   ASSERT_EQ(extract.status, 0) << extract.err;

@@ -23,13 +23,36 @@ std::string Number(uint64_t value) { return std::to_string(value); }
 
 }  // namespace
 
-TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index)
+TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index,
+                             const std::vector<uint64_t>& trackBytes)
     : fileSet_(set),
       set_(set.TitleSets().at(index)),
       layout_(set_.format),
+      tracks_(set_.tracks),
       buffer_(new uint8_t[kBufferPacks * pack::kPackBytes]) {
   for (size_t i = 1; i < set_.tracks.size(); ++i)
     trackStartPacks_.push_back(set_.tracks[i].firstPack);
+  if (trackBytes.size() != tracks_.size()) return;
+  // The other split must be one the tables cannot tell apart from theirs.
+  const AudioFormat& f = set_.format;
+  uint64_t sum = 0;
+  for (uint64_t bytes : trackBytes) sum += bytes;
+  if (sum != set_.audio_bytes) return;
+  const TitleSetTracks places = AobPacker::PlaceTracks(trackBytes, f);
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    const ReadTrack& t = tracks_[i];
+    if (trackBytes[i] % f.SampleFrameBytes() != 0 ||
+        AobPacker::Duration_90kHz(trackBytes[i], f) != t.duration_90kHz ||
+        places[i].firstPack != t.firstPack || places[i].lastPack != t.lastPack ||
+        (places[i].startPTS & 0xFFFFFFFFu) != t.startPts_90kHz)
+      return;
+  }
+  uint64_t offset = 0;
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    tracks_[i].offset_bytes = offset;
+    tracks_[i].bytes = trackBytes[i];
+    offset += trackBytes[i];
+  }
 }
 
 TitleSetAudio::~TitleSetAudio() = default;
@@ -210,7 +233,7 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
     done += take;
     position_ += take;
   }
-  if (done == 0 && track_ + 1 == set_.tracks.size() && !fillerChecked_) {
+  if (done == 0 && track_ + 1 == tracks_.size() && !fillerChecked_) {
     if (!CheckFiller()) return -1;
   }
   return static_cast<int64_t>(done);
@@ -248,7 +271,7 @@ bool TitleSetAudio::NextTrack() {
   int64_t n;
   while ((n = Read(scratch, sizeof scratch)) > 0) {
   }
-  if (n < 0 || track_ + 1 >= set_.tracks.size()) return false;
+  if (n < 0 || track_ + 1 >= tracks_.size()) return false;
   ++track_;
   return true;
 }

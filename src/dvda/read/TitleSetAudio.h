@@ -26,8 +26,13 @@ namespace dvda {
 
 class TitleSetAudio {
  public:
-  // Reads title set `index` (from 0) of `set`, which must outlive this object.
-  TitleSetAudio(const FileSetReader& set, size_t index);
+  // Reads title set `index` (from 0) of `set`, which must outlive this object. `trackBytes`,
+  // when given, are the tracks' lengths as their source files hold them: where the tables
+  // cannot tell them from another split (above 90 kHz a duration leaves two or three frame
+  // counts), these are taken instead, if the tables' durations, packs and start times fit them
+  // and they add up to the title set's audio.
+  TitleSetAudio(const FileSetReader& set, size_t index,
+                const std::vector<uint64_t>& trackBytes = {});
   ~TitleSetAudio();
   TitleSetAudio(const TitleSetAudio&) = delete;
   TitleSetAudio& operator=(const TitleSetAudio&) = delete;
@@ -40,7 +45,7 @@ class TitleSetAudio {
   // after the last track or on an error.
   bool NextTrack();
   size_t TrackIndex() const { return track_; }
-  const ReadTrack& Track() const { return set_.tracks[track_]; }
+  const ReadTrack& Track() const { return tracks_[track_]; }
   const std::string& Error() const { return error_; }
   // Audio bytes of the title set read so far (for progress).
   uint64_t Position_bytes() const { return position_; }
@@ -56,6 +61,7 @@ class TitleSetAudio {
   const FileSetReader& fileSet_;
   const ReadTitleSet& set_;
   const pack::PackLayout layout_;
+  std::vector<ReadTrack> tracks_;  // the title set's, or cut at `trackBytes`
   std::string error_;
   size_t track_ = 0;
   uint64_t position_ = 0;  // title set audio bytes consumed

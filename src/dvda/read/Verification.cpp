@@ -125,7 +125,20 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
     const size_t onDisc = g < titleSets.size() ? titleSets[g].tracks.size() : 0;
     const size_t given = g < groups.size() ? groups[g].size() : 0;
     std::unique_ptr<TitleSetAudio> audio;
-    if (onDisc > 0) audio = std::make_unique<TitleSetAudio>(set, g);
+    if (onDisc > 0) {
+      // Where the tables leave a track boundary open by a frame or two, the WAV files' lengths
+      // settle it, if the tables fit them.
+      std::vector<uint64_t> lengths;
+      if (given == onDisc) {
+        for (const TrackSource& track : groups[g]) {
+          WavSource source;
+          if (source.Open(track.path.c_str(), track.range) != 0) break;
+          lengths.push_back(source.audioBytes);
+        }
+      }
+      if (lengths.size() != onDisc) lengths.clear();
+      audio = std::make_unique<TitleSetAudio>(set, g, lengths);
+    }
     for (size_t i = 0; i < std::max(onDisc, given); ++i) {
       TrackVerdict verdict;
       verdict.group = static_cast<uint32_t>(g + 1);
