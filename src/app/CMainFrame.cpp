@@ -92,7 +92,11 @@ int CMainFrame::OnCreate() {
   setWindowTitle(QString::fromLatin1(platform::kAppTitle));
   // The page area: an empty central widget sizes it; the pages lie on top of it.
   auto* area = new QWidget(this);
+  area->setObjectName(QStringLiteral("PageArea"));
   area->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The pages lie under it: it never paints, not even with a style sheet that gives every
+  // widget a background, which would hide the page while its buttons still took clicks.
+  area->setStyleSheet(QStringLiteral("#PageArea { background: transparent; }"));
   // Every page works from its template's size up; smaller, their controls would overlap.
   area->setMinimumSize(pages::kMinimumPageArea);
   setCentralWidget(area);

@@ -97,9 +97,13 @@ void CompilationPage::OnInitDialog() {
   m_discSize = controls::FindControl<QComboBox>(this, 1007);
   // Group boxes and the gauge static are see-through for the mouse, as dialog statics are: the
   // layout stacks them above the trees they frame.
+  // Nor do they paint a background, even under a style sheet that gives every widget one: it
+  // would hide the trees, the buttons and the gauge under them while they still took clicks.
   for (int id : {1012, 1013, 1015, 1017, 1008, 1042, 1043})
-    if (QWidget* w = controls::FindControl(this, id))
+    if (QWidget* w = controls::FindControl(this, id)) {
       w->setAttribute(Qt::WA_TransparentForMouseEvents);
+      w->setStyleSheet(QStringLiteral("background: transparent;"));
+    }
 
   m_totalMB = 0;
   m_gauge->setText(QString());
@@ -392,7 +396,12 @@ void CompilationPage::DrawCapacityGauge(QPainter& dc) {
   const std::uint32_t W = static_cast<std::uint32_t>(Rr - L);
   const int H = (B - T) / 2;
 
+  // The scale's ticks are black on a light window; on a dark one (a dark theme, a style sheet)
+  // they take the window's text colour, which is what stands out there.
   const QColor black(0, 0, 0);
+  const QColor tick = palette().color(QPalette::Window).lightness() < 128
+                          ? palette().color(QPalette::WindowText)
+                          : black;
   const QColor highlight = palette().color(QPalette::Light);
   const QColor shadow = palette().color(QPalette::Dark);
   dc.save();
@@ -421,7 +430,7 @@ void CompilationPage::DrawCapacityGauge(QPainter& dc) {
       const bool major = static_cast<std::uint32_t>(static_cast<int>(x) - last) > 1.5 * cw;
       const int len = major ? H : static_cast<int>(static_cast<unsigned>(H) / 2);
       const int px = L + static_cast<int>(x);
-      pen(black);
+      pen(tick);
       Line(dc, px, T, px, T + len);
       pen(highlight);
       Line(dc, px - 1, T, px - 1, T + len - 1);

@@ -470,6 +470,45 @@ void Drop(QTreeWidget* tree, QPoint at, const std::vector<std::string>& paths) {
   QCoreApplication::processEvents();
 }
 
+// A style sheet that gives every widget a dark background (-stylesheet dark.qss): the
+// compilation page still shows its trees, its buttons and its gauge, and the gauge's ticks take
+// the light text colour. The picture is the window as the screen shows it.
+TEST_F(MainFrame, ADarkStyleSheetLeavesTheCompilationPageVisible) {
+  const QString previous = qApp->styleSheet();
+  qApp->setStyleSheet(QStringLiteral("QWidget{background-color:#2b2b2b; color:#e0e0e0}"));
+  {
+    auto frame = Start();
+    AddGroup(*frame, 1, 3);
+    frame_fixture::WaitFor([] { return false; }, 200);
+    const QImage shot = frame->grab().toImage();
+    if (const char* dir = std::getenv("MERIVOX_SHOTS_DIR"))
+      shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/compilation-dark.png"));
+    // Counts the pixels of a control's rectangle (in frame coordinates) whose colour is `c`, or
+    // (for `c` invalid) that are light, as drawn text is here.
+    const auto count = [&](QWidget* w, const QColor& c) {
+      const QRect r(w->mapTo(frame.get(), QPoint(0, 0)), w->size());
+      int n = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+          if (c.isValid() ? shot.pixelColor(x, y) == c : shot.pixelColor(x, y).lightness() > 150)
+            ++n;
+      return n;
+    };
+    const QColor background(0x2b, 0x2b, 0x2b), text(0xe0, 0xe0, 0xe0);
+    auto* grab = frame->compilationPage()->findChild<QPushButton*>("ctl1014");
+    ASSERT_NE(grab, nullptr);
+    EXPECT_LT(count(grab, background), grab->width() * grab->height()) << "the button shows";
+    QWidget* groups = frame->compilationPage()->groupTree();
+    EXPECT_GT(count(groups, QColor()), 20) << "the group tree's text shows";
+    // The gauge: its strip under the trees, where the ticks are drawn in the text colour.
+    QWidget* gauge = controls::FindControl(frame->compilationPage(), 1008);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_GT(count(gauge, text), 20) << "the ticks show";
+    frame->close();
+  }
+  qApp->setStyleSheet(previous);
+}
+
 }  // namespace
 
 // The user's own files: a dropped folder becomes a new group (its audio files in name order), a
