@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 
 #include "app/CAboutBox.h"
 #include "app/CMainFrame.h"
+#include "app/Commands.h"
 #include "app/HelpContents.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "kit/Kit.h"
@@ -113,6 +116,36 @@ bool AboutBox(app::CMainFrame& frame, const QString& dir) {
     }
   });
   frame.OnAbout();
+  return ok;
+}
+
+// The DVD-Audio menu open on its DVD-Video zone choices, the zone on, with the gauge counting it:
+// the screen, since the menus are windows of their own.
+bool VideoZoneMenu(app::CMainFrame& frame, const QString& dir) {
+  ThreeGroups(frame);
+  Settle();
+  frame.action(app::ID_VIDEO_ZONE)->setChecked(true);
+  QMenu* menu = frame.menuBar()->actions().value(0)->menu();
+  if (menu == nullptr) return false;
+  QAction* zoneMenu = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->menu() != nullptr) zoneMenu = a;
+  menu->popup(frame.mapToGlobal(frame.menuBar()->geometry().bottomLeft()));
+  Settle();
+  if (zoneMenu != nullptr) {
+    menu->setActiveAction(zoneMenu);
+    zoneMenu->menu()->popup(menu->geometry().topRight() +
+                            QPoint(0, menu->actionGeometry(zoneMenu).top()));
+  }
+  Settle();
+  const QPixmap picture =
+      frame.screen()->grabWindow(0).copy(frame.frameGeometry().adjusted(0, 0, 260, 0));
+  const QString path = QDir(dir).filePath(QStringLiteral("dvd-audio-menu-video-zone.png"));
+  const bool ok = picture.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  if (zoneMenu != nullptr) zoneMenu->menu()->close();
+  menu->close();
+  frame.action(app::ID_VIDEO_ZONE)->setChecked(false);
   return ok;
 }
 
@@ -291,6 +324,15 @@ int main(int argc, char* argv[]) {
     frame.show();
     Settle();
     if (!AboutBox(frame, out)) ++failures;
+    frame.close();
+  }
+  {
+    app::CMainFrame frame(options);
+    if (!frame.LoadFrame()) return 1;
+    frame.resize(800, 600);
+    frame.show();
+    Settle();
+    if (!VideoZoneMenu(frame, out)) ++failures;
     frame.close();
   }
   {
