@@ -10,6 +10,9 @@
 
 namespace base {
 
+// One CD-DA sector (one frame): 588 stereo samples of 16 bits.
+inline constexpr std::uint32_t kCdSectorBytes = 2352;
+
 inline constexpr std::uint64_t kFramesPerSecond = 75;
 inline constexpr std::uint64_t kFramesPerMinute = 60 * kFramesPerSecond;
 

@@ -46,7 +46,7 @@ std::string Format(const char* format, const std::string& value) {
 }
 
 bool IsImageDrive(const devices::DeviceEntry& drive) {
-  const auto found = kit::FindDrive({drive.port, drive.bus, drive.target, drive.lun});
+  const auto found = kit::FindDrive(drive.Address());
   return found && found->kind == kit::DriveKind::DvdImage;
 }
 
@@ -260,9 +260,7 @@ BurnStages::Outcome BurnStages::PlanTheFileSet() {
 
 BurnStages::Outcome BurnStages::OpenTheDrive() {
   const devices::DeviceEntry& drive = p_.drive;
-  if (const kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun},
-                                           &device_, &OnBurnProgress, &p_);
-      !s)
+  if (const kit::Status s = kit::OpenDrive(drive.Address(), &device_, &OnBurnProgress, &p_); !s)
     return FailStep(kErrorCreate, s, {});
   if (Finished()) return kBurnFailed;
   published_.emplace(p_, device());

@@ -129,7 +129,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
 
   // A DVD image that another run is writing now is refused here, with its reason, before the
   // burn starts; the burn's own step would only say that the drive could not be used.
-  if (const auto image = kit::FindDrive({drive->port, drive->bus, drive->target, drive->lun});
+  if (const auto image = kit::FindDrive(drive->Address());
       image && image->kind == kit::DriveKind::DvdImage) {
     std::string why;
     if (!base::OutputFile::Open(drive->drive, &why)) {  // dropped at once: a look, no more

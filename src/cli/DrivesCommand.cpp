@@ -12,7 +12,7 @@ namespace cli {
 namespace {
 
 const char* KindName(devices::DeviceEntry& entry) {
-  const auto drive = kit::FindDrive({entry.port, entry.bus, entry.target, entry.lun});
+  const auto drive = kit::FindDrive(entry.Address());
   if (!drive) return "unknown";
   switch (drive->kind) {
     case kit::DriveKind::Optical:

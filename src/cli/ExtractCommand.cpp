@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 #include "base/WavHeader.h"
 #include "cli/Command.h"
@@ -47,17 +48,6 @@ struct Outputs {
       for (const std::string& f : finished) ::unlink(f.c_str());
   }
 };
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   ExtractArguments a;
@@ -136,10 +126,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       auto file = base::OutputFile::Open(target, &error);
       if (!file) return fail(error);
       const std::vector<uint8_t> header = dvda::TrackWavHeader(track.bytes, titleSets[g].format);
-      bool written = WriteAll(file->Descriptor(), header.data(), header.size());
+      bool written = base::WriteAll(file->Descriptor(), header.data(), header.size());
       int64_t n = 0;
       while (written && (n = audio.Read(buffer.get(), kChunkBytes)) > 0) {
-        written = WriteAll(file->Descriptor(), buffer.get(), static_cast<size_t>(n));
+        written = base::WriteAll(file->Descriptor(), buffer.get(), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
         bar.Update(done, total, "extracting",
                    "group " + std::to_string(titleSets[g].number) + ", track " +

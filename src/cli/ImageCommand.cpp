@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/FileIdentity.h"
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 #include "burn/FileSetImage.h"
 #include "cli/Command.h"
@@ -111,14 +112,9 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
     }
     const std::int64_t n = tree.image()->Read(offset, buffer, &error);
     if (n <= 0) break;
-    for (std::int64_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        error = std::string("cannot write ") + out + ": " + std::strerror(errno);
-        break;
-      }
-      done += w;
+    if (!base::WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
+      error = std::string("cannot write ") + out + ": " + std::strerror(errno);
+      break;
     }
     offset += static_cast<std::uint64_t>(n);
     bar.Update(offset, size, "writing the image");

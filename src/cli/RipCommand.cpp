@@ -150,7 +150,7 @@ class TerminalView final : public base::WorkerView {
 // and the drive's identity for the log.
 bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc, rip::RipFacts* facts) {
   kit::DriveHandle device;
-  kit::Status s = kit::OpenDrive({drive.port, drive.bus, drive.target, drive.lun}, &device);
+  kit::Status s = kit::OpenDrive(drive.Address(), &device);
   if (s) s = WaitUntilReady(device.get(), drive.drive);
   if (s) {
     StarBurn_SetFastReadTOC(true);

@@ -39,7 +39,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
 
   kit::TocInformation toc;
   kit::DriveHandle device;
-  kit::Status s = kit::OpenDrive({drive->port, drive->bus, drive->target, drive->lun}, &device);
+  kit::Status s = kit::OpenDrive(drive->Address(), &device);
   if (s) s = WaitUntilReady(device.get(), drive->drive);
   if (s) {
     StarBurn_SetFastReadTOC(true);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/Drive.h"
+
 namespace devices {
 
 struct DeviceEntry {
@@ -17,6 +19,9 @@ struct DeviceEntry {
   std::uint8_t bus = 0;
   std::uint8_t target = 0;
   std::uint8_t lun = 0;
+
+  // The address as the kit takes it to find or open the drive.
+  kit::DriveAddress Address() const { return {port, bus, target, lun}; }
 
   // The drive selector's text for this entry: drive, two blanks, name.
   std::string SelectorText() const { return drive + "  " + name; }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/FileIo.h"
 #include "base/InputFile.h"
 
 namespace dvda {
@@ -26,28 +27,12 @@ bool File::Seek(uint64_t offset) {
 
 size_t File::Read(void* into, size_t bytes) {
   if (!fd_) return 0;
-  auto* at = static_cast<char*>(into);
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::read(fd_.get(), at + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return base::ReadAll(fd_.get(), into, bytes);
 }
 
 size_t File::Write(const void* from, size_t bytes) {
   if (!fd_) return 0;
-  auto* at = static_cast<const char*>(from);
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::write(fd_.get(), at + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return base::WriteAll(fd_.get(), from, bytes) ? bytes : 0;
 }
 
 }  // namespace dvda

@@ -26,7 +26,7 @@ class File {
   bool Seek(uint64_t offset);
   // Reads until `bytes` have come or the file ends (or fails); returns what was read.
   size_t Read(void* into, size_t bytes);
-  // Writes until all is written or a write fails; returns what was written.
+  // Writes all of `bytes` (base::WriteAll): returns `bytes`, or 0 with errno set when it fails.
   size_t Write(const void* from, size_t bytes);
   // Closes the descriptor; false when it was not open or close reported an error (for written
   // files, a late write error).

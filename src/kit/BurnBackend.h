@@ -2,7 +2,7 @@
 #pragma once
 // The burning side of a drive, as one drive object uses it: media and tray state, medium lock,
 // disc and track information, blanking, writing one track, closing, eject. Optical drives and
-// DVD image drives share one implementation over libburn (LibburnDrive.h); tests install
+// DVD image drives share one implementation over libburn (LibburnDrive.cpp); tests install
 // scripted ones through SetBurnBackendFactory.
 
 #include <cstdint>

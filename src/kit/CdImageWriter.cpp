@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 #include "kit/CueSheet.h"
 #include "kit/DriveBackend.h"
@@ -26,20 +27,6 @@ std::string Msf(std::uint32_t sector) {
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes all of `bytes` to the output; false with errno set when it cannot.
-bool WriteAll(const base::OutputFile& out, const void* bytes, std::size_t size) {
-  const auto* at = static_cast<const std::uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t n = ::write(out.Descriptor(), at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;  // nothing written and no error told: never "Success"
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 Status IoError(const std::string& path) {
@@ -72,7 +59,7 @@ Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>&
   if (!sheet) return Status::Fail(kErrorFile, error);
 
   std::string cue = "FILE \"" + binName + "\" BINARY\n";
-  std::vector<std::uint8_t> sector(kCdSectorBytes);
+  std::vector<std::uint8_t> sector(base::kCdSectorBytes);
   std::uint32_t at = 0;
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     char line[64];
@@ -84,11 +71,11 @@ Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>&
       if (cancelled && cancelled()) return Status::Fail(kErrorCancelled, "cancelled");
       std::fill(sector.begin(), sector.end(), 0);
       if (tracks[t].fill) tracks[t].fill(i, sector.data());
-      if (!WriteAll(*bin, sector.data(), sector.size())) return IoError(binPath);
+      if (!base::WriteAll(bin->Descriptor(), sector.data(), sector.size())) return IoError(binPath);
     }
     at += tracks[t].sectors;
   }
-  if (!WriteAll(*sheet, cue.data(), cue.size())) return IoError(cuePath);
+  if (!base::WriteAll(sheet->Descriptor(), cue.data(), cue.size())) return IoError(cuePath);
   if (!bin->Commit(&error) || !sheet->Commit(&error)) return Status::Fail(kErrorFile, error);
   return Status::Ok();
 }

@@ -10,12 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/DiscTime.h"
 #include "kit/StarBurn.h"
 #include "kit/Status.h"
 
 namespace kit {
-
-inline constexpr std::uint32_t kCdSectorBytes = 2352;  // one CD-DA sector: 588 stereo samples
 
 // What a reader met on its way: filled as sectors are delivered, in ascending order.
 struct ReadDamage {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 #include "base/WavHeader.h"
 #include "kit/Device.h"
@@ -31,19 +32,6 @@ namespace {
 constexpr std::uint32_t kChunkSectors = 75;
 constexpr std::int64_t kSectorFrames = 588;
 constexpr std::size_t kFrameBytes = 4;
-
-bool WriteAll(int fd, const void* bytes, std::size_t size) {
-  const auto* at = static_cast<const std::uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;  // nothing written and no error told: never "Success"
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 Status FileError(const std::string& what, const char* path) {
   const int err = errno;
@@ -173,7 +161,7 @@ class TrackRead {
     report->missingSamplesBefore = static_cast<std::uint32_t>(before);
     report->missingSamplesAfter = static_cast<std::uint32_t>(after);
 
-    const std::size_t chunkBytes = static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes;
+    const std::size_t chunkBytes = static_cast<std::size_t>(kChunkSectors) * base::kCdSectorBytes;
     std::optional<ChecksumThread> sums;
     if (options_.checksums)
       sums.emplace(static_cast<std::uint64_t>(frames), first_, last_, chunkBytes);
@@ -206,7 +194,7 @@ class TrackRead {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::seconds(options_.reportIntervalSeconds);
     auto lastReport = Clock::now();
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunkSectors) * kCdSectorBytes);
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunkSectors) * base::kCdSectorBytes);
     std::vector<std::uint8_t> out(chunkBytes);
     std::int64_t zerosBefore = before, zerosAfter = after;
     std::int64_t pending = 0, pendingAt = 0;  // frames read ahead in `in`, and where they start
@@ -246,7 +234,8 @@ class TrackRead {
         zerosAfter -= tail;
       }
       const std::size_t bytes = static_cast<std::size_t>(want) * kFrameBytes;
-      if (fd >= 0 && !WriteAll(fd, out.data(), bytes)) return FileError("cannot write", fileName);
+      if (fd >= 0 && !base::WriteAll(fd, out.data(), bytes))
+        return FileError("cannot write", fileName);
       if (sums) out = sums->Swap(std::move(out), bytes);
       done += want;
       if (device_.CancelRequested()) return Status::Fail(kErrorCancelled, "cancelled");
@@ -310,7 +299,7 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
 
   const std::uint32_t dataBytes = sectors * track.blockSize;
   const auto header = base::MakeWavHeader(dataBytes);
-  if (!WriteAll(output->Descriptor(), header.data(), header.size()))
+  if (!base::WriteAll(output->Descriptor(), header.data(), header.size()))
     return FileError("cannot write", fileName);
 
   const AudioExtent extent = AudioExtentOf(toc);

@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 #include "base/UniqueFd.h"
 #include "kit/BurnBackend.h"
@@ -36,8 +37,9 @@
 #include "kit/ScsiCommand.h"
 #include "kit/StarBurn.h"
 
-// libburn.h puts its C declarations into namespace burn when compiled as C++.
-using namespace burn;
+// libburn.h puts its C declarations into a namespace `burn` when compiled as C++; they are
+// named through this alias, apart from the burn worker's own namespace of the same name.
+namespace libburn = ::burn;
 
 namespace kit {
 namespace {
@@ -53,24 +55,30 @@ template <typename T, void (*Free)(T*)>
 struct LibburnFree {
   void operator()(T* object) const { Free(object); }
 };
-using DiscOwner = std::unique_ptr<burn_disc, LibburnFree<burn_disc, burn_disc_free>>;
-using SessionOwner = std::unique_ptr<burn_session, LibburnFree<burn_session, burn_session_free>>;
-using TrackOwner = std::unique_ptr<burn_track, LibburnFree<burn_track, burn_track_free>>;
-using SourceOwner = std::unique_ptr<burn_source, LibburnFree<burn_source, burn_source_free>>;
+using DiscOwner =
+    std::unique_ptr<libburn::burn_disc, LibburnFree<libburn::burn_disc, libburn::burn_disc_free>>;
+using SessionOwner =
+    std::unique_ptr<libburn::burn_session,
+                    LibburnFree<libburn::burn_session, libburn::burn_session_free>>;
+using TrackOwner = std::unique_ptr<libburn::burn_track,
+                                   LibburnFree<libburn::burn_track, libburn::burn_track_free>>;
+using SourceOwner = std::unique_ptr<libburn::burn_source,
+                                    LibburnFree<libburn::burn_source, libburn::burn_source_free>>;
 using WriteOptionsOwner =
-    std::unique_ptr<burn_write_opts, LibburnFree<burn_write_opts, burn_write_opts_free>>;
+    std::unique_ptr<libburn::burn_write_opts,
+                    LibburnFree<libburn::burn_write_opts, libburn::burn_write_opts_free>>;
 
 bool InitLibburn() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
-    ok = burn_initialize() == 1;
+    ok = libburn::burn_initialize() == 1;
     if (ok) {
       // Keep libburn's messages in its queue (read by LastMessage) instead of on stderr; its
       // notes and worse are printed too when the detail lines are asked for.
       char queue[] = "SORRY", never[] = "NEVER", note[] = "NOTE", id[] = "libburn: ";
       char* print = DetailLines() ? note : never;
-      burn_msgs_set_severities(queue, print, id);
+      libburn::burn_msgs_set_severities(queue, print, id);
     }
   });
   return ok;
@@ -101,7 +109,7 @@ std::string LastMessage(const std::string& fallback, CdbFailure* sense = nullptr
   char severity[80] = {};
   int code = 0, osErrno = 0;
   bool senseFound = false;
-  while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) {
+  while (libburn::burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) {
     text = message;
     if (sense && !senseFound) senseFound = SenseOfMessage(message, sense);
   }
@@ -130,7 +138,7 @@ struct SourceData {
   std::string error;
 };
 
-int SourceRead(burn_source* s, unsigned char* buffer, int size) {
+int SourceRead(libburn::burn_source* s, unsigned char* buffer, int size) {
   auto* data = static_cast<SourceData*>(s->data);
   // Held for the whole read, never contended: it orders libburn's writer thread's last read
   // before SourceFree on ours, which libburn's own hand-over does not show to the sanitizer.
@@ -158,17 +166,17 @@ int SourceRead(burn_source* s, unsigned char* buffer, int size) {
   return filled;
 }
 
-off_t SourceGetSize(burn_source* s) {
+off_t SourceGetSize(libburn::burn_source* s) {
   auto* data = static_cast<SourceData*>(s->data);
   return data->fixedSize > 0 ? data->fixedSize : static_cast<off_t>(data->source->SizeBytes());
 }
 
-int SourceSetSize(burn_source* s, off_t size) {
+int SourceSetSize(libburn::burn_source* s, off_t size) {
   static_cast<SourceData*>(s->data)->fixedSize = size;
   return 1;
 }
 
-void SourceFree(burn_source* s) {
+void SourceFree(libburn::burn_source* s) {
   auto* data = static_cast<SourceData*>(s->data);
   { std::lock_guard lock(data->mutex); }  // after the writer thread's last read
   delete data;
@@ -231,7 +239,7 @@ class LibburnDrive final : public BurnBackend {
     if (!s) return s;
     int number = 0;
     char name[80] = {};
-    if (burn_disc_get_profile(drive(), &number, name) != 1) number = 0;
+    if (libburn::burn_disc_get_profile(drive(), &number, name) != 1) number = 0;
     *profile = number == kProfileStdio ? kProfileDvdPlusRw : static_cast<std::uint16_t>(number);
     return Status::Ok();
   }
@@ -246,41 +254,42 @@ class LibburnDrive final : public BurnBackend {
       return Status::Ok();
     }
     switch (WaitDiscStatus()) {
-      case BURN_DISC_BLANK:
+      case libburn::BURN_DISC_BLANK:
         info->status = DiscStatus::Blank;
         break;
-      case BURN_DISC_EMPTY:
+      case libburn::BURN_DISC_EMPTY:
         info->status = DiscStatus::Empty;
         break;
-      case BURN_DISC_APPENDABLE:
+      case libburn::BURN_DISC_APPENDABLE:
         info->status = DiscStatus::Appendable;
         break;
-      case BURN_DISC_FULL:
+      case libburn::BURN_DISC_FULL:
         info->status = DiscStatus::Full;
         break;
       default:
         info->status = DiscStatus::Unknown;
         break;
     }
-    info->erasable = burn_disc_erasable(drive()) == 1;
-    if (const DiscOwner disc{burn_drive_get_disc(drive())}) {
+    info->erasable = libburn::burn_disc_erasable(drive()) == 1;
+    if (const DiscOwner disc{libburn::burn_drive_get_disc(drive())}) {
       int sessions = 0;
-      burn_disc_get_sessions(disc.get(), &sessions);
+      libburn::burn_disc_get_sessions(disc.get(), &sessions);
       info->sessions = static_cast<std::uint32_t>(sessions);
       info->usedSectors =
-          static_cast<std::uint32_t>(std::max(0, burn_disc_get_sectors(disc.get())));
+          static_cast<std::uint32_t>(std::max(0, libburn::burn_disc_get_sectors(disc.get())));
     }
     // A rewritable medium's format capacity is what it holds once erased; a blank write-once
     // one holds what is free on it.
     int formatStatus = 0, formats = 0;
     off_t formatBytes = 0;
     unsigned blockSize = 0;
-    if (burn_disc_get_formats(drive(), &formatStatus, &formatBytes, &blockSize, &formats) > 0 &&
+    if (libburn::burn_disc_get_formats(drive(), &formatStatus, &formatBytes, &blockSize, &formats) >
+            0 &&
         formatBytes > 0)
       info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(formatBytes));
     if (info->capacitySectors == 0 && info->status == DiscStatus::Blank)
       info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(
-          std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
+          std::max<off_t>(0, libburn::burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
 
@@ -300,7 +309,7 @@ class LibburnDrive final : public BurnBackend {
     s = GetDiscInformation(&disc);
     if (!s) return s;
     int lba = 0, nwa = 0;
-    const int valid = burn_disc_track_lba_nwa(drive(), nullptr, 0, &lba, &nwa);
+    const int valid = libburn::burn_disc_track_lba_nwa(drive(), nullptr, 0, &lba, &nwa);
     if (valid < 0)
       return Status::Fail(kErrorCommand, LastMessage("cannot read the track information"));
     info->startSector = static_cast<std::uint32_t>(std::max(0, lba));
@@ -311,7 +320,7 @@ class LibburnDrive final : public BurnBackend {
       info->nextWritableAddress = std::max<std::uint32_t>(disc.usedSectors, 1);
     }
     info->freeSectors = SectorsOf(static_cast<std::uint64_t>(
-        std::max<off_t>(0, burn_disc_available_space(drive(), nullptr))));
+        std::max<off_t>(0, libburn::burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
 
@@ -323,12 +332,12 @@ class LibburnDrive final : public BurnBackend {
         return Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
       return Status::Ok();
     }
-    if (burn_disc_erasable(drive()) != 1)
+    if (libburn::burn_disc_erasable(drive()) != 1)
       return Status::Fail(kErrorNotSupported, "the disc cannot be erased");
-    burn_disc_erase(drive(), minimal ? 1 : 0);
+    libburn::burn_disc_erase(drive(), minimal ? 1 : 0);
     const bool cancelled = WaitIdle(control, nullptr);
     if (cancelled) return Status::Fail(kErrorCancelled, "cancelled");
-    if (WaitDiscStatus() != BURN_DISC_BLANK)
+    if (WaitDiscStatus() != libburn::BURN_DISC_BLANK)
       return Status::Fail(kErrorCommand, LastMessage("the disc was not erased"));
     return Status::Ok();
   }
@@ -349,44 +358,47 @@ class LibburnDrive final : public BurnBackend {
 
     // Declared so that they go in the order libburn's examples free them: options, source,
     // track, session, disc.
-    const DiscOwner discOwner{burn_disc_create()};
-    const SessionOwner sessionOwner{burn_session_create()};
-    const TrackOwner trackOwner{burn_track_create()};
+    const DiscOwner discOwner{libburn::burn_disc_create()};
+    const SessionOwner sessionOwner{libburn::burn_session_create()};
+    const TrackOwner trackOwner{libburn::burn_track_create()};
     auto* data = new SourceData;
     data->source = &source;
-    const SourceOwner sourceOwner{static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)))};
-    burn_source* input = sourceOwner.get();
+    const SourceOwner sourceOwner{
+        static_cast<libburn::burn_source*>(std::calloc(1, sizeof(libburn::burn_source)))};
+    libburn::burn_source* input = sourceOwner.get();
     input->refcount = 1;
     input->read = SourceRead;
     input->get_size = SourceGetSize;
     input->set_size = SourceSetSize;
     input->free_data = SourceFree;
     input->data = data;
-    burn_disc* disc = discOwner.get();
-    burn_session* session = sessionOwner.get();
-    burn_track* track = trackOwner.get();
-    burn_disc_add_session(disc, session, BURN_POS_END);
-    burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
-    burn_track_set_source(track, input);
-    burn_session_add_track(session, track, BURN_POS_END);
+    libburn::burn_disc* disc = discOwner.get();
+    libburn::burn_session* session = sessionOwner.get();
+    libburn::burn_track* track = trackOwner.get();
+    libburn::burn_disc_add_session(disc, session, BURN_POS_END);
+    libburn::burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
+    libburn::burn_track_set_source(track, input);
+    libburn::burn_session_add_track(session, track, BURN_POS_END);
 
-    const WriteOptionsOwner optsOwner{burn_write_opts_new(drive())};
-    burn_write_opts* opts = optsOwner.get();
-    burn_write_opts_set_perform_opc(opts, opcPending_ ? 1 : 0);
-    burn_write_opts_set_multi(opts, parameters.closeDisc ? 0 : 1);
-    burn_write_opts_set_simulate(opts, parameters.testWrite ? 1 : 0);
-    burn_write_opts_set_underrun_proof(opts, underrunProtection_ ? 1 : 0);
-    burn_write_opts_set_write_type(opts, BURN_WRITE_TAO, BURN_BLOCK_MODE1);
+    const WriteOptionsOwner optsOwner{libburn::burn_write_opts_new(drive())};
+    libburn::burn_write_opts* opts = optsOwner.get();
+    libburn::burn_write_opts_set_perform_opc(opts, opcPending_ ? 1 : 0);
+    libburn::burn_write_opts_set_multi(opts, parameters.closeDisc ? 0 : 1);
+    libburn::burn_write_opts_set_simulate(opts, parameters.testWrite ? 1 : 0);
+    libburn::burn_write_opts_set_underrun_proof(opts, underrunProtection_ ? 1 : 0);
+    libburn::burn_write_opts_set_write_type(opts, libburn::BURN_WRITE_TAO,
+                                            libburn::BURN_BLOCK_MODE1);
     if (IsStdio()) {
       // An image file is written like any other file: no fsync every 16 MB (libburn's default
       // for pseudo-drives). libburn writes it in 32 KiB pieces whatever the DVD output block
       // size says.
-      burn_write_opts_set_stdio_fsync(opts, -1);
+      libburn::burn_write_opts_set_stdio_fsync(opts, -1);
     }
     char reasons[BURN_REASONS_LEN] = {};
-    if (burn_precheck_write(opts, disc, reasons, 0) <= 0) {
+    if (libburn::burn_precheck_write(opts, disc, reasons, 0) <= 0) {
       // Track at once is not possible on every medium; take what libburn finds for it.
-      if (burn_write_opts_auto_write_type(opts, disc, reasons, 0) == BURN_WRITE_NONE) {
+      if (libburn::burn_write_opts_auto_write_type(opts, disc, reasons, 0) ==
+          libburn::BURN_WRITE_NONE) {
         s = Status::Fail(kErrorNotSupported, std::string("the disc cannot be written: ") + reasons);
       }
     }
@@ -395,26 +407,28 @@ class LibburnDrive final : public BurnBackend {
     if (s) {
       const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
       control.report(kReasonBurnCacheFilling, total, 0);
-      burn_disc_write(opts, disc);
+      libburn::burn_disc_write(opts, disc);
       writeDone_ = true;
       bool started = false;
       bool closing = false;
-      cancelled = WaitIdle(control, [&](burn_drive_status status, const burn_progress& p) {
-        if (status == BURN_DRIVE_WRITING) {
+      cancelled = WaitIdle(control, [&](libburn::burn_drive_status status,
+                                        const libburn::burn_progress& p) {
+        if (status == libburn::BURN_DRIVE_WRITING) {
           if (!started) {
             started = true;
             control.report(kReasonBurnWriteStarted, total, 0);
           }
           control.report(kReasonBurnWriteProgress, total, std::min<std::int64_t>(p.sector, total));
         } else if (started && !closing &&
-                   (status == BURN_DRIVE_CLOSING_TRACK || status == BURN_DRIVE_CLOSING_SESSION ||
-                    status == BURN_DRIVE_WRITING_LEADOUT)) {
+                   (status == libburn::BURN_DRIVE_CLOSING_TRACK ||
+                    status == libburn::BURN_DRIVE_CLOSING_SESSION ||
+                    status == libburn::BURN_DRIVE_WRITING_LEADOUT)) {
           closing = true;
           control.report(kReasonBurnWriteProgress, total, total);
           control.report(kReasonBurnTrackClosing, total, total);
         }
       });
-      wroteWell_ = burn_drive_wrote_well(drive()) == 1;
+      wroteWell_ = libburn::burn_drive_wrote_well(drive()) == 1;
       std::string sourceError;
       {
         std::lock_guard lock(data->mutex);
@@ -505,7 +519,7 @@ class LibburnDrive final : public BurnBackend {
         break;
       }
       if (n == 0) break;
-      if (fd >= 0 && !WriteAll(fd, block.data(), static_cast<size_t>(n))) {
+      if (fd >= 0 && !base::WriteAll(fd, block.data(), static_cast<size_t>(n))) {
         s = Status::Fail(kErrorFile, "cannot write " + drive_.path, errno);
         break;
       }
@@ -526,21 +540,7 @@ class LibburnDrive final : public BurnBackend {
     return s;
   }
 
-  static bool WriteAll(int fd, const std::uint8_t* from, size_t bytes) {
-    while (bytes > 0) {
-      const ssize_t n = ::write(fd, from, bytes);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = EIO;
-        return false;
-      }
-      from += n;
-      bytes -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  burn_drive* drive() const { return d_; }
+  libburn::burn_drive* drive() const { return d_; }
   bool IsStdio() const { return image_; }
 
   static std::uint32_t SectorsOf(std::uint64_t bytes) {
@@ -578,31 +578,31 @@ class LibburnDrive final : public BurnBackend {
       if (!output_) return Status::Fail(kErrorFile, error);
     }
     std::string address = image_ ? "stdio:" + output_->TemporaryPath() : drive_.path;
-    if (burn_drive_scan_and_grab(&infos_, address.data(), 1) != 1 || infos_ == nullptr) {
+    if (libburn::burn_drive_scan_and_grab(&infos_, address.data(), 1) != 1 || infos_ == nullptr) {
       infos_ = nullptr;
       output_.reset();
       return Status::Fail(kErrorNoDevice,
                           LastMessage("cannot open " + drive_.path + " for writing"));
     }
     d_ = infos_[0].drive;
-    if (!image_) burn_drive_set_speed(d_, 0, 0);  // the highest speeds
+    if (!image_) libburn::burn_drive_set_speed(d_, 0, 0);  // the highest speeds
     return Status::Ok();
   }
 
   void ReleaseDrive(bool eject) {
     if (d_ == nullptr) return;
-    burn_drive_release(d_, eject ? 1 : 0);
-    burn_drive_info_free(infos_);
+    libburn::burn_drive_release(d_, eject ? 1 : 0);
+    libburn::burn_drive_info_free(infos_);
     d_ = nullptr;
     infos_ = nullptr;
   }
 
   // libburn needs a moment after loading before it knows the disc.
-  burn_disc_status WaitDiscStatus() {
-    burn_disc_status status = burn_disc_get_status(drive());
-    for (int i = 0; i < 100 && status == BURN_DISC_UNREADY; ++i) {
+  libburn::burn_disc_status WaitDiscStatus() {
+    libburn::burn_disc_status status = libburn::burn_disc_get_status(drive());
+    for (int i = 0; i < 100 && status == libburn::BURN_DISC_UNREADY; ++i) {
       std::this_thread::sleep_for(kPollInterval);
-      status = burn_disc_get_status(drive());
+      status = libburn::burn_disc_get_status(drive());
     }
     return status;
   }
@@ -612,17 +612,19 @@ class LibburnDrive final : public BurnBackend {
   template <typename OnState>
   bool WaitIdle(const BurnControl& control, OnState onState) {
     bool cancelled = false;
-    burn_progress progress{};
+    libburn::burn_progress progress{};
     // The job starts on libburn's own thread: wait until it has left the idle state.
-    for (int i = 0; i < 50 && burn_drive_get_status(drive(), &progress) == BURN_DRIVE_IDLE; ++i)
+    for (int i = 0;
+         i < 50 && libburn::burn_drive_get_status(drive(), &progress) == libburn::BURN_DRIVE_IDLE;
+         ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (;;) {
-      const burn_drive_status status = burn_drive_get_status(drive(), &progress);
-      if (status == BURN_DRIVE_IDLE) break;
+      const libburn::burn_drive_status status = libburn::burn_drive_get_status(drive(), &progress);
+      if (status == libburn::BURN_DRIVE_IDLE) break;
       if constexpr (!std::is_same_v<OnState, std::nullptr_t>) onState(status, progress);
       if (!cancelled && control.cancelled && control.cancelled()) {
         cancelled = true;
-        burn_drive_cancel(drive());
+        libburn::burn_drive_cancel(drive());
       }
       std::this_thread::sleep_for(kPollInterval);
     }
@@ -631,8 +633,8 @@ class LibburnDrive final : public BurnBackend {
 
   DriveDescriptor drive_;
   bool image_ = false;
-  burn_drive_info* infos_ = nullptr;
-  burn_drive* d_ = nullptr;
+  libburn::burn_drive_info* infos_ = nullptr;
+  libburn::burn_drive* d_ = nullptr;
   base::UniqueFd cdromFd_;
   // An image drive's image while it is written: taken when libburn grabs the drive, committed
   // when the disc is closed, discarded when the drive goes without.

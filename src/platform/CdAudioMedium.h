@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DiscTime.h"
+
 namespace platform {
 
 struct CdAudioTrack {
@@ -29,7 +31,7 @@ class CdAudioMedium {
   virtual bool HasDisc() = 0;
   // The tracks of the disc in the tray, in disc order; empty without a disc.
   virtual std::vector<CdAudioTrack> Tracks() = 0;
-  // Reads sectors of 2352 bytes of CD-DA; false when they cannot be read.
+  // Reads sectors of CD-DA (base::kCdSectorBytes each); false when they cannot be read.
   virtual bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) = 0;
   // Both block until the tray has moved; false when the drive refuses.
   virtual bool OpenTray() = 0;
@@ -48,7 +50,6 @@ using CdAudioMediumOpener =
 // Installs the opener of later "open" commands; without one no drive name can be opened.
 void SetCdAudioMediumOpener(CdAudioMediumOpener opener);
 
-inline constexpr uint32_t kCdSectorBytes = 2352;
 inline constexpr int32_t kCdFramesPerSecond = 75;
 inline constexpr int32_t kCdLeadInSectors = 150;  // 00:02:00 is sector 0
 

@@ -255,8 +255,7 @@ bool GrabJob::Start() {
   };
   // Without a drive record there is nothing to open; the worker then reports the missing record.
   if (const devices::DeviceEntry* drive = request_.drive) {
-    const kit::Status opened = kit::OpenDrive({drive->port, drive->bus, drive->target, drive->lun},
-                                              &grabber_, OnGrabProgress, this);
+    const kit::Status opened = kit::OpenDrive(drive->Address(), &grabber_, OnGrabProgress, this);
     if (!opened) return fail(kCreateError, kit::AdviceForFailure(opened, drive->drive));
   }
   const bool started = worker_.Start([this] { return Run(); },

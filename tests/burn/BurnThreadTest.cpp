@@ -20,6 +20,7 @@
 #include "compilation/Compilation.h"
 #include "dvda/AuthoringJob.h"
 #include "dvda/WavFixture.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using burn::test::ScriptedKit;
@@ -520,14 +521,17 @@ TEST(BurnThread, TwoGroupsOfTenAndFiveTracks) {
 }
 
 // The disc is byte for byte what authoring the same WAV files and imaging the file set give,
-// and the burn stored nothing in the working directory.
+// and the burn stored nothing on the way: neither in the working directory nor anywhere else
+// under TMPDIR (both are the same folder for this run).
 TEST(BurnThread, TheDiscEqualsTheImageOfTheAuthoredFileSet) {
   BurnFixture f({{123457, 4}, {0, 90001}});
   f.params.recordingTime = 1767225600;
-  f.params.workingDirectory = f.scratch / "work";
-  fs::create_directory(f.params.workingDirectory);
-  EXPECT_EQ(f.Run(), burn::kBurnWritten);
-  EXPECT_TRUE(fs::is_empty(f.params.workingDirectory));
+  {
+    const testing_support::ScratchTmp tmp;
+    f.params.workingDirectory = tmp.path();
+    EXPECT_EQ(f.Run(), burn::kBurnWritten);
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+  }
   const std::vector<uint8_t> authored = AuthoredImage(f, f.params.recordingTime);
   EXPECT_TRUE(dvda::test::ReadBytes(f.kit.script.imageCopy) == authored);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/FileIo.h"
 #include "base/UniqueFd.h"
 #include "dvda/read/FileSetSource.h"
 
@@ -20,16 +21,7 @@ class DirectoryFile : public SourceFile {
   DirectoryFile(base::UniqueFd fd, uint64_t size) : fd_(std::move(fd)), size_(size) {}
   uint64_t Size_bytes() const override { return size_; }
   size_t ReadAt(uint64_t offset, void* into, size_t bytes) override {
-    auto* at = static_cast<char*>(into);
-    size_t done = 0;
-    while (done < bytes) {
-      const ssize_t n =
-          ::pread(fd_.get(), at + done, bytes - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
+    return base::ReadAllAt(fd_.get(), into, bytes, offset);
   }
   std::optional<uint32_t> SectorOf(uint32_t) const override { return std::nullopt; }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/FileIo.h"
 #include "base/UniqueFd.h"
 #include "dvda/read/FileSetSource.h"
 
@@ -30,16 +31,8 @@ struct DescriptorInput {
 
 int ReadBlocks(udfread_block_input* in, uint32_t lba, void* buf, uint32_t blocks, int) {
   const int fd = reinterpret_cast<DescriptorInput*>(in)->fd;
-  auto* at = static_cast<char*>(buf);
-  const size_t want = size_t{blocks} * kBlockBytes;
-  size_t done = 0;
-  while (done < want) {
-    const ssize_t n =
-        ::pread(fd, at + done, want - done, static_cast<off_t>(uint64_t{lba} * kBlockBytes + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const size_t done =
+      base::ReadAllAt(fd, buf, size_t{blocks} * kBlockBytes, uint64_t{lba} * kBlockBytes);
   return static_cast<int>(done / kBlockBytes);
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "base/FileIo.h"
 #include "kit/udf/IsoDescriptors.h"
 #include "kit/udf/UdfDescriptors.h"
 #include "kit/udf/UdfFormat.h"
@@ -468,11 +469,11 @@ int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* err
           done += static_cast<uint64_t>(got);
           continue;
         }
-        const ssize_t got = ::pread(f.fd.get(), dst, n, static_cast<off_t>(filePos));
-        if (got <= 0) {
+        const std::size_t got = base::ReadAllAt(f.fd.get(), dst, n, filePos);
+        if (got < n) {
           *error = "cannot read " + f.path +
-                   (got < 0 ? std::string(": ") + std::strerror(errno)
-                            : std::string(": the file became shorter"));
+                   (errno != 0 ? std::string(": ") + std::strerror(errno)
+                               : std::string(": the file became shorter"));
           return -1;
         }
         n = static_cast<uint64_t>(got);

@@ -211,7 +211,7 @@ void CGrabAudio::ReadToc() {
   if (haveDrive) m_player = std::make_unique<CCdPlayer>(entry.drive);
 
   m_grabber.reset();
-  if (!haveDrive || !kit::OpenDrive({entry.port, entry.bus, entry.target, entry.lun}, &m_grabber)) {
+  if (!haveDrive || !kit::OpenDrive(entry.Address(), &m_grabber)) {
     UpdateSummary();
     return;
   }
