@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dvda/SampleOrder.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace dvda {
 
 namespace {
@@ -24,20 +28,18 @@ void PermuteScalar(uint8_t* to, const uint8_t* from, size_t bytes, const uint8_t
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
 // One shuffle per 12 bytes; the 16-byte loads and stores run 4 bytes past the block, so the
 // last blocks are left to the scalar loop. Returns where it stopped.
 __attribute__((target("ssse3"))) size_t PermuteSsse3(uint8_t* to, const uint8_t* from, size_t bytes,
                                                      const uint8_t* table) {
-  Bytes16 mask;
-  for (int i = 0; i < 16; ++i) mask[i] = i < 12 ? table[i] : 12;
+  alignas(16) uint8_t order[16];
+  for (int i = 0; i < 16; ++i) order[i] = i < 12 ? table[i] : 12;
+  const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
   size_t at = 0;
   for (; at + 16 <= bytes; at += 12) {
-    Bytes16 v;
-    __builtin_memcpy(&v, from + at, 16);
-    const Bytes16 out = __builtin_shuffle(v, mask);
-    __builtin_memcpy(to + at, &out, 16);  // its last 4 bytes are the next block's to write
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    // Its last 4 bytes are the next block's to write.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_shuffle_epi8(v, mask));
   }
   return at;
 }
