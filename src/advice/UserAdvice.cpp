@@ -29,9 +29,10 @@ std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit) {
 std::string AdviceForRefusedTrack(const std::string& path, const std::string& reason,
                                   Wording wording) {
   const std::string line = path + " cannot go on the disc (" + reason +
-                           "): the tracks must be 44.1 kHz 16-bit stereo WAV files";
-  if (wording == Wording::CommandLine) return line + "; convert it to that format or leave it out.";
-  return line + " as Merivox rips them; delete its group and rip the CD again.";
+                           "): the tracks must be WAV, AIFF or FLAC files of 16 or 24 bits, 44.1 "
+                           "to 192 kHz, mono or stereo, one format a group";
+  if (wording == Wording::CommandLine) return line + "; convert it or leave it out.";
+  return line + "; delete its group, and rip the CD again or add the file again.";
 }
 
 std::string AdviceForGroupLimit(std::uint32_t limit, Wording wording) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "advice/InputAdvice.h"
 #include "base/InputFile.h"
 #include "dvda/AobPacker.h"
 #include "dvda/WavSource.h"
@@ -19,10 +20,16 @@ using dvda::WavOpenError;
 
 constexpr std::size_t kMaxCueSheetBytes = 1 << 20;
 
+using advice::InputProblem;
+
 struct Reason {
   std::string why;
   std::string advice;
 };
+
+Reason Lines(InputProblem problem) {
+  return {advice::InputReason(problem), advice::AdviceForInput(problem)};
+}
 
 Reason Explain(WavOpenError error, const std::string& path) {
   switch (error) {
@@ -30,46 +37,32 @@ Reason Explain(WavOpenError error, const std::string& path) {
     case WavOpenError::kNoPath:
     case WavOpenError::kCannotOpen:
     case WavOpenError::kNotRegularFile:
+      // What the system says of it: "No such file or directory", "a FIFO, not a regular file".
       return {base::OpenInputFile(path).Reason(),
-              "Check that the file is there, that it is a file and not a folder, and that you "
-              "may read it."};
+              advice::AdviceForInput(InputProblem::kCannotRead)};
     case WavOpenError::kNotWav:
-      return {"not an audio file that Merivox reads",
-              "Merivox takes WAV, RF64/BW64, AIFF/AIFC and FLAC files, and CUE sheets that name "
-              "one such file for a whole album."};
+      return Lines(InputProblem::kNotAudio);
     case WavOpenError::kBadFormat:
-      return {"its format header contradicts itself",
-              "The file is damaged or was written wrongly: write it again from its source."};
+      return Lines(InputProblem::kContradiction);
     case WavOpenError::kNotPcm:
-      return {"not PCM audio (floating-point or compressed samples)",
-              "Convert it to 16-bit or 24-bit PCM (WAV, AIFF or FLAC) first."};
+      return Lines(InputProblem::kNotPcm);
     case WavOpenError::kUnsupportedWidth:
-      return {"neither 16-bit nor 24-bit audio",
-              "A DVD-Audio disc carries 16-bit or 24-bit samples (20-bit ones in a 24-bit file): "
-              "convert it to one of them."};
+      return Lines(InputProblem::kWidth);
     case WavOpenError::kUnsupportedRate:
-      return {"not 44.1, 48, 88.2, 96, 176.4 or 192 kHz",
-              "A DVD-Audio disc carries only these sample rates: convert it to one of them."};
+      return Lines(InputProblem::kRate);
     case WavOpenError::kTooManyChannels:
-      return {"more than two channels",
-              "Merivox puts mono and stereo tracks on the disc: mix the file down to stereo "
-              "first."};
+      return Lines(InputProblem::kChannels);
     case WavOpenError::kDataBeyondFile:
-      return {"its header claims more audio than the file holds",
-              "The file was cut short, or the program that wrote it did not finish it: copy or "
-              "write it again from its source."};
+      return Lines(InputProblem::kDataBeyondFile);
     case WavOpenError::kOversizedPlainWav:
-      return {"over 4 GiB in a file whose 32-bit sizes cannot describe it",
-              "Save it as RF64/BW64 or FLAC, which hold files of any size, or split it."};
+      return Lines(InputProblem::kOversized);
     case WavOpenError::kUnknownLength:
-      return {"its header does not say how long its audio is",
-              "Encode it again from its source with flac, which writes the length."};
+      return Lines(InputProblem::kUnknownLength);
     case WavOpenError::kDamaged:
-      return {"its audio cannot be decoded",
-              "The file is damaged: encode it again from its source."};
+      return Lines(InputProblem::kUndecodable);
     case WavOpenError::kOutsideFile:
       return {"a track of its CUE sheet lies beyond the end of the audio file",
-              "Mend the sheet's INDEX times, or give the audio file itself."};
+              advice::AdviceForInput(InputProblem::kBadCueSheet)};
   }
   return {"cannot be used", {}};
 }
@@ -96,11 +89,7 @@ InputRefusal Refusal(const std::string& path, const Reason& reason) {
 }
 
 std::optional<InputRefusal> ReadCueSheet(const std::string& path, std::vector<TrackFile>* records) {
-  const Reason badSheet{
-      "",
-      "A CUE sheet here names one audio file (WAV, FLAC, ...) for the whole album, with a "
-      "TRACK and an INDEX 01 for each track: mend the sheet, or give the audio files "
-      "themselves."};
+  const Reason badSheet{"", advice::AdviceForInput(InputProblem::kBadCueSheet)};
   const base::InputFile input = base::OpenInputFile(path);
   if (!input) return Refusal(path, Explain(WavOpenError::kCannotOpen, path));
   std::string text(kMaxCueSheetBytes + 1, '\0');
@@ -142,10 +131,7 @@ std::optional<InputRefusal> ReadCueSheet(const std::string& path, std::vector<Tr
 
 }  // namespace
 
-std::string AdviceForDamagedAudio() {
-  return "The file is damaged, so nothing was written: encode it again from its source (flac "
-         "-t tests a FLAC file).";
-}
+std::string AdviceForDamagedAudio() { return advice::AdviceForDamagedAudio(); }
 
 std::string DescribeFormat(const dvda::SourceFormat& format) {
   return dvda::DescribeFormat(format.sampleRate, format.bitsPerSample, format.channels);
@@ -175,11 +161,8 @@ std::optional<InputRefusal> CheckGroupFormat(std::span<const TrackFile> group,
                  std::to_string(groupNumber) + " is " + DescribeFormat(first.format) +
                  " (its first track, " + std::filesystem::path(first.path).filename().string() +
                  ")";
-  refusal.advice = audience == Audience::Desktop
-                       ? "A group plays in one format: add this file to a new group, or convert it "
-                         "to the group's format."
-                       : "A group plays in one format: give this file a --group of its own, or "
-                         "convert it to the group's format.";
+  refusal.advice = advice::AdviceForFormatDiffers(
+      audience == Audience::Desktop ? advice::Wording::Desktop : advice::Wording::CommandLine);
   return refusal;
 }
 
