@@ -7,20 +7,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "app/CAboutBox.h"
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
+#include "compilation/WorkingDirectory.h"
 #include "controls/ControlLookup.h"
 #include "merivox/Version.h"
+#include "platform/ChmArchive.h"
 #include "platform/ui/HtmlHelpQt.h"
+#include "rip/RipLog.h"
 #include "support/ScriptedMessageBoxes.h"
 
 namespace {
@@ -131,6 +137,71 @@ TEST_F(FrameAboutHelpTest, ClosingTheFrameClosesItsHelpViewer) {
   ASSERT_TRUE(frame_->close());
   // Left visible, the viewer would keep the application from quitting with its last window.
   EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
+}
+
+// What the guide says of the settings and the working directory is what the program does: the
+// menu items whose state is kept, the file it is kept in, where the working directory lies, what
+// it holds, and that it goes when the program closes.
+TEST_F(FrameAboutHelpTest, TheGuideSaysWhatIsKeptWhereAndWhatTheWorkingDirectoryHolds) {
+  auto archive =
+      platform::ChmArchive::Open(std::string(std::getenv("MERIVOX_BIN_DIR")) + "/Merivox.chm");
+  ASSERT_TRUE(archive);
+  const std::string index = archive->Read("index.html").value_or("");
+  const auto says = [&](const std::string& page, const QString& text) {
+    EXPECT_NE(page.find(text.toStdString()), std::string::npos) << text.toStdString();
+  };
+  // The kept settings: the DVD-Audio menu's check items, in the settings file QSettings uses.
+  QAction* verify = frame_->action(app::ID_VERIFY_AFTER_BURNING);
+  ASSERT_NE(verify, nullptr);
+  says(index, verify->text().remove(QLatin1Char('&')));
+  int zones = 0;
+  for (QAction* a : frame_->findChildren<QAction*>()) {
+    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+    if (text.startsWith(QStringLiteral("Also playable on"))) {
+      ++zones;
+      says(index, text);
+    }
+  }
+  EXPECT_EQ(zones, 1);
+  EXPECT_NE(index.find("Merivox keeps two settings"), std::string::npos);
+  // In the user's configuration folder (~/.config, or $XDG_CONFIG_HOME; the tests use their own).
+  EXPECT_TRUE(QSettings(QStringLiteral("Tarnwell"), QStringLiteral("Merivox"))
+                  .fileName()
+                  .endsWith(QStringLiteral("/Tarnwell/Merivox.conf")));
+  says(index, QStringLiteral("~/.config/Tarnwell/Merivox.conf"));
+  says(index, QStringLiteral("$XDG_CONFIG_HOME"));
+
+  // The working directory: under $TMPDIR (else /var/tmp), in Merivox-UID, holding the rips and
+  // their logs, gone at close.
+  const std::string work = frame_->WorkingDirectoryPath();
+  EXPECT_EQ(work.rfind(compilation::BaseDirectoryPath(), 0), 0u) << work;
+  EXPECT_EQ(compilation::BaseDirectoryPath(),
+            compilation::TemporaryPath() + "Merivox-" + std::to_string(::geteuid()));
+  {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(compilation::TemporaryPath(), "/var/tmp/");
+    if (tmp) ::setenv("TMPDIR", saved.c_str(), 1);
+  }
+  for (const char* text :
+       {"$TMPDIR", "/var/tmp", "Merivox-", "rip.log, rip-2.log", "deleted when the program closes"})
+    says(index, QString::fromLatin1(text));
+  EXPECT_EQ(rip::FreeRipLogPath(work), work + "/rip.log");
+  std::ofstream(work + "/rip.log") << "a log";
+  EXPECT_EQ(rip::FreeRipLogPath(work), work + "/rip-2.log");
+  frame_->close();
+  frame_.reset();
+  EXPECT_FALSE(std::filesystem::exists(work)) << "the working directory went at close";
+
+  // The burn page's plain line, and a compilation too large refused before writing.
+  const std::string burn = archive->Read("burn.html").value_or("");
+  says(burn, QStringLiteral("Insert a blank or erasable DVD into /dev/sr1"));
+  says(burn, QStringLiteral("Close the tray of /dev/sr1"));
+  says(burn, QStringLiteral("DVD-Audio disc written and verified: "));
+  for (const char* page : {"gauge.html", "problems.html", "burn.html"})
+    EXPECT_EQ(archive->Read(page).value_or("").find("when the disc is full"), std::string::npos)
+        << page;
 }
 
 }  // namespace
