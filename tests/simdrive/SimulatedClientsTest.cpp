@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using simdrive_test::Client;
 using ClientRun = simdrive_test::Run;
 using testing_support::ReadFileBytes;
 
@@ -32,15 +31,54 @@ bool Installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// `command` run in `cwd` (which it writes into) under the simulated drives.
+// Under root, an ordinary user's run is one as the user nobody (setpriv), so that the clients
+// take their own unprivileged paths too; otherwise the drives are told to treat the program as
+// an ordinary user's (--unprivileged).
+bool AsNobody() {
+  static const bool nobody = ::geteuid() == 0 && Installed("setpriv");
+  return nobody;
+}
+
+// Lets the user nobody into the test's folder and its files.
+void OpenUp(const fs::path& dir) {
+  if (!AsNobody()) return;
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::all, ec);
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+    fs::permissions(e.path(),
+                    e.is_directory() ? fs::perms::all
+                                     : fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::group_write |
+                                           fs::perms::others_read | fs::perms::others_write,
+                    ec);
+  }
+}
+
+// `command` run in `cwd` (which it writes into) under the simulated drives, as an ordinary
+// user's program or as root's.
 ClientRun InFolder(const fs::path& dir, const fs::path& cwd, const std::vector<std::string>& drives,
                    std::vector<std::string> command, bool unprivileged) {
   fs::create_directories(cwd);
   command.insert(command.begin(), {"sh", "-c", "cd \"$0\" && exec \"$@\"", cwd.string()});
-  return Client(dir, drives, command, unprivileged);
+  const fs::path log = dir / "log";
+  fs::remove(log);
+  testing_support::CliOptions options;
+  if (unprivileged && AsNobody()) {
+    OpenUp(dir);
+    options.wrapper = {"setpriv", "--reuid=nobody",       "--regid=nogroup",       "--clear-groups",
+                       "env",     "HOME=" + cwd.string(), "TMPDIR=" + dir.string()};
+  }
+  const auto simulated = simdrive_test::UnderSimulatedDrives(drives, log, unprivileged);
+  options.wrapper.insert(options.wrapper.end(), simulated.begin(), simulated.end());
+  ClientRun r;
+  static_cast<testing_support::CliResult&>(r) = testing_support::RunProgram(dir, command, options);
+  r.log = simdrive_test::ReadText(log);
+  return r;
 }
 
-std::string WhoLabel(bool unprivileged) { return unprivileged ? "ordinary user" : "root"; }
+std::string WhoLabel(bool unprivileged) {
+  return !unprivileged ? "root" : AsNobody() ? "the user nobody" : "an ordinary user's program";
+}
 
 // The PCM of a WAV with a plain 44-byte header.
 std::vector<std::uint8_t> Pcm(const fs::path& wav) {
@@ -182,10 +220,12 @@ struct Writer {
   std::vector<std::string> args;  // "IMAGE" stands for the image's path
   bool writesTheImage;            // false: it makes its own ISO of the image's files
   std::vector<std::pair<std::string, std::string>> excluded;  // medium, the client's reason
+  const char* notAsNobody = nullptr;  // why the client cannot burn as the user nobody
 };
 
 TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
   testing_support::TempDir dir;
+  OpenUp(dir.path());  // the writers' own folders below it are opened up as they are used
   const fs::path files = dir.path() / "files";
   fs::create_directories(files);
   {
@@ -210,7 +250,9 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
        true,
        {{"dvd+rw",
          "wodim has no DVD+RW driver ('wodim driver=help' offers the DVD-R(W) driver "
-         "mmc_mdvd), which writes to the blank DVD+RW without formatting it"}}},
+         "mmc_mdvd), which writes to the blank DVD+RW without formatting it"}},
+       "wodim locks its memory and says 'Cannot raise RLIMIT_MEMLOCK limits' and 'Cannot get "
+       "mmap' for its FIFO: it burns as root or with a memory-lock limit no test can grant"},
   };
   const std::vector<std::string> media = {"dvd-r", "dvd+r", "dvd-rw", "dvd+rw"};
   // Each writer in a thread of its own, in a folder of its own: the burns mostly wait (for the
@@ -235,6 +277,11 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
         continue;
       }
       for (bool unprivileged : {true, false}) {
+        if (unprivileged && AsNobody() && writer.notAsNobody) {
+          std::printf("%s onto %s as the user nobody left out: %s\n", writer.name, medium.c_str(),
+                      writer.notAsNobody);
+          continue;
+        }
         SCOPED_TRACE(std::string(writer.name) + " onto " + medium + " as " +
                      WhoLabel(unprivileged));
         const fs::path disc = base / "disc.img";
@@ -258,8 +305,9 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
           EXPECT_TRUE(ReadFileBytes(out) == dataBytes);
         }
         // The media information after the burn: written, with the medium's data readable.
-        const ClientRun info = Client(base, {"written:" + medium + ":" + disc.string()},
-                                      {"xorriso", "-outdev", "/dev/sr0", "-toc"}, unprivileged);
+        const ClientRun info =
+            InFolder(base, base / "work", {"written:" + medium + ":" + disc.string()},
+                     {"xorriso", "-outdev", "/dev/sr0", "-toc"}, unprivileged);
         EXPECT_TRUE(Has(info.out + info.err, "is written")) << info.out << info.err;
         for (const auto& line : simdrive_test::Lines(r.log)) {
           if (Has(line, "(not modelled)")) std::printf("%s: %s\n", writer.name, line.c_str());
@@ -275,7 +323,7 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
         out << std::string(32 * 2048, 'F');
       }
       const ClientRun r = InFolder(base, base / "work", {"written:" + medium + ":" + disc.string()},
-                                   command(image), true);
+                                   command(image), !(AsNobody() && writer.notAsNobody));
       EXPECT_NE(r.status, 0) << r.out << r.err;
       EXPECT_EQ(ReadFileBytes(disc), std::vector<std::uint8_t>(32 * 2048, 'F'));
     }

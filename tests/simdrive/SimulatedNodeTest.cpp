@@ -32,7 +32,7 @@ TEST(SimulatedNode, ShellsDdAndCatReadTheMediumThroughEveryDescriptorOfIt) {
   // Drive 1 so that the index shows in the device numbers.
   const std::string script =
       "wc -c < /dev/sr1; "
-      "dd if=/dev/sr1 of=dd.out bs=6144 status=none; cat /dev/sr1 > cat.out; "
+      "dd if=/dev/sr1 of=dd.out bs=8192 status=none; cat /dev/sr1 > cat.out; "
       // A descriptor inherited across exec, and a copy of it made with dup2.
       "exec 3</dev/sr1 4<&3; "
       "for node in /dev/sr1 /proc/self/fd/3 /dev/fd/4; do stat -L -c '%F %t:%T' $node; done; "
