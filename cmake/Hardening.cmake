@@ -19,8 +19,9 @@ if(MERIVOX_HARDENING)
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-  # After any -D_FORTIFY_SOURCE of the environment's flags (dpkg-buildflags gives one), so that
-  # it is defined once; it needs optimisation, which Debug builds do not have.
-  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  # The same value as dpkg-buildflags' CPPFLAGS give; it needs optimisation, which Debug builds
+  # do not have. A target that must not have it (one that defines C library functions itself)
+  # takes -U_FORTIFY_SOURCE among its compile options, which come after the definitions.
+  add_compile_definitions("$<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>")
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
