@@ -148,7 +148,8 @@ class TerminalView final : public base::WorkerView {
 
 // Reads the table of contents of the drive, for the list of audio tracks and to check --tracks,
 // and the drive's identity for the log.
-bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc, rip::RipFacts* facts) {
+bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc, rip::RipFacts* facts,
+             kit::CdText* names) {
   kit::DriveHandle device;
   kit::Status s = kit::OpenDrive(drive.Address(), &device);
   if (s) s = WaitUntilReady(device.get(), drive.drive);
@@ -165,6 +166,12 @@ bool ReadToc(const devices::DeviceEntry& drive, kit::TocInformation* toc, rip::R
       facts->vendor = vendor.data();
       facts->product = product.data();
       facts->revision = revision.data();
+    }
+    kit::CdText text;
+    if (kit::Call(StarBurn_CdvdBurnerGrabber_GetCdText, device.get(), &text)) {
+      facts->albumTitle = text.albumTitle;
+      facts->albumPerformer = text.albumPerformer;
+      *names = text;
     }
   }
   if (!s)
@@ -226,7 +233,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   if (!drive) return 1;
   kit::TocInformation toc;
   rip::RipFacts facts;
-  if (!ReadToc(*drive, &toc, &facts)) return 1;
+  kit::CdText names;
+  if (!ReadToc(*drive, &toc, &facts, &names)) return 1;
 
   std::vector<rip::TrackInfo> records;
   if (wanted.empty()) {
@@ -245,6 +253,8 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     }
     // With its size from the table of contents, for the rip's check that the tracks fit.
     records.push_back(rip::MakeTrackInfo(n - 1, toc.tracks[n - 1]));
+    records.back().title = names.titles[toc.tracks[n - 1].number - 1];
+    records.back().performer = names.performers[toc.tracks[n - 1].number - 1];
   }
 
   std::error_code ec;

@@ -2,6 +2,7 @@
 #include "kit/CdioDrive.h"
 
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/mmc.h>
 #include <cdio/mmc_ll_cmds.h>
@@ -393,6 +394,29 @@ class CdioBackend final : public DriveBackend {
   Status ReadToc(bool, TocInformation* toc) override {
     if (Status s = TrayClosed(); !s) return s;
     return ReadTocFrom(cdio_, toc);
+  }
+
+  // libcdio reads a drive's CD-Text (READ TOC format 5) and takes a CUE sheet's TITLE and
+  // PERFORMER lines for the same, in its first language block.
+  Status ReadCdText(CdText* text) override {
+    *text = CdText{};
+    if (Status s = TrayClosed(); !s) return s;
+    cdtext_t* cdtext = cdio_get_cdtext(cdio_);  // owned by the handle
+    if (!cdtext) return Status::Ok();
+    auto field = [&](cdtext_field_t f, track_t track) {
+      const char* value = cdtext_get_const(cdtext, f, track);
+      return value ? std::string(value) : std::string();
+    };
+    text->albumTitle = field(CDTEXT_FIELD_TITLE, 0);
+    text->albumPerformer = field(CDTEXT_FIELD_PERFORMER, 0);
+    const track_t first = cdio_get_first_track_num(cdio_);
+    const track_t count = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK) return Status::Ok();
+    for (track_t n = first; n < first + count && n <= kMaxTracks; ++n) {
+      text->titles[n - 1] = field(CDTEXT_FIELD_TITLE, n);
+      text->performers[n - 1] = field(CDTEXT_FIELD_PERFORMER, n);
+    }
+    return Status::Ok();
   }
 
   Status OpenAudioReader(std::uint32_t firstSector, std::uint32_t lastSector,

@@ -54,6 +54,11 @@ class DriveBackend {
   virtual Status SetSpeeds(std::uint32_t readSpeed, std::uint32_t writeSpeed) = 0;
   // fastToc: take each track's end from the table of contents alone.
   virtual Status ReadToc(bool fastToc, TocInformation* toc) = 0;
+  // The disc's names; a backend that cannot read them gives none.
+  virtual Status ReadCdText(CdText* text) {
+    *text = CdText{};
+    return Status::Ok();
+  }
   // A reader positioned at firstSector; lastSector bounds what the caller will ask for.
   virtual Status OpenAudioReader(std::uint32_t firstSector, std::uint32_t lastSector,
                                  const AudioReadOptions& options,

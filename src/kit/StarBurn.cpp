@@ -185,6 +185,22 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device, 
   return FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
 }
 
+bool kit::CdText::Empty() const {
+  if (!albumTitle.empty() || !albumPerformer.empty()) return false;
+  for (std::size_t i = 0; i < kMaxTracks; ++i)
+    if (!titles[i].empty() || !performers[i].empty()) return false;
+  return true;
+}
+
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetCdText(kit::Device* device, char* exceptionText,
+                                                   std::uint32_t exceptionTextLength,
+                                                   std::uint32_t* systemError,
+                                                   kit::CdbFailure* cdbFailure, kit::CdText* text) {
+  Status s = (device && text) ? device->backend().ReadCdText(text)
+                              : Status::Fail(kit::kErrorInvalidArgument, "missing argument");
+  return FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
+}
+
 void StarBurn_CdvdBurnerGrabber_Cancel(kit::Device* device) {
   if (device) device->RequestCancel();
 }

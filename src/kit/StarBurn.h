@@ -119,6 +119,14 @@ struct TocTrack {
 
 inline constexpr std::size_t kMaxTracks = 99;
 
+// The names a disc gives itself in its CD-Text (or, on a CD image drive, its CUE sheet's TITLE
+// and PERFORMER lines), in UTF-8; empty where it gives none.
+struct CdText {
+  std::string albumTitle, albumPerformer;
+  std::string titles[kMaxTracks], performers[kMaxTracks];  // by track number - 1
+  bool Empty() const;
+};
+
 // How StarBurn_CdvdBurnerGrabber_GrabTrackEx reads a track.
 struct GrabOptions {
   // Reads of an unreadable sector before it becomes silence (or, without silence, fails the
@@ -261,6 +269,12 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
     const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
     bool singleSectorReads, std::uint32_t reportIntervalSeconds);
+
+// Reads the medium's CD-Text into *text: empty names (and success) when it has none.
+std::uint32_t StarBurn_CdvdBurnerGrabber_GetCdText(kit::Device* device, char* exceptionText,
+                                                   std::uint32_t exceptionTextLength,
+                                                   std::uint32_t* systemError,
+                                                   kit::CdbFailure* cdbFailure, kit::CdText* text);
 
 // GrabTrack with every option of the grab, and what it read into *report (may be null). The
 // cancel mark also ends the reads under way: a cancel takes effect within a sector's read.

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path cue = cue_image::Write(dir, "disc", kDisc);
+    {
+      // The disc names itself and its second track.
+      std::string sheet = simdrive_test::ReadText(cue);
+      sheet.insert(0, "TITLE \"Damaged Album\"\nPERFORMER \"The Band\"\n");
+      const auto at = sheet.find("TRACK 02 AUDIO\n") + 15;
+      sheet.insert(at, "    TITLE \"Scratched\"\n");
+      std::ofstream(cue) << sheet;
+    }
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     ::setenv(kDirVariable, dir.c_str(), 1);
@@ -73,6 +82,12 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   auto* page = qobject_cast<rip::CGrabAudio*>(frame.grabPage());
   ASSERT_TRUE(page);
   ASSERT_EQ(page->tracks().size(), 3u);
+  // The disc's names beside the rows.
+  auto* list = page->findChild<QTreeWidget*>(QStringLiteral("ctl1016"));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->topLevelItem(0)->text(5).toStdString(), "");
+  EXPECT_EQ(list->topLevelItem(1)->text(5).toStdString(), "Scratched");
   page->findChild<QPushButton*>("ctl1023")->click();  // GO
   ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.grabPage() == nullptr; }, 60000));
 
@@ -100,11 +115,16 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   EXPECT_EQ(frame.compilationPage()->SaveRipLogAs(0, saved.string()), "");
   EXPECT_EQ(simdrive_test::ReadText(saved), log);
 
-  // The tree marks the damaged track only.
+  // The tree names the disc and its track, and marks the damaged track only.
+  EXPECT_EQ(c.group(0).albumTitle, "Damaged Album");
+  EXPECT_EQ(c.group(0).albumPerformer, "The Band");
   QTreeWidget* tracks = frame.compilationPage()->trackTree();
   ASSERT_EQ(tracks->topLevelItemCount(), 1);
   QTreeWidgetItem* disc = tracks->topLevelItem(0);
+  EXPECT_EQ(disc->text(0).toStdString(), "Disc 1 - Damaged Album");
   ASSERT_EQ(disc->childCount(), 3);
+  EXPECT_EQ(disc->child(0)->text(0).toStdString(), "Track 01");
+  EXPECT_EQ(disc->child(1)->text(0).toStdString(), "Track 02 - Scratched");
   EXPECT_TRUE(disc->child(0)->toolTip(0).isEmpty());
   EXPECT_TRUE(disc->child(1)->toolTip(0).contains("5 unreadable sectors"))
       << disc->child(1)->toolTip(0).toStdString();

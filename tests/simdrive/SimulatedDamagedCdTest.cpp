@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -181,9 +182,17 @@ std::vector<std::uint8_t> RippedDisc(const std::vector<std::string>& files) {
   return disc;
 }
 
-TEST(SimulatedCdRip, ACleanRipIsQuietAndItsLogsAreNeverReplaced) {
+TEST(SimulatedCdRip, ACleanRipIsQuietAndItsLogsAreNeverReplacedAndNameTheDisc) {
   TempDir dir;
   const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 40}});
+  {
+    // The disc's CD-Text, from its sheet's TITLE and PERFORMER lines.
+    std::string sheet = testing_support::ReadText(cue);
+    sheet.insert(0, "TITLE \"Clean Album\"\nPERFORMER \"Someone\"\n");
+    sheet.insert(sheet.find("TRACK 02 AUDIO\n") + 15, "    TITLE \"Second\"\n");
+    sheet.insert(sheet.find("TRACK 01 AUDIO\n") + 15, "    TITLE \"First\"\n");
+    std::ofstream(cue) << sheet;
+  }
   const fs::path wav = dir.path() / "wav";
   auto first = Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
                          {"rip", "--drive", "0", "--output", wav.string()});
@@ -192,6 +201,9 @@ TEST(SimulatedCdRip, ACleanRipIsQuietAndItsLogsAreNeverReplaced) {
   const std::string log = testing_support::ReadText(wav / "rip.log");
   EXPECT_NE(log.find("  Silenced sectors: none\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Read exactly: 2 of 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Title: Clean Album\n  Performer: Someone\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Track 01\n  Title: First\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Track 02\n  Title: Second\n"), std::string::npos) << log;
 
   auto second = Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
                           {"rip", "--drive", "0", "--output", wav.string()});

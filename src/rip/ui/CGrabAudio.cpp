@@ -145,10 +145,11 @@ void CGrabAudio::SetUpTrackList() {
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   m_list->setPalette(palette);
-  m_list->setColumnCount(5);
-  m_list->setHeaderLabels({"N", "Start", "Stop", "Length", "Size"});
-  const int widths[] = {25, 70, 70, 70, 70};
-  for (int c = 0; c < 5; ++c) {
+  // The sixth column holds the names the disc gives its tracks (CD-Text, a CUE sheet).
+  m_list->setColumnCount(kNameColumn + 1);
+  m_list->setHeaderLabels({"N", "Start", "Stop", "Length", "Size", "Name"});
+  const int widths[] = {25, 70, 70, 70, 70, 200};
+  for (int c = 0; c <= kNameColumn; ++c) {
     m_list->setColumnWidth(c, widths[c]);
     m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   }
@@ -239,8 +240,19 @@ void CGrabAudio::ReadToc() {
     }
   }
 
+  kit::CdText names;
+  if (kit::Call(StarBurn_CdvdBurnerGrabber_GetCdText, m_grabber.get(), &names)) {
+    m_facts.albumTitle = names.albumTitle;
+    m_facts.albumPerformer = names.albumPerformer;
+  }
+
   const QSignalBlocker block(m_list);
   m_tracks = ListAudioTracks(*toc);
+  for (TrackInfo& info : m_tracks) {
+    if (info.trackNumber < 1 || info.trackNumber > kit::kMaxTracks) continue;
+    info.title = names.titles[info.trackNumber - 1];
+    info.performer = names.performers[info.trackNumber - 1];
+  }
   for (const TrackInfo& info : m_tracks) {
     TrackRowTexts texts = RowTexts(info);
     auto* row = new QTreeWidgetItem(m_list);
@@ -250,6 +262,10 @@ void CGrabAudio::ReadToc() {
       row->setText(c, QString::fromStdString(*text));
       row->setTextAlignment(c++, Qt::AlignCenter);
     }
+    const std::string name = info.performer.empty() || info.performer == names.albumPerformer
+                                 ? info.title
+                                 : info.title + " (" + info.performer + ")";
+    row->setText(kNameColumn, QString::fromStdString(name));
   }
   m_list->selectAll();
   UpdateSummary();

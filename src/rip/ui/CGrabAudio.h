@@ -100,6 +100,7 @@ class CGrabAudio : public pages::CPage {
   bool Playing();
   void StopTimer();
 
+  static constexpr int kNameColumn = 5;
   pages::PageHost& m_host;
   SelectedDriveFunction m_selectedDrive;
   bool m_ripping = false;
