@@ -87,4 +87,33 @@ TEST(SimulatedNode, NoWayOfAskingHandsAClientTheRealFileOrAnotherDevice) {
   EXPECT_EQ(r.log.find("(not modelled)"), std::string::npos) << r.log;
 }
 
+TEST(SimulatedNode, TheMediumIsLetGoAtTheLastCloseEvenOfAProcessThatNeverClosed) {
+  if (std::system("command -v sg_raw >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sg_raw (sg3-utils, scripts/install-deps) sends the lock";
+  testing_support::TempDir dir;
+  const std::string medium = (dir.path() / "medium").string();
+  // A shell keeps a descriptor of the drive while sg_raw locks it with PREVENT ALLOW MEDIUM
+  // REMOVAL: the shell's open holds the lock, so the eject is refused. A subshell that ends
+  // without closing its descriptor was the last open: the kernel lets the medium go, and the
+  // eject after it succeeds (both by the CD-ROM eject ioctl, -r).
+  const std::string lockedWhileOpen =
+      "exec 3</dev/sr0; sg_raw /dev/sr0 1e 00 00 00 01 00 >/dev/null 2>&1 || exit 9; "
+      "eject -r /dev/sr0 2>/dev/null; echo $?";
+  auto r = Client(dir.path(), {"written:dvd-r:" + medium}, {"bash", "-c", lockedWhileOpen});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Lines(r.out).at(0), "0") << "ejected while another open held the lock";
+  const std::string lastOpenEnded =
+      "(exec 3</dev/sr0; sg_raw /dev/sr0 1e 00 00 00 01 00 >/dev/null 2>&1) || exit 9; "
+      "eject -r /dev/sr0; echo $?";
+  r = Client(dir.path(), {"written:dvd-r:" + medium}, {"bash", "-c", lastOpenEnded});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).at(0), "0") << r.err;
+  EXPECT_NE(simdrive_test::EndState(r.log).find("tray=open"), std::string::npos) << r.log;
+  // Locked by a process that ended without closing, seen at the end of the run.
+  r = Client(dir.path(), {"written:dvd-r:" + medium},
+             {"bash", "-c", "exec 3</dev/sr0; sg_raw /dev/sr0 1e 00 00 00 01 00 >/dev/null"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(simdrive_test::EndState(r.log).find("locked=no"), std::string::npos) << r.log;
+}
+
 }  // namespace
