@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -254,3 +255,34 @@ TEST_F(SimulatedBurnTest, ATrackRewrittenInPlaceDuringTheBurnFailsIt) {
 }
 
 }  // namespace
+
+// A 24-bit 96 kHz album as one FLAC file with its CUE sheet and a group of two CD rips go onto one
+// DVD-R in a simulated drive, and the disc read back through the drive is every track's audio.
+TEST_F(SimulatedBurnTest, AHighResolutionFlacAlbumAndCdRipsGoOntoOneDisc) {
+  if (testing_support::RunProgram(dir.path(), {"flac", "--version"}).status != 0)
+    GTEST_SKIP() << "flac is not installed";
+  // 3 s of 24-bit stereo at 96 kHz, two tracks at 1 s (75 CD frames).
+  dvda::test::WriteWav((dir.path() / "album.wav").string(),
+                       dvda::test::PatternAudio(96000 * 6 * 3, 7), {2, 96000, 24});
+  ASSERT_EQ(
+      testing_support::RunProgram(dir.path(), {"flac", "-s", "-f", "-o", dir.path() / "album.flac",
+                                               dir.path() / "album.wav"})
+          .status,
+      0);
+  std::ofstream(dir.path() / "album.cue")
+      << "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+  const std::string cue = (dir.path() / "album.cue").string();
+  std::vector<std::string> groups = {"--group", cue, "--group"};
+  groups.insert(groups.end(), wavs.begin(), wavs.end());
+  const fs::path medium = dir.path() / "medium";
+  std::vector<std::string> burn = {"burn", "--drive", "0", "--verify"};
+  burn.insert(burn.end(), groups.begin(), groups.end());
+  auto r = Simulated(dir.path(), {"blank:dvd-r:" + medium.string()}, "merivox-cli", burn);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> verify = {"verify", "--drive", "0"};
+  verify.insert(verify.end(), groups.begin(), groups.end());
+  r = Simulated(dir.path(), {"written:dvd-r:" + medium.string()}, "merivox-cli", verify);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("All 4 tracks identical"), std::string::npos) << r.out;
+}
