@@ -115,6 +115,37 @@ void CIconButton::FreeImages() {
   m_hGreyImage = QImage();
 }
 
+bool CIconButton::IsDarkImage(const QImage& image) {
+  if (image.isNull()) return false;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  long long sum = 0, count = 0;
+  for (int y = 0; y < argb.height(); ++y)
+    for (int x = 0; x < argb.width(); ++x) {
+      const QColor c = QColor::fromRgba(argb.pixel(x, y));
+      if (c.alpha() < 128) continue;
+      sum += c.lightness();
+      ++count;
+    }
+  return count > 0 && sum / count < 100;
+}
+
+const QImage& CIconButton::LightVariant(const QImage& image) {
+  if (m_lightSource.cacheKey() != image.cacheKey() || m_lightImage.isNull()) {
+    QImage light = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < light.height(); ++y)
+      for (int x = 0; x < light.width(); ++x) {
+        const QColor c = QColor::fromRgba(light.pixel(x, y));
+        if (c.alpha() == 0) continue;
+        QColor turned = QColor::fromHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness());
+        turned.setAlpha(c.alpha());
+        light.setPixel(x, y, turned.rgba());
+      }
+    m_lightSource = image;
+    m_lightImage = light;
+  }
+  return m_lightImage;
+}
+
 bool CIconButton::SetImage(unsigned id, unsigned greyId, bool makeGrey, unsigned type) {
   FreeImages();
   if (id == 0) return true;
@@ -222,7 +253,11 @@ void CIconButton::DrawItem(QPainter& target) {
     }
   }
 
-  const QImage& shown = disabled && !m_hGreyImage.isNull() ? m_hGreyImage : m_hImage;
+  const QImage& image = disabled && !m_hGreyImage.isNull() ? m_hGreyImage : m_hImage;
+  // A dark image (the player's dark-blue symbols) vanishes on a dark button: there it is drawn
+  // with its lightness turned round. Light palettes keep the image as it is.
+  const bool darkButton = button.palette().color(QPalette::Button).lightness() < 128;
+  const QImage& shown = darkButton && IsDarkImage(image) ? LightVariant(image) : image;
   m_lastImageRect = QRect();
   if (!shown.isNull()) {
     m_lastImageRect = QRect(imagePos, QSize(cx, cy));

@@ -100,6 +100,11 @@ class CIconButton : public QObject {
   ThemeClass m_hTheme = ThemeClass::None;
   QImage m_hImage;
   QImage m_hGreyImage;
+  // The lightness-turned copy of the image last drawn on a dark button, and what it was made of.
+  QImage m_lightSource;
+  QImage m_lightImage;
+  static bool IsDarkImage(const QImage& image);
+  const QImage& LightVariant(const QImage& image);
   int m_imageKind = 0;  // 3 icons, 4 bitmaps
   int m_cyImage = 0;
   int m_cxImage = 0;

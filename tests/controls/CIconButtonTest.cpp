@@ -193,6 +193,49 @@ TEST_F(ClassicFlatButton, DisabledShowsTheGreyImageAndNoHotFrame) {
   EXPECT_FALSE(sawColour) << "the disabled image is grey";
 }
 
+// A dark-blue symbol (the note; the player's are alike) on a dark button is drawn with their
+// lightness turned round, so that it stays visible; on a light button the image is drawn as it is.
+TEST(IconButtonTest, ADarkImageIsDrawnLightOnADarkButtonOnly) {
+  CIconButton::SetVisualStylesAvailable(false);
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark);
+    QPushButton push;
+    push.resize(40, 36);
+    CIconButton button;
+    ASSERT_TRUE(button.AttachControl(&push));
+    ASSERT_TRUE(button.SetImage(135, 0, true, controls::kImageIcon));  // the dark-blue note
+    push.setText(QString());
+    button.SetFlat(true);
+    QPalette palette = push.palette();
+    if (dark) {
+      palette.setColor(QPalette::Button, QColor(0x2b, 0x2b, 0x2b));
+      palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    }
+    push.setPalette(palette);
+    const QImage shot = push.grab().toImage();
+    const QRect r = button.lastImageRect();
+    const QImage original = button.image().convertToFormat(QImage::Format_ARGB32);
+    long long sum = 0, count = 0, same = 0;
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x) {
+        const QRgb o = original.pixel(x, y);
+        if (qAlpha(o) < 255) continue;
+        const QRgb p = shot.pixel(r.left() + x, r.top() + y);
+        sum += QColor(p).lightness();
+        ++count;
+        if ((p & 0xFFFFFF) == (o & 0xFFFFFF)) ++same;
+      }
+    ASSERT_GT(count, 0);
+    if (dark) {
+      EXPECT_GT(sum / count, 128) << "light on the dark button";
+    } else {
+      EXPECT_LT(sum / count, 100) << "the symbol is dark";
+      EXPECT_EQ(same, count) << "drawn as it is";
+    }
+  }
+  CIconButton::SetVisualStylesAvailable(true);
+}
+
 TEST(IconButtonTest, ThemeClassFollowsTheLookAcrossStyleChanges) {
   QPushButton push;
   CIconButton button;
