@@ -512,58 +512,42 @@ void CMainFrame::EnableSystemClose(bool enabled) {
 }
 
 void CMainFrame::OnShowGrabPage() {
-  if (m_burnPage) return;  // one page at a time
-  if (m_statusText) m_statusText->setText(tr("Ready"));
-  EnableSystemClose(false);
-  m_compilationPage->hide();
-  if (!m_grabPage) m_grabPage = CreateGrabPage();
-  OnUpdateCommands();
-  if (!m_grabPage) {
-    // No grab page in this build: back to the compilation page.
-    OnCloseGrabPage();
-    return;
-  }
-  m_grabPage->show();
-  m_grabPage->activateWindow();
-  m_grabPage->LayoutControls();
+  ShowWorkerPage(m_grabPage, m_burnPage, &CMainFrame::CreateGrabPage);
 }
 
-void CMainFrame::OnCloseGrabPage() {
-  if (m_grabPage) {
-    // The page may still be inside its own handler; it goes once that has returned.
-    m_grabPage->hide();
-    m_grabPage->deleteLater();
-    m_grabPage = nullptr;
-  }
-  RefreshCompilationPage();
-  m_compilationPage->show();
-  m_compilationPage->LayoutControls();
-  EnableSystemClose(true);
-  OnUpdateCommands();
-}
+void CMainFrame::OnCloseGrabPage() { CloseWorkerPage(m_grabPage); }
 
 void CMainFrame::OnShowBurnPage() {
-  if (m_grabPage) return;
+  ShowWorkerPage(m_burnPage, m_grabPage, &CMainFrame::CreateBurnPage);
+}
+
+void CMainFrame::OnCloseBurnPage() { CloseWorkerPage(m_burnPage); }
+
+// One page at a time: the grab or the burn page takes the compilation page's place, and the
+// frame's close box is off while it is shown. A build without the page goes back at once.
+void CMainFrame::ShowWorkerPage(QPointer<pages::CPage>& page, const QPointer<pages::CPage>& other,
+                                pages::CPage* (CMainFrame::*create)()) {
+  if (other) return;
   if (m_statusText) m_statusText->setText(tr("Ready"));
   EnableSystemClose(false);
   m_compilationPage->hide();
-  if (!m_burnPage) m_burnPage = CreateBurnPage();
+  if (!page) page = (this->*create)();
   OnUpdateCommands();
-  if (!m_burnPage) {
-    OnCloseBurnPage();
+  if (!page) {
+    CloseWorkerPage(page);
     return;
   }
-  m_burnPage->show();
-  m_burnPage->activateWindow();
-  m_burnPage->LayoutControls();
+  page->show();
+  page->activateWindow();
+  page->LayoutControls();
 }
 
-void CMainFrame::OnCloseBurnPage() {
-  if (m_burnPage) {
+void CMainFrame::CloseWorkerPage(QPointer<pages::CPage>& page) {
+  if (page) {
     // The page may still be inside its own handler; it goes once that has returned.
-    m_burnPage->hide();
-    m_burnPage->deleteLater();
-    m_burnPage = nullptr;
+    page->hide();
+    page->deleteLater();
+    page = nullptr;
   }
   RefreshCompilationPage();
   m_compilationPage->show();

@@ -112,6 +112,9 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   void OnCloseGrabPage();
   void OnShowBurnPage();
   void OnCloseBurnPage();
+  void ShowWorkerPage(QPointer<pages::CPage>& page, const QPointer<pages::CPage>& other,
+                      pages::CPage* (CMainFrame::*create)());
+  void CloseWorkerPage(QPointer<pages::CPage>& page);
   void OnSelchangeDrive(int index);
   void OnNewCompilation();
   void OnGrab();

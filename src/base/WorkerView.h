@@ -17,7 +17,7 @@ struct WorkerProgress {
   int overall = 0;   // the whole job, 0..kProgressRange
   int current = 0;   // the item it works on, 0..kProgressRange; 0 for a worker without items
   // A passing remark on the work ("Retrying damaged sectors at 00:14:02"); empty when none.
-  std::string note;
+  std::string note{};
 
   bool operator==(const WorkerProgress&) const = default;
 };

@@ -532,7 +532,9 @@ class LibburnDrive final : public BurnBackend {
     // A write that failed or was cancelled leaves an image drive blank again: a half-written
     // image could otherwise pass for a disc.
     if (!s) {
-      if (fd >= 0) (void)::ftruncate(fd, 0);
+      // Where even that fails nothing more can be done: the write reports its failure.
+      if (fd >= 0) [[maybe_unused]]
+        const int cleared = ::ftruncate(fd, 0);
       return s;
     }
     control.report(kReasonBurnTrackClosing, total, total);

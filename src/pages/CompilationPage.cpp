@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 #include "compilation/Compilation.h"
 #include "compilation/TrackCheck.h"
@@ -313,13 +314,8 @@ std::string CompilationPage::SaveRipLogAs(std::uint32_t g, const std::string& to
   std::string error;
   auto out = base::OutputFile::Open(to, &error);
   if (!out) return error;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(out->Descriptor(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "cannot write " + to + ": " + std::strerror(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
+  if (!base::WriteAll(out->Descriptor(), text.data(), text.size()))
+    return "cannot write " + to + ": " + std::strerror(errno);
   if (!out->Commit(&error)) return error;
   return {};
 }

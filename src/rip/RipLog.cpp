@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/DiscTime.h"
+#include "base/FileIo.h"
 #include "base/OutputFile.h"
 
 namespace rip {
@@ -198,17 +199,9 @@ std::string FreeRipLogPath(const std::string& directory) {
 bool WriteRipLog(const std::string& path, const std::string& text, std::string* error) {
   auto out = base::OutputFile::Open(path, error);
   if (!out) return false;
-  const char* at = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(out->Descriptor(), at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
+  if (!base::WriteAll(out->Descriptor(), text.data(), text.size())) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
   }
   return out->Commit(error);
 }
