@@ -98,15 +98,18 @@ void Load() {
                     : MAP_FAILED;
     struct stat st {};
     REAL(fstat);
-    const bool known = fd >= 0 && real_fstat(fd, &st) == 0;
+    // A state file of another size comes from a merivox-simdrive of another build.
+    const bool known = fd >= 0 && real_fstat(fd, &st) == 0 &&
+                       static_cast<std::size_t>(st.st_size) == sizeof(DriveState);
     if (fd >= 0) {
       REAL(close);
       real_close(fd);
     }
     if (!spec || !known || map == MAP_FAILED ||
         static_cast<DriveState*>(map)->magic != kStateMagic) {
-      std::fprintf(stderr, "merivox-simdrive: drive %d cannot be simulated: %s\n", index,
-                   spec ? "its state file is unusable" : error.c_str());
+      std::fprintf(
+          stderr, "merivox-simdrive: drive %d cannot be simulated: %s\n", index,
+          spec ? "its state file is unusable (is merivox-simdrive of this build?)" : error.c_str());
       std::_Exit(125);
     }
     sim->drives.push_back(
