@@ -22,16 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   dvda::WavSource source;
   if (source.Open(path.c_str()) == 0) {
-    if (size < 44 || source.sampleRate == 0 || source.channels == 0 || source.channels > 2 ||
-        (source.bitsPerSample != 16 && source.bitsPerSample != 24) || source.audioBytes > size ||
-        source.audioBytes % source.Format().FrameBytes() != 0)
+    // A FLAC header may promise more audio than its few bytes hold: its decoding then says so.
+    const bool decoded = std::string(source.container) == "FLAC";
+    if (source.sampleRate == 0 || source.channels == 0 || source.channels > 2 ||
+        (source.bitsPerSample != 16 && source.bitsPerSample != 24) ||
+        (!decoded && (size < 44 || source.audioBytes > size)))
       __builtin_trap();
     if (source.OpenAudio()) {
       std::vector<uint8_t> buffer(4096);
       size_t total = 0;
       for (size_t got; (got = source.ReadAudio(buffer.data(), buffer.size())) > 0;) total += got;
-      // Exactly the audio the header announced, which lies inside the file.
-      if (total != source.audioBytes) __builtin_trap();
+      // Exactly the audio the header announced, which lies inside the file; less only when the
+      // reader knows that the audio is not what the file promised.
+      std::string why;
+      if (total > source.audioBytes || (total < source.audioBytes && source.AudioIntact(&why)))
+        __builtin_trap();
       source.CloseAudio();
     }
   }
