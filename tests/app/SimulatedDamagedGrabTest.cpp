@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -58,10 +60,13 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     ::setenv(kDirVariable, dir.c_str(), 1);
     const auto run = testing_support::RunProgram(
-        dir, {simdrive_test::BinDir() + "/merivox-simdrive", "--drive",
-              "audio-cd:" + cue.string() + kFault, "--drive",
-              "blank:dvd-r:" + (dir / "dvd-r").string(), "--log", (dir / "log").string(), "--",
-              self, "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()});
+        dir,
+        {simdrive_test::BinDir() + "/merivox-simdrive", "--drive",
+         "audio-cd:" + cue.string() + kFault, "--drive", "blank:dvd-r:" + (dir / "dvd-r").string(),
+         "--log", (dir / "log").string(), "--", self,
+         "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()},
+        // The settings the page remembers go into the test's folder.
+        {.environment = {{"XDG_CONFIG_HOME", (dir / "config").string()}}});
     ::unsetenv(kDirVariable);
     EXPECT_EQ(run.status, 0) << run.all();
     // Nothing was written to the blank disc: the burn was declined.
@@ -88,6 +93,13 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   ASSERT_EQ(list->topLevelItemCount(), 3);
   EXPECT_EQ(list->topLevelItem(0)->text(5).toStdString(), "");
   EXPECT_EQ(list->topLevelItem(1)->text(5).toStdString(), "Scratched");
+  // Reading twice is off at first; the read offset is remembered for the drive.
+  EXPECT_FALSE(page->readTwice()->isChecked());
+  EXPECT_EQ(page->readOffset()->value(), 0);
+  page->readOffset()->setValue(6);
+  page->findChild<QPushButton*>("ctl1021")->click();  // Refresh: the list and the drive again
+  EXPECT_EQ(page->readOffset()->value(), 6);
+  page->readOffset()->setValue(0);
   page->findChild<QPushButton*>("ctl1023")->click();  // GO
   ASSERT_TRUE(frame_fixture::WaitFor([&] { return frame.grabPage() == nullptr; }, 60000));
 

@@ -253,6 +253,40 @@ TEST(SimulatedCdRip, TheReadOffsetIsCorrectedSampleExactly) {
   }
 }
 
+// Sectors that read back wrong the first K times (without an error): test and copy reads the
+// track again when its two copies differ, keeps the third when it matches one of them, and
+// calls the track unstable when none match.
+TEST(SimulatedCdRip, TestAndCopyReadsAgainWhenTheCopiesDifferAndNamesAnUnstableTrack) {
+  struct {
+    int reads;           // K: the wrong reads of each flaky sector
+    int status;          // the rip's exit status
+    std::size_t copies;  // CRCs in the log
+    bool exact;          // the kept copy is the disc's
+  } cases[] = {{20, 0, 3, true}, {60, 3, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reads);
+    TempDir dir;
+    const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 450}});
+    const fs::path wav = dir.path() / "wav";
+    auto rip = Simulated(
+        dir.path(), {"audio-cd:" + cue + ",fault=flaky@175-179:" + std::to_string(c.reads)},
+        "merivox-cli",
+        {"rip", "--drive", "0", "--tracks", "2", "--test-and-copy", "--output", wav.string()});
+    EXPECT_EQ(rip.status, c.status) << rip.err;
+    const auto files = RippedFiles(rip.out);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(RippedDisc(files) == BinBytes(cue, 75, 450), c.exact);
+    const std::string log = testing_support::ReadText(wav / "rip.log");
+    const auto at = log.find("  Copy CRCs: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1, c.copies)
+        << line;
+    EXPECT_EQ(line.find("(unstable)") != std::string::npos, !c.exact) << line;
+    EXPECT_EQ(rip.err.find("track 2: unstable") != std::string::npos, !c.exact) << rip.err;
+  }
+}
+
 // The pid of the program merivox-simdrive runs (its only child).
 pid_t ChildOf(pid_t parent) {
   const std::string text = testing_support::ReadText("/proc/" + std::to_string(parent) + "/task/" +

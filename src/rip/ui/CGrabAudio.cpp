@@ -2,6 +2,7 @@
 #include "rip/ui/CGrabAudio.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimerEvent>
 #include <QTreeWidget>
 #include <cstdio>
@@ -27,9 +29,13 @@
 #include "rip/CdVolume.h"
 #include "rip/TrackListing.h"
 #include "rip/ui/CGrabProgress.h"
+#include "rip/ui/RipSettings.h"
 #include "ui_136.h"
 
 namespace rip {
+
+// Drives' read offsets lie within a few sectors; 10 sectors is far beyond any known one.
+constexpr int kMaxReadOffsetSamples = 10 * 588;
 namespace {
 
 enum Control {
@@ -127,6 +133,7 @@ CGrabAudio::CGrabAudio(pages::PageHost& host, SelectedDriveFunction selectedDriv
 // the player's position shown as stopped.
 void CGrabAudio::OnInitDialog() {
   SetUpTrackList();
+  SetUpReadOptions();
   ReadToc();
   SetUpPlayerButtons();
   SetUpSliders();
@@ -154,6 +161,32 @@ void CGrabAudio::SetUpTrackList() {
     m_list->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   }
   m_list->header()->setStretchLastSection(false);
+}
+
+void CGrabAudio::SetUpReadOptions() {
+  // A row under the list, which gives up the room.
+  const QRect list = m_list->geometry();
+  m_list->setGeometry(list.adjusted(0, 0, 0, -24));
+  const int y = list.bottom() - 20;
+  m_readTwice = new QCheckBox(QStringLiteral("Read every track twice"), this);
+  m_readTwice->setObjectName(QStringLiteral("readTwice"));
+  m_readTwice->setGeometry(list.left(), y, 220, 20);
+  m_readTwice->setToolTip(
+      QStringLiteral("Reads each track twice and compares the copies; a third time when they "
+                     "differ. Takes twice as long."));
+  m_offsetLabel = new QLabel(QStringLiteral("Read offset (samples):"), this);
+  m_offsetLabel->setGeometry(list.right() - 250, y, 150, 20);
+  m_offsetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_readOffset = new QSpinBox(this);
+  m_readOffset->setObjectName(QStringLiteral("readOffset"));
+  m_readOffset->setRange(-kMaxReadOffsetSamples, kMaxReadOffsetSamples);
+  m_readOffset->setGeometry(list.right() - 95, y, 95, 20);
+  m_readOffset->setToolTip(
+      QStringLiteral("The drive's read offset correction, remembered for this drive model."));
+  connect(m_readOffset, &QSpinBox::valueChanged, this, [this](int samples) {
+    if (!m_facts.vendor.empty() || !m_facts.product.empty())
+      SaveReadOffset(m_facts.vendor, m_facts.product, m_facts.revision, samples);
+  });
 }
 
 // The player buttons draw their icons instead of a caption.
@@ -239,6 +272,10 @@ void CGrabAudio::ReadToc() {
       m_facts.revision = revision.data();
     }
   }
+  if (m_readOffset) {
+    const QSignalBlocker blockOffset(m_readOffset);
+    m_readOffset->setValue(LoadReadOffset(m_facts.vendor, m_facts.product, m_facts.revision));
+  }
 
   kit::CdText names;
   if (kit::Call(StarBurn_CdvdBurnerGrabber_GetCdText, m_grabber.get(), &names)) {
@@ -310,6 +347,8 @@ void CGrabAudio::OnGo() {
     progress.trackCount = static_cast<uint32_t>(selected.size());
     progress.trackInfo = selected.data();
     progress.workingDirectory = m_host.WorkingDirectoryPath();
+    m_facts.read.testAndCopy = m_readTwice && m_readTwice->isChecked();
+    m_facts.read.readOffsetSamples = m_readOffset ? m_readOffset->value() : 0;
     progress.read = m_facts.read;
     result = progress.DoModal();
     m_ripping = false;
@@ -503,6 +542,10 @@ void CGrabAudio::LayoutControls() {
   };
 
   for (int id : {kTrackGroup, kList}) apply(id, grow);
+  for (QWidget* w : {static_cast<QWidget*>(m_readTwice), static_cast<QWidget*>(m_offsetLabel)})
+    if (w) w->setGeometry(down(w->geometry()));
+  if (m_readOffset) m_readOffset->setGeometry(rightDown(m_readOffset->geometry()));
+  if (m_offsetLabel) m_offsetLabel->setGeometry(m_offsetLabel->geometry().translated(dx, 0));
   for (int id : {kRefresh, kPlay, kOpen, kStop, kNext, kForw, kBack, kPrev, kPositionLabel,
                  kVolumeLabel, kPositionBar})
     apply(id, down);

@@ -19,6 +19,8 @@
 #include "rip/TrackInfo.h"
 
 class QAbstractButton;
+class QCheckBox;
+class QSpinBox;
 class QLabel;
 class QProgressBar;
 class QSlider;
@@ -81,6 +83,8 @@ class CGrabAudio : public pages::CPage {
   void OnVolumeChanged(int value);
 
   const std::vector<TrackInfo>& tracks() const { return m_tracks; }
+  QCheckBox* readTwice() const { return m_readTwice; }
+  QSpinBox* readOffset() const { return m_readOffset; }
   int currentIndex() const { return m_currentIndex; }
   int timerId() const { return m_timer; }
   CCdPlayer* player() const { return m_player.get(); }
@@ -101,6 +105,12 @@ class CGrabAudio : public pages::CPage {
   void StopTimer();
 
   static constexpr int kNameColumn = 5;
+  // "Read every track twice" (off at first) and the drive's read offset correction (remembered
+  // for the drive's model), under the track list.
+  QCheckBox* m_readTwice = nullptr;
+  QLabel* m_offsetLabel = nullptr;
+  QSpinBox* m_readOffset = nullptr;
+  void SetUpReadOptions();
   pages::PageHost& m_host;
   SelectedDriveFunction m_selectedDrive;
   bool m_ripping = false;
