@@ -28,12 +28,12 @@ struct TrackFile {
   // The audio's format: a CD's for a grabbed track.
   dvda::SourceFormat format{2, 44100, 16};
   // The file's container ("WAV", "FLAC", ...), empty for a grabbed track.
-  std::string container;
+  std::string container{};
   // Title and artist from the file's tags or its CUE sheet, where it has them.
-  dvda::SourceTags tags;
+  dvda::SourceTags tags{};
   // For a track of an album's CUE sheet: its frames of `path`, and the sheet.
-  dvda::FrameRange range;
-  std::string cueSheet;
+  dvda::FrameRange range{};
+  std::string cueSheet{};
 
   // A grabbed track's damage: sectors the rip could not read (silence in the file), and whether
   // its copies differed when it was read twice.

@@ -22,9 +22,9 @@
 namespace dvdv {
 
 struct ZoneTrack {
-  std::string path;        // the audio file
-  std::string name;        // shown in the group's picture; empty: its title tag, else "Track 01"
-  dvda::FrameRange range;  // the frames of the file that are the track; count 0: all of it
+  std::string path;          // the audio file
+  std::string name;          // shown in the group's picture; empty: its title tag, else "Track 01"
+  dvda::FrameRange range{};  // the frames of the file that are the track; count 0: all of it
 };
 struct ZoneGroup {
   std::string name;  // empty: "Disc 1"

@@ -50,11 +50,11 @@ enum GrabExitCode : int {
 
 // The worker's position, kept for the kit's progress callback.
 struct GrabProgressState {
-  std::int64_t percent = 0;                         // progress of the current track, 0..100
-  std::uint32_t count = 0;                          // tracks of this rip
-  std::uint32_t index = 0;                          // zero-based position of the current track
-  base::WorkerProgress shown;                       // the snapshot last reported
-  std::chrono::steady_clock::time_point retriedAt;  // the last re-read told of
+  std::int64_t percent = 0;                           // progress of the current track, 0..100
+  std::uint32_t count = 0;                            // tracks of this rip
+  std::uint32_t index = 0;                            // zero-based position of the current track
+  base::WorkerProgress shown;                         // the snapshot last reported
+  std::chrono::steady_clock::time_point retriedAt{};  // the last re-read told of
 };
 
 // How long the note on re-reads stays once they have stopped.

@@ -152,7 +152,7 @@ std::string AlbumCueSheet(const std::string& file, const std::vector<uint64_t>& 
   uint64_t at = 0;
   for (size_t t = 0; t < frames.size(); ++t) {
     const uint64_t cd = at / (rate / 75);
-    char line[96];
+    char line[128];
     std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02llu:%02llu:%02llu\n",
                   t + 1, static_cast<unsigned long long>(cd / 75 / 60),
                   static_cast<unsigned long long>(cd / 75 % 60),
@@ -275,7 +275,7 @@ void RunTable(const std::vector<Group>& groups) {
     SCOPED_TRACE(f.Text() + ", frames " + std::to_string(groups[g].frames[0]) + " + ...");
     Bytes all, extractedAll;
     for (size_t t = 0; t < audio[g].size(); ++t) {
-      char name[32];
+      char name[48];
       std::snprintf(name, sizeof name, "%zu-%02zu.wav", g + 1, t + 1);
       Format got{};
       uint16_t code = 0;

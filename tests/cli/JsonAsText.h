@@ -48,7 +48,9 @@ inline void ExpectSameFigures(const std::filesystem::path& scratch, const std::s
         << command << ": the text output lacks '" << line << "':\n"
         << text;
   }
-  if (whole) EXPECT_EQ(joined, text);
+  if (whole) {
+    EXPECT_EQ(joined, text);
+  }
 }
 
 }  // namespace cli_test

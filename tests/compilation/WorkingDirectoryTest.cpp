@@ -324,8 +324,11 @@ TEST(WorkingDirectory, AnOpenedUpBaseIsClosedAgainAndAPlantedFifoFlagHoldsNoStar
   fs::permissions(Base(), fs::perms::all);
   const fs::path fifo = Base() / "555" / "flag";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  (void)::chown((Base() / "555").c_str(), 65534, 65534);  // planted by another user, where we may
-  (void)::chown(fifo.c_str(), 65534, 65534);
+  // Planted by another user, where we may (as root); the case holds for our own files too.
+  if (::chown((Base() / "555").c_str(), 65534, 65534) != 0 ||
+      ::chown(fifo.c_str(), 65534, 65534) != 0) {
+    // Not root: the files stay ours.
+  }
 
   Instance first;
   ASSERT_FALSE(first.dirPath().empty());
