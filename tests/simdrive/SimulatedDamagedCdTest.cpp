@@ -287,6 +287,33 @@ TEST(SimulatedCdRip, TestAndCopyReadsAgainWhenTheCopiesDifferAndNamesAnUnstableT
   }
 }
 
+// The budgets as options: fewer reads of each unreadable sector, or no time for re-reads at
+// all (each unreadable sector is then read once on its own).
+TEST(SimulatedCdRip, TheRetryBudgetsAreOptions) {
+  struct {
+    std::vector<std::string> options;
+    int reads;  // at most, of each unreadable sector on its own
+  } cases[] = {{{"--sector-reads", "3"}, 3}, {{"--track-retry-seconds", "0"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    TempDir dir;
+    const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 150}});
+    std::vector<std::string> args = {"rip", "--drive", "0", "--output",
+                                     (dir.path() / "wav").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto rip = Simulated(dir.path(), {"audio-cd:" + cue + ",fault=read-error@100-119"},
+                         "merivox-cli", args);
+    EXPECT_EQ(rip.status, 3) << rip.err;
+    const auto reads = SingleSectorReads(rip.log);
+    for (std::uint32_t s = 100; s <= 119; ++s) {
+      const auto it = reads.find(s);
+      ASSERT_NE(it, reads.end()) << s;
+      EXPECT_LE(it->second, c.reads) << s;
+    }
+    EXPECT_EQ(reads.at(100), c.reads);
+  }
+}
+
 // The pid of the program merivox-simdrive runs (its only child).
 pid_t ChildOf(pid_t parent) {
   const std::string text = testing_support::ReadText("/proc/" + std::to_string(parent) + "/task/" +
