@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.message.empty()) __builtin_trap();
     return 0;
   }
-  // Every argument is accounted for: global options, the command, or its arguments.
-  size_t counted = line->global.cdImages.size() * 2 + line->global.dvdImages.size() * 2 +
+  // Nothing is made up: each image option took one argument ("--cd-image=F") or two, the
+  // command one, and each of its arguments one.
+  size_t counted = line->global.cdImages.size() + line->global.dvdImages.size() +
                    (line->command.empty() ? 0 : 1) + line->args.size();
   if (counted > argv.size()) __builtin_trap();
 
