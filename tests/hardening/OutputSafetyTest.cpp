@@ -155,8 +155,10 @@ TEST_F(OutputSafety, OfTwoBurnsOntoOneImageStartedAtOnceTheLoserSaysItIsInUse) {
   const std::vector<std::string> burn{
       hardening::CliPath(),  "--dvd-image", iso,           "burn", "--drive",
       std::to_string(drive), "--group",     In("long.wav")};
+  // Two processes started together do not always overlap on a busy machine: the rounds go on
+  // until one of them has lost (at most 16), and every round's outcome is checked.
   int losers = 0;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 16 && !(round >= 2 && losers > 0); ++round) {
     SCOPED_TRACE(round);
     fs::remove(iso);
     testing_support::TempDir first, second;
