@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -90,18 +91,23 @@ bool CMainFrame::LoadFrame() { return OnCreate() == 0; }
 int CMainFrame::OnCreate() {
   setWindowIcon(controls::LoadIconResource(128));
   setWindowTitle(QString::fromLatin1(platform::kAppTitle));
-  // The page area: an empty central widget sizes it; the pages lie on top of it.
-  auto* area = new QWidget(this);
-  area->setObjectName(QStringLiteral("PageArea"));
-  area->setAttribute(Qt::WA_TransparentForMouseEvents);
-  // The pages lie under it: it never paints, not even with a style sheet that gives every
-  // widget a background, which would hide the page while its buttons still took clicks.
-  area->setStyleSheet(QStringLiteral("#PageArea { background: transparent; }"));
-  // Every page works from its template's size up; smaller, their controls would overlap.
-  area->setMinimumSize(pages::kMinimumPageArea);
-  setCentralWidget(area);
+  // The page area: the pages lie in it and fill it. Every page works from its template's size
+  // up (smaller, their controls would overlap), so a frame smaller than that, as on a small or
+  // highly scaled screen, scrolls the page area instead of squeezing the pages.
+  m_pageScroller = new QScrollArea(this);
+  m_pageScroller->setObjectName(QStringLiteral("PageScroller"));
+  m_pageScroller->setFrameShape(QFrame::NoFrame);
+  m_pageScroller->setFocusPolicy(Qt::NoFocus);
+  m_pageScroller->setWidgetResizable(true);
+  m_pageArea = new QWidget;
+  m_pageArea->setObjectName(QStringLiteral("PageArea"));
+  m_pageArea->setMinimumSize(pages::kMinimumPageArea);
+  // The page is laid out again whenever the area's size changes, the scroll bars coming or going.
+  m_pageArea->installEventFilter(this);
+  m_pageScroller->setWidget(m_pageArea);
+  setCentralWidget(m_pageScroller);
 
-  m_compilationPage = new pages::CompilationPage(*this, this);
+  m_compilationPage = new pages::CompilationPage(*this, m_pageArea);
   m_compilationPage->setObjectName(QStringLiteral("CompilationPage"));
   m_compilationPage->show();
 
@@ -330,7 +336,7 @@ devices::DeviceEntry CMainFrame::GetSelectedDrive() const {
 }
 
 QRect CMainFrame::GetPageArea() const {
-  if (QWidget* area = centralWidget()) return area->geometry();
+  if (m_pageArea) return m_pageArea->rect();
   return rect();
 }
 
@@ -558,7 +564,7 @@ void CMainFrame::CloseWorkerPage(QPointer<pages::CPage>& page) {
 
 pages::CPage* CMainFrame::CreateGrabPage() {
   return new rip::CGrabAudio(
-      *this, [this] { return GetSelectedDrive(); }, this);
+      *this, [this] { return GetSelectedDrive(); }, m_pageArea);
 }
 
 void CMainFrame::RefreshGrabPage() {
@@ -572,7 +578,7 @@ bool CMainFrame::GrabPageBusy() const {
   return page && page->IsRipping();
 }
 
-pages::CPage* CMainFrame::CreateBurnPage() { return new burn::CBurnDVDA(*this, this); }
+pages::CPage* CMainFrame::CreateBurnPage() { return new burn::CBurnDVDA(*this, m_pageArea); }
 
 void CMainFrame::OnSelchangeDrive(int index) {
   m_selectedDrive = index;
@@ -583,6 +589,12 @@ void CMainFrame::OnSelchangeDrive(int index) {
 void CMainFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   OnSize(windowState() & Qt::WindowMinimized);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pageArea && event->type() == QEvent::Resize)
+    OnSize(windowState() & Qt::WindowMinimized);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

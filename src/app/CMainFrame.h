@@ -27,6 +27,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QStatusBar;
 class QToolBar;
 namespace Ui {
@@ -97,6 +98,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   void closeEvent(QCloseEvent* event) override;    // OnClose
   void resizeEvent(QResizeEvent* event) override;  // OnSize
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int OnCreate();
@@ -138,6 +140,8 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   QWidget* m_dialogBar = nullptr;
   std::unique_ptr<Ui::Dialog128> m_dialogBarUi;
   QComboBox* m_driveSelector = nullptr;
+  QScrollArea* m_pageScroller = nullptr;  // scrolls the page area when the frame is smaller
+  QWidget* m_pageArea = nullptr;          // the pages' parent, at least the largest template
   pages::CompilationPage* m_compilationPage = nullptr;
   QPointer<pages::CPage> m_grabPage;
   QPointer<pages::CPage> m_burnPage;

@@ -40,8 +40,9 @@ class PageHost {
   virtual ~PageHost() = default;
   // The frame window: the parent of every page and the receiver of the page-switch messages.
   virtual QWidget* FrameWindow() = 0;
-  // The rectangle every page's LayoutControls fills, in frame client coordinates: the client
-  // area below the dialog bar and above the status bar.
+  // The rectangle every page's LayoutControls fills, in the coordinates of the page's parent:
+  // the client area below the dialog bar and above the status bar, or, when the frame is
+  // smaller than the pages' templates, the scrolled area that stands in for it.
   virtual QRect GetPageArea() const = 0;
   // The width of the frame's client area (the etched line under the dialog bar spans it).
   virtual int FrameClientWidth() const = 0;

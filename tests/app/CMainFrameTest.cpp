@@ -270,7 +270,8 @@ TEST_F(MainFrame, PageSwitchKeepsTheWindowWhereItIs) {
 }
 
 // Below the largest page template a page's controls overlap ("Step two" over the gauge); the
-// frame cannot be made smaller than that, and at its smallest every page's controls are apart.
+// page area cannot be made smaller than that (a smaller frame scrolls it), and at its smallest
+// every page's controls are apart.
 TEST_F(MainFrame, SmallestFrameKeepsEveryControlOfThePageUsable) {
   auto frame = Start();
   AddGroup(*frame, 1, 2);
