@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -75,12 +77,27 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+std::string Spread(const std::vector<double>& v) {
+  if (v.empty()) return "(no runs)";
+  const auto [low, high] = std::minmax_element(v.begin(), v.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "(min %.3f, max %.3f)", *low, *high);
+  return text;
+}
+
+std::string MakeWorkDir(const std::string& dir, const std::string& prefix) {
+  const fs::path base = dir.empty() ? fs::temp_directory_path() : fs::path(dir);
+  std::string pattern = (base / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
 int ParseBenchOptions(int argc, char** argv, const char* program, const char* description,
                       BenchOptions* options) {
   std::optional<int> megabytes, pairs;
   cli::OptionTable table{
       "",
-      options->dir ? "[--megabytes N] [--pairs N] [--dir DIR]" : "[--megabytes N] [--pairs N]",
+      "[--megabytes N] [--pairs N] [--dir DIR]",
       description,
       {
           {.name = "--megabytes",
@@ -91,12 +108,11 @@ int ParseBenchOptions(int argc, char** argv, const char* program, const char* de
            .value = "N",
            .help = "the runs of each to take the median over",
            .take = cli::StoreNumber(&pairs, 1, 1000, "a number of pairs")},
+          {.name = "--dir",
+           .value = "DIR",
+           .help = "where the files go (default: the temporary directory)",
+           .take = cli::Store(&options->dir)},
       }};
-  if (options->dir)
-    table.options.push_back({.name = "--dir",
-                             .value = "DIR",
-                             .help = "where the files go (default: the temporary directory)",
-                             .take = cli::Store(options->dir)});
   table.program = program;
   if (const auto exit =
           cli::ParseCommandOptions(table, std::vector<std::string>(argv + 1, argv + argc)))

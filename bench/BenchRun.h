@@ -24,15 +24,21 @@ RunResult Run(const std::vector<std::string>& argv);
 int CopyFiles(const std::string& toDir, const std::vector<std::string>& files);
 
 double Median(std::vector<double> v);
+// The spread of `v` printed beside its median: "(min A, max B)", three decimals.
+std::string Spread(const std::vector<double>& v);
 
-// The options of a benchmark: --megabytes N, --pairs N and (when `dir` is given) --dir DIR,
+// A new folder of its own under `dir` (the temporary directory when empty), named after `prefix`:
+// its path, or empty when it cannot be made.
+std::string MakeWorkDir(const std::string& dir, const std::string& prefix);
+
+// The options of a benchmark: --megabytes N, --pairs N and --dir DIR,
 // parsed as merivox-cli parses its own, so that --help and --version answer without running
 // anything and a wrong option or value is refused. Returns the exit status to end with at once,
 // or -1 to run.
 struct BenchOptions {
   std::uint64_t megabytes;
   int pairs;
-  std::string* dir = nullptr;  // null: the benchmark takes no --dir
+  std::string dir = {};  // empty: the temporary directory
 };
 int ParseBenchOptions(int argc, char** argv, const char* program, const char* description,
                       BenchOptions* options);

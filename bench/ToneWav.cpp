@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,31 @@ bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz, T
   }
   if (std::fwrite(block.data(), 1, block.size(), out.get()) != block.size()) return false;
   return std::fflush(out.get()) == 0;
+}
+
+bool WriteToneGroups(const std::string& dir, int groups, int tracks, uint64_t audioBytes,
+                     ToneFormat format, ToneGroups* out, std::string* failedPath) {
+  namespace fs = std::filesystem;
+  const uint64_t frameBytes = 2 * format.bitsPerSample / 8u;
+  out->trackBytes = audioBytes / static_cast<uint64_t>(groups * tracks) / frameBytes * frameBytes;
+  for (int g = 0; g < groups; ++g) {
+    const fs::path folder = fs::path(dir) / ("disc" + std::to_string(g + 1));
+    std::error_code error;
+    fs::create_directories(folder, error);
+    out->groups.emplace_back();
+    for (int t = 0; t < tracks; ++t) {
+      const std::string path = (folder / ("track" + std::to_string(t + 1) + ".wav")).string();
+      if (!WriteToneWav(path, out->trackBytes + frameBytes * static_cast<uint64_t>(g * tracks + t),
+                        110.0 * (1 + g) + 20 * t, format)) {
+        *failedPath = path;
+        return false;
+      }
+      out->groups.back().push_back(path);
+      out->files.push_back(path);
+      out->totalBytes += fs::file_size(path);
+    }
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -18,6 +19,19 @@ struct ToneFormat {
   uint16_t bitsPerSample = 16;
 };
 bool WriteToneWav(const std::string& path, uint64_t audioBytes, double rootHz, ToneFormat format);
+
+// Groups of tone tracks for a benchmark, written as dir/discG/trackT.wav: `audioBytes` of audio in
+// all, each track one frame longer than the one before (no two the same length), each group and
+// track on its own root note.
+struct ToneGroups {
+  std::vector<std::vector<std::string>> groups;
+  std::vector<std::string> files;  // all of them, group by group
+  uint64_t trackBytes = 0;         // the audio of the shortest track
+  uint64_t totalBytes = 0;         // the files' sizes, headers included
+};
+// False when a file cannot be written; `failedPath` then names it.
+bool WriteToneGroups(const std::string& dir, int groups, int tracks, uint64_t audioBytes,
+                     ToneFormat format, ToneGroups* out, std::string* failedPath);
 
 inline constexpr uint64_t kBytesPerSecond = 176400;
 

@@ -9,7 +9,7 @@
 // memory of the authoring process. Exits 1 when a target is missed, in either format:
 //   ratio at most 1.25, peak resident memory at most 12 MiB.
 //
-//   authoring_bench [--megabytes N] [--pairs N]
+//   authoring_bench [--megabytes N] [--pairs N] [--dir DIR]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,39 +46,28 @@ constexpr double kPeakTarget_MiB = 12.0;
 namespace {
 
 // One format's pairs; 0 when the targets are met, 1 when not, 2 when a run failed.
-int RunFormat(const std::string& cli, const fs::path& self, bench::ToneFormat format,
-              uint64_t megabytes, int pairs) {
+int RunFormat(const std::string& cli, const fs::path& self, const std::string& dir,
+              bench::ToneFormat format, uint64_t megabytes, int pairs) {
   std::printf("-- %u-bit %.1f kHz stereo --\n", format.bitsPerSample, format.sampleRate / 1000.0);
-  std::string pattern = (fs::temp_directory_path() / "merivox-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path work = pattern;
+  const std::string workText = bench::MakeWorkDir(dir, "merivox-bench");
+  if (workText.empty()) return 2;
+  const fs::path work = workText;
 
   // Three groups of four tracks.
   constexpr int kGroups = 3, kTracks = 4;
-  const uint64_t frameBytes = 2 * format.bitsPerSample / 8u;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / frameBytes * frameBytes;
-  std::vector<std::vector<std::string>> groups(kGroups);
-  std::vector<std::string> allFiles;
-  uint64_t totalBytes = 0;
+  bench::ToneGroups tones;
+  std::string failedPath;
   std::printf("writing %d groups of %d tracks, %.1f MB each ...\n", kGroups, kTracks,
-              trackBytes / 1e6);
+              megabytes * 1000000 / (kGroups * kTracks) / 1e6);
   std::fflush(stdout);
-  for (int g = 0; g < kGroups; ++g) {
-    fs::create_directories(work / ("disc" + std::to_string(g + 1)));
-    for (int t = 0; t < kTracks; ++t) {
-      const std::string path =
-          (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
-              .string();
-      if (!bench::WriteToneWav(path, trackBytes + frameBytes * (g * kTracks + t),
-                               110.0 * (1 + g) + 20 * t, format)) {
-        std::fprintf(stderr, "authoring_bench: cannot write %s\n", path.c_str());
-        return 2;
-      }
-      groups[g].push_back(path);
-      allFiles.push_back(path);
-      totalBytes += fs::file_size(path);
-    }
+  if (!bench::WriteToneGroups(work.string(), kGroups, kTracks, megabytes * 1000000, format, &tones,
+                              &failedPath)) {
+    std::fprintf(stderr, "authoring_bench: cannot write %s\n", failedPath.c_str());
+    return 2;
   }
+  const auto& groups = tones.groups;
+  const auto& allFiles = tones.files;
+  const uint64_t totalBytes = tones.totalBytes;
 
   std::vector<std::string> author = {cli, "author", "--output", (work / "DVD-A").string()};
   for (const auto& group : groups) {
@@ -127,8 +116,10 @@ int RunFormat(const std::string& cli, const fs::path& self, bench::ToneFormat fo
   if (failed) return 2;
 
   const double ratio = bench::Median(ratios);
-  std::printf("authoring/copy ratio (median of %d): %.3f (target <= %.2f); of cpu time: %.3f\n",
-              pairs, ratio, kRatioTarget, bench::Median(cpuRatios));
+  std::printf(
+      "authoring/copy ratio (median of %d): %.3f %s (target <= %.2f); of cpu time: %.3f %s\n",
+      pairs, ratio, bench::Spread(ratios).c_str(), kRatioTarget, bench::Median(cpuRatios),
+      bench::Spread(cpuRatios).c_str());
   std::printf("authoring peak resident memory: %.1f MiB (target <= %.0f MiB; copy: %.1f MiB)\n",
               peak_MiB, kPeakTarget_MiB, copyPeak_MiB);
   return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
@@ -140,17 +131,11 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--copy") == 0 && argc >= 3)
     return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 
-  uint64_t megabytes = 420;
-  int pairs = 5;
-  {
-    bench::BenchOptions options{megabytes, pairs};
-    if (const int exit =
-            bench::ParseBenchOptions(argc, argv, "authoring_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
+  bench::BenchOptions options{.megabytes = 420, .pairs = 5};
+  if (const int exit =
+          bench::ParseBenchOptions(argc, argv, "authoring_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
 
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string cli = (self.parent_path() / "merivox-cli").string();
@@ -165,7 +150,7 @@ int main(int argc, char** argv) {
   int result = 0;
   for (const bench::ToneFormat format :
        {bench::ToneFormat{44100, 16}, bench::ToneFormat{96000, 24}}) {
-    const int r = RunFormat(cli, self, format, megabytes, pairs);
+    const int r = RunFormat(cli, self, options.dir, format, options.megabytes, options.pairs);
     if (r == 2) return 2;
     result = std::max(result, r);
   }

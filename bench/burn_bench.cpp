@@ -56,18 +56,12 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
     return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 
-  uint64_t megabytes = 400;
-  int pairs = 5;
-  std::string dirText;
-  {
-    bench::BenchOptions options{megabytes, pairs, &dirText};
-    if (const int exit = bench::ParseBenchOptions(argc, argv, "burn_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
-  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
+  bench::BenchOptions options{.megabytes = 400, .pairs = 5};
+  if (const int exit = bench::ParseBenchOptions(argc, argv, "burn_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  const uint64_t megabytes = options.megabytes;
+  const int pairs = options.pairs;
   const double ratioTarget = megabytes >= kLargeMegabytes ? kLargeRatioTarget : kRatioTarget;
 
   const fs::path self = fs::read_symlink("/proc/self/exe");
@@ -76,36 +70,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "burn_bench: %s is missing (build merivox-cli)\n", cli.c_str());
     return 2;
   }
-  std::string pattern = (base / "merivox-burn-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path work = pattern;
+  const std::string workText = bench::MakeWorkDir(options.dir, "merivox-burn-bench");
+  if (workText.empty()) return 2;
+  const fs::path work = workText;
 
   // Two groups of five tracks.
   constexpr int kGroups = 2, kTracks = 5;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
-  std::vector<std::vector<std::string>> groups(kGroups);
-  std::vector<std::string> allFiles;
-  uint64_t totalBytes = 0;
+  bench::ToneGroups tones;
+  std::string failedPath;
   std::printf("writing %d groups of %d tracks, %.1f MB each ...\n", kGroups, kTracks,
-              trackBytes / 1e6);
+              megabytes * 1000000 / (kGroups * kTracks) / 4 * 4 / 1e6);
   std::fflush(stdout);
-  for (int g = 0; g < kGroups; ++g) {
-    fs::create_directories(work / ("disc" + std::to_string(g + 1)));
-    for (int t = 0; t < kTracks; ++t) {
-      const std::string path =
-          (work / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
-              .string();
-      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t),
-                               110.0 * (1 + g) + 20 * t)) {
-        std::fprintf(stderr, "burn_bench: cannot write %s\n", path.c_str());
-        fs::remove_all(work);
-        return 2;
-      }
-      groups[g].push_back(path);
-      allFiles.push_back(path);
-      totalBytes += fs::file_size(path);
-    }
+  if (!bench::WriteToneGroups(work.string(), kGroups, kTracks, megabytes * 1000000, {}, &tones,
+                              &failedPath)) {
+    std::fprintf(stderr, "burn_bench: cannot write %s\n", failedPath.c_str());
+    fs::remove_all(work);
+    return 2;
   }
+  const auto& groups = tones.groups;
+  const auto& allFiles = tones.files;
+  const uint64_t totalBytes = tones.totalBytes;
 
   const std::string iso = (work / "disc.iso").string();
   const int drive = DvdImageDriveIndex(cli, iso);
@@ -156,7 +140,8 @@ int main(int argc, char** argv) {
   if (failed) return 2;
 
   const double ratio = bench::Median(ratios);
-  std::printf("burn/copy ratio (median of %d): %.3f (target <= %.2f)\n", pairs, ratio, ratioTarget);
+  std::printf("burn/copy ratio (median of %d): %.3f %s (target <= %.2f)\n", pairs, ratio,
+              bench::Spread(ratios).c_str(), ratioTarget);
   std::printf("burn peak resident memory: %.1f MiB (target <= %.0f MiB)\n", peak_MiB,
               kPeakTarget_MiB);
   return ratio <= ratioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;

@@ -55,18 +55,13 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
     return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 
-  uint64_t megabytes = 400;
-  int pairs = 5;
-  std::string dirText;
-  {
-    bench::BenchOptions options{megabytes, pairs, &dirText};
-    if (const int exit =
-            bench::ParseBenchOptions(argc, argv, "flac_burn_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
+  bench::BenchOptions options{.megabytes = 400, .pairs = 5};
+  if (const int exit =
+          bench::ParseBenchOptions(argc, argv, "flac_burn_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  const uint64_t megabytes = options.megabytes;
+  const int pairs = options.pairs;
   // The runs are started without a shell: flac by its path.
   std::string flacTool;
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
@@ -75,37 +70,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "flac_burn_bench: flac is not installed (scripts/install-deps)\n");
     return 2;
   }
-  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string cli = (self.parent_path() / "merivox-cli").string();
   if (!fs::exists(cli)) {
     std::fprintf(stderr, "flac_burn_bench: %s is missing (build merivox-cli)\n", cli.c_str());
     return 2;
   }
-  std::string pattern = (base / "merivox-flac-burn-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path work = pattern;
+  const std::string workText = bench::MakeWorkDir(options.dir, "merivox-flac-burn-bench");
+  if (workText.empty()) return 2;
+  const fs::path work = workText;
 
   constexpr int kGroups = 2, kTracks = 5;
   const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
-  std::vector<std::vector<std::string>> groups(kGroups);
+  std::vector<std::vector<std::string>> groups;
   std::vector<std::string> flacs, decoded;
   uint64_t audioBytes = 0, flacBytes = 0;
   std::printf("writing %d groups of %d FLAC tracks, %.1f MB of audio each ...\n", kGroups, kTracks,
               trackBytes / 1e6);
   std::fflush(stdout);
-  for (int g = 0; g < kGroups; ++g) {
-    for (int t = 0; t < kTracks; ++t) {
-      const std::string stem = (work / ("g" + std::to_string(g + 1) + "t" + std::to_string(t + 1)));
-      const std::string wav = stem + ".wav", flac = stem + ".flac";
-      if (!bench::WriteToneWav(wav, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t) ||
-          bench::Run({flacTool, "-s", "-f", "-o", flac, wav}).status != 0) {
+  bench::ToneGroups tones;
+  std::string failedPath;
+  if (!bench::WriteToneGroups(work.string(), kGroups, kTracks, megabytes * 1000000, {}, &tones,
+                              &failedPath)) {
+    std::fprintf(stderr, "flac_burn_bench: cannot write %s\n", failedPath.c_str());
+    fs::remove_all(work);
+    return 2;
+  }
+  for (const auto& wavs : tones.groups) {
+    groups.emplace_back();
+    for (const std::string& wav : wavs) {
+      const std::string flac = fs::path(wav).replace_extension(".flac").string();
+      if (bench::Run({flacTool, "-s", "-f", "-o", flac, wav}).status != 0) {
         std::fprintf(stderr, "flac_burn_bench: cannot write %s\n", flac.c_str());
         fs::remove_all(work);
         return 2;
       }
       // The decoded bytes the copy copies: what flac gives back, kept as the WAV.
-      groups[g].push_back(flac);
+      groups.back().push_back(flac);
       flacs.push_back(flac);
       decoded.push_back(wav);
       audioBytes += fs::file_size(wav);
@@ -171,12 +172,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   fs::remove_all(work);
-  std::vector<double> sorted = ratios;
-  std::sort(sorted.begin(), sorted.end());
   const double ratio = bench::Median(ratios);
-  std::printf(
-      "burn/(decode+copy) ratio (median of %d, spread %.3f to %.3f): %.3f (target <= %.2f)\n",
-      pairs, sorted.front(), sorted.back(), ratio, kRatioTarget);
+  std::printf("burn/(decode+copy) ratio (median of %d): %.3f %s (target <= %.2f)\n", pairs, ratio,
+              bench::Spread(ratios).c_str(), kRatioTarget);
   std::printf(
       "burn peak resident memory: %.1f MiB (target <= %.0f MiB); merivox-cli --version "
       "alone: %.1f MiB, so the burn adds %.1f MiB\n",

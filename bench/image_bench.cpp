@@ -41,63 +41,42 @@ constexpr const char* kDescription =
 
 constexpr double kRatioTarget = 1.1;
 
-// The spread of a ratio over the pairs: lowest, quartiles and highest. The machine may be
-// shared, so single pairs can stray far from the median.
-std::string Spread(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const auto at = [&](double q) {
-    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
-  };
-  char text[96];
-  std::snprintf(text, sizeof text, "lowest %.3f, quartiles %.3f-%.3f, highest %.3f", v.front(),
-                at(0.25), at(0.75), v.back());
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
     return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-  uint64_t megabytes = 512;
-  int pairs = 15;
-  std::string dirText;
-  {
-    bench::BenchOptions options{megabytes, pairs, &dirText};
-    if (const int exit =
-            bench::ParseBenchOptions(argc, argv, "image_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
+  bench::BenchOptions options{.megabytes = 512, .pairs = 15};
+  if (const int exit = bench::ParseBenchOptions(argc, argv, "image_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  const uint64_t megabytes = options.megabytes;
+  const int pairs = options.pairs;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string cli = (self.parent_path() / "merivox-cli").string();
   if (!fs::exists(cli)) {
     std::fprintf(stderr, "image_bench: %s is missing (build merivox-cli)\n", cli.c_str());
     return 2;
   }
-  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
+  const fs::path base = options.dir.empty() ? fs::temp_directory_path() : fs::path(options.dir);
   const fs::path dir = base / ("merivox-image-bench-" + std::to_string(::getpid()));
   // Two groups of tone WAVs, authored once into the set that every pair images.
-  const uint64_t trackBytes = megabytes * 1000000 / 4 / 4 * 4;
-  std::vector<std::string> author = {cli, "author", "--output", dir.string()}, wavs;
-  for (int g = 0; g < 2; ++g) {
+  const std::string wavDir = bench::MakeWorkDir(options.dir, "merivox-image-bench-wavs");
+  if (wavDir.empty()) return 2;
+  bench::ToneGroups tones;
+  std::string failedPath;
+  if (!bench::WriteToneGroups(wavDir, 2, 2, megabytes * 1000000, {}, &tones, &failedPath)) {
+    std::fprintf(stderr, "image_bench: cannot write %s\n", failedPath.c_str());
+    fs::remove_all(wavDir);
+    return 2;
+  }
+  std::vector<std::string> author = {cli, "author", "--output", dir.string()};
+  for (const auto& group : tones.groups) {
     author.push_back("--group");
-    for (int t = 0; t < 2; ++t) {
-      const std::string wav = (base / ("merivox-image-bench-" + std::to_string(::getpid()) + "-" +
-                                       std::to_string(g) + std::to_string(t) + ".wav"))
-                                  .string();
-      if (!bench::WriteToneWav(wav, trackBytes, 110.0 * (1 + g) + 20 * t)) {
-        std::fprintf(stderr, "image_bench: cannot write %s\n", wav.c_str());
-        return 2;
-      }
-      author.push_back(wav);
-      wavs.push_back(wav);
-    }
+    author.insert(author.end(), group.begin(), group.end());
   }
   const int authored = bench::Run(author).status;
-  for (const std::string& wav : wavs) fs::remove(wav);
+  fs::remove_all(wavDir);
   if (authored != 0) {
     std::fprintf(stderr, "image_bench: merivox-cli author failed (%d)\n", authored);
     fs::remove_all(dir);
@@ -138,9 +117,9 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   const double ratio = bench::Median(ratios), cpuRatio = bench::Median(cpuRatios);
-  std::printf("image / copy time: %s\n", Spread(ratios).c_str());
-  std::printf("image / copy cpu:  %s\n", Spread(cpuRatios).c_str());
-  std::printf("%llu MB, median of %d pairs: image / copy = %.3f (target <= %.2f), cpu %.3f\n",
-              static_cast<unsigned long long>(megabytes), pairs, ratio, kRatioTarget, cpuRatio);
+  std::printf("%llu MB, median of %d pairs: image / copy = %.3f %s (target <= %.2f), cpu %.3f %s\n",
+              static_cast<unsigned long long>(megabytes), pairs, ratio,
+              bench::Spread(ratios).c_str(), kRatioTarget, cpuRatio,
+              bench::Spread(cpuRatios).c_str());
   return ratio <= kRatioTarget ? 0 : 1;
 }

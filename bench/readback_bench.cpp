@@ -50,21 +50,16 @@ struct Disc {
 // Three groups of four tracks of `megabytes` in all, authored and imaged into dir/disc.iso.
 bool MakeDisc(const std::string& cli, const fs::path& dir, uint64_t megabytes, Disc* disc) {
   constexpr int kGroups = 3, kTracks = 4;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  bench::ToneGroups tones;
+  std::string failedPath;
+  if (!bench::WriteToneGroups(dir.string(), kGroups, kTracks, megabytes * 1000000, {}, &tones,
+                              &failedPath))
+    return false;
+  disc->groups = tones.groups;
   std::vector<std::string> author = {cli, "author", "--output", (dir / "set").string()};
-  for (int g = 0; g < kGroups; ++g) {
-    fs::create_directories(dir / ("disc" + std::to_string(g + 1)));
-    disc->groups.emplace_back();
+  for (const auto& group : tones.groups) {
     author.push_back("--group");
-    for (int t = 0; t < kTracks; ++t) {
-      const std::string path =
-          (dir / ("disc" + std::to_string(g + 1)) / ("track" + std::to_string(t + 1) + ".wav"))
-              .string();
-      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t))
-        return false;
-      disc->groups.back().push_back(path);
-      author.push_back(path);
-    }
+    author.insert(author.end(), group.begin(), group.end());
   }
   disc->iso = (dir / "disc.iso").string();
   if (bench::Run(author).status != 0) return false;
@@ -88,28 +83,22 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
     return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
 
-  uint64_t megabytes = 420;
-  int pairs = 5;
-  std::string dirText;
-  {
-    bench::BenchOptions options{megabytes, pairs, &dirText};
-    if (const int exit =
-            bench::ParseBenchOptions(argc, argv, "readback_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
-  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
+  bench::BenchOptions options{.megabytes = 420, .pairs = 5};
+  if (const int exit =
+          bench::ParseBenchOptions(argc, argv, "readback_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  const uint64_t megabytes = options.megabytes;
+  const int pairs = options.pairs;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string cli = (self.parent_path() / "merivox-cli").string();
   if (!fs::exists(cli)) {
     std::fprintf(stderr, "readback_bench: %s is missing (build merivox-cli)\n", cli.c_str());
     return 2;
   }
-  std::string pattern = (base / "merivox-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path work = pattern;
+  const std::string workText = bench::MakeWorkDir(options.dir, "merivox-bench");
+  if (workText.empty()) return 2;
+  const fs::path work = workText;
 
   std::printf("writing, authoring and imaging %llu MB and %llu MB of WAV files ...\n",
               static_cast<unsigned long long>(megabytes),
@@ -183,9 +172,11 @@ int main(int argc, char** argv) {
       std::max({smallInspect.peak_MiB, smallExtract.peak_MiB, smallVerify.peak_MiB});
   const double growth_MiB = peak_MiB - smallPeak_MiB;
   std::printf(
-      "inspect/copy ratio (median of %d): %.3f, verify/copy: %.3f (targets <= %.2f); extract/copy: "
-      "%.3f\n",
-      pairs, inspectRatio, verifyRatio, kReadRatioTarget, bench::Median(extractRatios));
+      "inspect/copy ratio (median of %d): %.3f %s, verify/copy: %.3f %s (targets <= %.2f); "
+      "extract/copy: %.3f %s\n",
+      pairs, inspectRatio, bench::Spread(inspectRatios).c_str(), verifyRatio,
+      bench::Spread(verifyRatios).c_str(), kReadRatioTarget, bench::Median(extractRatios),
+      bench::Spread(extractRatios).c_str());
   std::printf(
       "peak resident memory: %.1f MiB (target <= %.0f MiB); on a quarter of the disc %.1f MiB "
       "(growth "

@@ -71,27 +71,21 @@ bool MakeDisc(const fs::path& dir, std::uint64_t megabytes, std::string* cue) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t megabytes = 740;  // 70 minutes of CD audio
-  int pairs = 3;
-  std::string dirText;
-  {
-    bench::BenchOptions options{megabytes, pairs, &dirText};
-    if (const int exit = bench::ParseBenchOptions(argc, argv, "rip_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
-  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
+  bench::BenchOptions options{.megabytes = 740, .pairs = 3};  // 70 minutes of CD audio
+  if (const int exit = bench::ParseBenchOptions(argc, argv, "rip_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  const std::uint64_t megabytes = options.megabytes;
+  const int pairs = options.pairs;
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   const std::string cli = (bin / "merivox-cli").string(), sim = (bin / "merivox-simdrive").string();
   if (!fs::exists(cli) || !fs::exists(sim)) {
     std::fprintf(stderr, "rip_bench: %s or %s is missing (build them)\n", cli.c_str(), sim.c_str());
     return 2;
   }
-  std::string pattern = (base / "merivox-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path work = pattern;
+  const std::string workText = bench::MakeWorkDir(options.dir, "merivox-bench");
+  if (workText.empty()) return 2;
+  const fs::path work = workText;
   std::printf("writing a CD image of %llu MB ...\n", static_cast<unsigned long long>(megabytes));
   std::fflush(stdout);
   std::string cue;
@@ -138,6 +132,7 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   const double ratio = bench::Median(ratios);
-  std::printf("median ratio %.3f (target at most %.2f)\n", ratio, kRatioTarget);
+  std::printf("median ratio %.3f %s (target at most %.2f)\n", ratio, bench::Spread(ratios).c_str(),
+              kRatioTarget);
   return ratio <= kRatioTarget ? 0 : 1;
 }

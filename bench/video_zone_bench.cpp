@@ -79,23 +79,19 @@ struct SizeResult {
   double peak_MiB[3] = {0, 0, 0};
   double encoding[3] = {0, 0, 0};  // shares of the burn's time
   double structure[3] = {0, 0, 0};
+  std::string ratioSpread[3];
   bool ok = false;
 };
 
 SizeResult Measure(const std::string& cli, const fs::path& work, uint64_t megabytes, int rounds) {
   SizeResult result;
   constexpr int kGroups = 2, kTracks = 4;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
-  std::vector<std::vector<std::string>> groups(kGroups);
-  for (int g = 0; g < kGroups; ++g) {
-    for (int t = 0; t < kTracks; ++t) {
-      const std::string path =
-          (work / ("g" + std::to_string(g + 1) + "t" + std::to_string(t + 1) + ".wav")).string();
-      if (!bench::WriteToneWav(path, trackBytes + 4 * (g * kTracks + t), 110.0 * (1 + g) + 20 * t))
-        return result;
-      groups[g].push_back(path);
-    }
-  }
+  bench::ToneGroups tones;
+  std::string failedPath;
+  if (!bench::WriteToneGroups(work.string(), kGroups, kTracks, megabytes * 1000000, {}, &tones,
+                              &failedPath))
+    return result;
+  const auto& groups = tones.groups;
   const std::string iso = (work / "disc.iso").string();
   const int drive = DvdImageDriveIndex(cli, iso);
   if (drive < 0) return result;
@@ -132,6 +128,7 @@ SizeResult Measure(const std::string& cli, const fs::path& work, uint64_t megaby
   }
   for (int z = 0; z < 3; ++z) {
     result.ratio[z] = bench::Median(ratios[z]);
+    result.ratioSpread[z] = bench::Spread(ratios[z]);
     result.seconds[z] = bench::Median(seconds[z]);
   }
   for (int z = 1; z < 3; ++z) {
@@ -155,28 +152,22 @@ SizeResult Measure(const std::string& cli, const fs::path& work, uint64_t megaby
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint64_t megabytes = 100;
-  int pairs = 3;
-  std::string dirText;
-  {
-    bench::BenchOptions options{megabytes, pairs, &dirText};
-    if (const int exit =
-            bench::ParseBenchOptions(argc, argv, "video_zone_bench", kDescription, &options);
-        exit >= 0)
-      return exit;
-    megabytes = options.megabytes;
-    pairs = options.pairs;
-  }
-  const fs::path base = dirText.empty() ? fs::temp_directory_path() : fs::path(dirText);
+  bench::BenchOptions options{.megabytes = 100, .pairs = 3};
+  if (const int exit =
+          bench::ParseBenchOptions(argc, argv, "video_zone_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  const uint64_t megabytes = options.megabytes;
+  const int pairs = options.pairs;
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const std::string cli = (self.parent_path() / "merivox-cli").string();
   if (!fs::exists(cli)) {
     std::fprintf(stderr, "video_zone_bench: %s is missing (build merivox-cli)\n", cli.c_str());
     return 2;
   }
-  std::string pattern = (base / "merivox-video-zone-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const fs::path work = pattern;
+  const std::string workText = bench::MakeWorkDir(options.dir, "merivox-video-zone-bench");
+  if (workText.empty()) return 2;
+  const fs::path work = workText;
 
   SizeResult results[2];
   const uint64_t sizes[2] = {std::max<uint64_t>(megabytes / 4, 1), megabytes};
@@ -191,9 +182,10 @@ int main(int argc, char** argv) {
     const SizeResult& r = results[s];
     for (int z = 1; z < 3; ++z) {
       std::printf(
-          "  %s/none time ratio (median): %.2f; of a burn with it: encoding %.0f %%, dvdauthor "
+          "  %s/none time ratio (median): %.2f %s; of a burn with it: encoding %.0f %%, dvdauthor "
           "%.0f %%\n",
-          kZones[z], r.ratio[z], 100 * r.encoding[z], 100 * r.structure[z]);
+          kZones[z], r.ratio[z], r.ratioSpread[z].c_str(), 100 * r.encoding[z],
+          100 * r.structure[z]);
     }
     std::printf("  peak resident memory: none %.1f MiB, ac3 %.1f MiB, lpcm %.1f MiB\n",
                 r.peak_MiB[0], r.peak_MiB[1], r.peak_MiB[2]);
