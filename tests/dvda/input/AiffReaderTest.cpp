@@ -49,7 +49,7 @@ struct AiffSpec {
   uint32_t frames = 0;  // 0: as many as the samples give
 };
 
-// A file of the form holding `le` (little-endian samples of the spec's width) as it stores them.
+// A file of the form holding `le` (little-endian samples of the case's width) as it stores them.
 Bytes AiffFile(const AiffSpec& spec, const Bytes& le, const std::vector<Bytes>& more = {}) {
   const uint32_t sampleBytes = (spec.sampleBits + 7u) / 8u;
   const bool aifc = std::string(spec.form) == "AIFC";
