@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -120,6 +121,26 @@ int ParseBenchOptions(int argc, char** argv, const char* program, const char* de
   if (megabytes) options->megabytes = static_cast<std::uint64_t>(*megabytes);
   if (pairs) options->pairs = *pairs;
   return -1;
+}
+
+std::string CliBeside(const char* name) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string cli = (self.parent_path() / "merivox-cli").string();
+  if (std::filesystem::exists(cli)) return cli;
+  std::fprintf(stderr, "%s: %s is missing (build merivox-cli)\n", name, cli.c_str());
+  return {};
+}
+
+int DvdImageDriveIndex(const std::string& cli, const std::string& iso) {
+  const std::string command = cli + " --dvd-image '" + iso + "' drives";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (out == nullptr) return -1;
+  char line[512];
+  int index = -1;
+  while (std::fgets(line, sizeof line, out) != nullptr)
+    if (std::strstr(line, iso.c_str()) != nullptr) index = std::atoi(line);
+  ::pclose(out);
+  return index;
 }
 
 }  // namespace bench

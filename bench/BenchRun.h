@@ -27,6 +27,13 @@ double Median(std::vector<double> v);
 // The spread of `v` printed beside its median: "(min A, max B)", three decimals.
 std::string Spread(const std::vector<double>& v);
 
+// merivox-cli beside this benchmark in build/bin; empty, after saying so on stderr under the
+// benchmark's `name`, when it is missing.
+std::string CliBeside(const char* name);
+
+// The index `merivox-cli --dvd-image ISO drives` lists for that DVD image drive, or -1.
+int DvdImageDriveIndex(const std::string& cli, const std::string& iso);
+
 // A new folder of its own under `dir` (the temporary directory when empty), named after `prefix`:
 // its path, or empty when it cannot be made.
 std::string MakeWorkDir(const std::string& dir, const std::string& prefix);

@@ -138,11 +138,8 @@ int main(int argc, char** argv) {
     return exit;
 
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = (self.parent_path() / "merivox-cli").string();
-  if (!fs::exists(cli)) {
-    std::fprintf(stderr, "authoring_bench: %s is missing (build merivox-cli)\n", cli.c_str());
-    return 2;
-  }
+  const std::string cli = bench::CliBeside("authoring_bench");
+  if (cli.empty()) return 2;
   // What the program takes before it authors anything (its libraries), for reading the peaks.
   const bench::RunResult idle = bench::Run({cli, "author", "--help"});
   std::printf("merivox-cli author --help alone: peak resident memory %.1f MiB, %.3f s\n",

@@ -37,19 +37,6 @@ constexpr uint64_t kLargeMegabytes = 4000;
 constexpr double kPeakTarget_MiB = 16.0;
 
 // The index `merivox-cli drives` gives the DVD image drive of `iso`; -1 when it lists none.
-int DvdImageDriveIndex(const std::string& cli, const std::string& iso) {
-  const std::string command = cli + " --dvd-image '" + iso + "' drives";
-  FILE* out = ::popen(command.c_str(), "r");
-  if (out == nullptr) return -1;
-  char line[512];
-  int index = -1;
-  while (std::fgets(line, sizeof line, out) != nullptr) {
-    if (std::strstr(line, iso.c_str()) != nullptr) index = std::atoi(line);
-  }
-  ::pclose(out);
-  return index;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,11 +52,8 @@ int main(int argc, char** argv) {
   const double ratioTarget = megabytes >= kLargeMegabytes ? kLargeRatioTarget : kRatioTarget;
 
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = (self.parent_path() / "merivox-cli").string();
-  if (!fs::exists(cli)) {
-    std::fprintf(stderr, "burn_bench: %s is missing (build merivox-cli)\n", cli.c_str());
-    return 2;
-  }
+  const std::string cli = bench::CliBeside("burn_bench");
+  if (cli.empty()) return 2;
   const std::string workText = bench::MakeWorkDir(options.dir, "merivox-burn-bench");
   if (workText.empty()) return 2;
   const fs::path work = workText;
@@ -92,7 +76,7 @@ int main(int argc, char** argv) {
   const uint64_t totalBytes = tones.totalBytes;
 
   const std::string iso = (work / "disc.iso").string();
-  const int drive = DvdImageDriveIndex(cli, iso);
+  const int drive = bench::DvdImageDriveIndex(cli, iso);
   if (drive < 0) {
     std::fprintf(stderr, "burn_bench: merivox-cli lists no DVD image drive for %s\n", iso.c_str());
     fs::remove_all(work);

@@ -53,11 +53,8 @@ int main(int argc, char** argv) {
   const uint64_t megabytes = options.megabytes;
   const int pairs = options.pairs;
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = (self.parent_path() / "merivox-cli").string();
-  if (!fs::exists(cli)) {
-    std::fprintf(stderr, "image_bench: %s is missing (build merivox-cli)\n", cli.c_str());
-    return 2;
-  }
+  const std::string cli = bench::CliBeside("image_bench");
+  if (cli.empty()) return 2;
   const fs::path base = options.dir.empty() ? fs::temp_directory_path() : fs::path(options.dir);
   const fs::path dir = base / ("merivox-image-bench-" + std::to_string(::getpid()));
   // Two groups of tone WAVs, authored once into the set that every pair images.

@@ -91,11 +91,8 @@ int main(int argc, char** argv) {
   const uint64_t megabytes = options.megabytes;
   const int pairs = options.pairs;
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = (self.parent_path() / "merivox-cli").string();
-  if (!fs::exists(cli)) {
-    std::fprintf(stderr, "readback_bench: %s is missing (build merivox-cli)\n", cli.c_str());
-    return 2;
-  }
+  const std::string cli = bench::CliBeside("readback_bench");
+  if (cli.empty()) return 2;
   const std::string workText = bench::MakeWorkDir(options.dir, "merivox-bench");
   if (workText.empty()) return 2;
   const fs::path work = workText;

@@ -37,19 +37,6 @@ constexpr const char* kDescription =
 constexpr double kPeakGrowthTarget_MiB = 4.0;
 const char* const kZones[] = {"none", "ac3", "lpcm"};
 
-int DvdImageDriveIndex(const std::string& cli, const std::string& iso) {
-  const std::string command = cli + " --dvd-image '" + iso + "' drives";
-  FILE* out = ::popen(command.c_str(), "r");
-  if (out == nullptr) return -1;
-  char line[512];
-  int index = -1;
-  while (std::fgets(line, sizeof line, out) != nullptr) {
-    if (std::strstr(line, iso.c_str()) != nullptr) index = std::atoi(line);
-  }
-  ::pclose(out);
-  return index;
-}
-
 // One more burn with `zone`, its log read: the shares of its time that the zone's encoding and
 // dvdauthor took, from the burn's own "DVD-Video zone made" line and the run's wall time.
 bool ZoneShares(const std::vector<std::string>& burn, double* encoding, double* structure) {
@@ -93,7 +80,7 @@ SizeResult Measure(const std::string& cli, const fs::path& work, uint64_t megaby
     return result;
   const auto& groups = tones.groups;
   const std::string iso = (work / "disc.iso").string();
-  const int drive = DvdImageDriveIndex(cli, iso);
+  const int drive = bench::DvdImageDriveIndex(cli, iso);
   if (drive < 0) return result;
   std::vector<double> ratios[3];
   std::vector<double> seconds[3];
@@ -159,12 +146,8 @@ int main(int argc, char** argv) {
     return exit;
   const uint64_t megabytes = options.megabytes;
   const int pairs = options.pairs;
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = (self.parent_path() / "merivox-cli").string();
-  if (!fs::exists(cli)) {
-    std::fprintf(stderr, "video_zone_bench: %s is missing (build merivox-cli)\n", cli.c_str());
-    return 2;
-  }
+  const std::string cli = bench::CliBeside("video_zone_bench");
+  if (cli.empty()) return 2;
   const std::string workText = bench::MakeWorkDir(options.dir, "merivox-video-zone-bench");
   if (workText.empty()) return 2;
   const fs::path work = workText;
