@@ -25,12 +25,16 @@ std::atomic<bool> g_visualStyles{true};
 constexpr int kKindIcon = 3;
 constexpr int kKindBitmap = 4;
 
-// The double buffer of DrawItem: paints into an image of the target's size, filled with the
-// target's background, and copies it to the target in one block when it goes out of scope.
+// The double buffer of DrawItem: paints into an image of the target's size (in device pixels, so
+// that a scaled screen gets a sharp copy), filled with the target's background, and copies it to
+// the target in one block when it goes out of scope.
 class COffscreenDC {
  public:
-  COffscreenDC(QPainter& target, const QRect& rect, const QColor& background)
-      : target_(target), rect_(rect), buffer_(rect.size(), QImage::Format_ARGB32_Premultiplied) {
+  COffscreenDC(QPainter& target, const QRect& rect, const QColor& background, qreal ratio)
+      : target_(target),
+        rect_(rect),
+        buffer_(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied) {
+    buffer_.setDevicePixelRatio(ratio);
     buffer_.fill(background);
     painter_.begin(&buffer_);
     painter_.translate(-rect.topLeft());
@@ -113,6 +117,8 @@ void CIconButton::FreeImages() {
   // QImage shares its data: a disabled image that is the normal image is held once.
   m_hImage = QImage();
   m_hGreyImage = QImage();
+  m_hImage2x = QImage();
+  m_hGreyImage2x = QImage();
 }
 
 bool CIconButton::IsDarkImage(const QImage& image) {
@@ -140,6 +146,7 @@ const QImage& CIconButton::LightVariant(const QImage& image) {
         turned.setAlpha(c.alpha());
         light.setPixel(x, y, turned.rgba());
       }
+    light.setDevicePixelRatio(image.devicePixelRatio());
     m_lightSource = image;
     m_lightImage = light;
   }
@@ -161,6 +168,18 @@ bool CIconButton::SetImage(unsigned id, unsigned greyId, bool makeGrey, unsigned
       m_hGreyImage = MakeGreyBitmap(m_hImage);
     }
     if (m_hGreyImage.isNull()) return false;
+  }
+  // The double-size drawing is an extra: without one (or without its disabled image) the button
+  // shows the image above on every screen.
+  m_hImage2x = LoadImageResource2x(id, resourceType);
+  if (!m_hImage2x.isNull() && makeGrey) {
+    if (greyId != 0) {
+      m_hGreyImage2x = LoadImageResource2x(greyId, resourceType);
+    } else {
+      m_hGreyImage2x = MakeGreyBitmap(m_hImage2x);
+      m_hGreyImage2x.setDevicePixelRatio(m_hImage2x.devicePixelRatio());
+    }
+    if (m_hGreyImage2x.isNull()) m_hImage2x = QImage();
   }
   m_cxImage = m_hImage.width();
   m_cyImage = m_hImage.height();
@@ -205,7 +224,8 @@ void CIconButton::DrawItem(QPainter& target) {
   if (!m_button) return;
   QAbstractButton& button = *m_button;
   const QRect item = button.rect();
-  COffscreenDC offscreen(target, item, button.palette().color(button.backgroundRole()));
+  const qreal ratio = target.device() ? target.device()->devicePixelRatioF() : 1.0;
+  COffscreenDC offscreen(target, item, button.palette().color(button.backgroundRole()), ratio);
   QPainter& painter = offscreen.painter();
   painter.setFont(button.font());
 
@@ -253,12 +273,16 @@ void CIconButton::DrawItem(QPainter& target) {
     }
   }
 
-  const QImage& image = disabled && !m_hGreyImage.isNull() ? m_hGreyImage : m_hImage;
+  const bool use2x = ratio > 1.0 && !m_hImage2x.isNull();
+  const QImage& normal = use2x ? m_hImage2x : m_hImage;
+  const QImage& grey = use2x ? m_hGreyImage2x : m_hGreyImage;
+  const QImage& image = disabled && !grey.isNull() ? grey : normal;
   // A dark image (the player's dark-blue symbols) vanishes on a dark button: there it is drawn
   // with its lightness turned round. Light palettes keep the image as it is.
   const bool darkButton = button.palette().color(QPalette::Button).lightness() < 128;
   const QImage& shown = darkButton && IsDarkImage(image) ? LightVariant(image) : image;
   m_lastImageRect = QRect();
+  m_lastImage = shown;
   if (!shown.isNull()) {
     m_lastImageRect = QRect(imagePos, QSize(cx, cy));
     painter.drawImage(m_lastImageRect, shown);

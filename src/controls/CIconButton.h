@@ -5,7 +5,8 @@
 // bitmap) and optionally the caption, with the current widget style as push button ("BUTTON")
 // or, in the flat look, as auto-raise tool button ("TOOLBAR"), or with classic 3-D edges when no
 // visual styles are in use. It tracks the hot state and shows a grey copy of its image while
-// disabled. Painting goes through an off-screen image copied in one block.
+// disabled. Painting goes through an off-screen image copied in one block, at the target's device
+// pixel ratio; on a scaled screen the image's double-size drawing is shown where there is one.
 
 #include <QAbstractButton>
 #include <QImage>
@@ -77,11 +78,17 @@ class CIconButton : public QObject {
   bool hover() const { return m_hover; }
   const QImage& image() const { return m_hImage; }
   const QImage& greyImage() const { return m_hGreyImage; }
+  // The double-size drawings (device pixel ratio 2) of the image and of its disabled image; null
+  // when the image has none. The disabled one is then a grey copy, or resource greyId's drawing.
+  const QImage& image2x() const { return m_hImage2x; }
+  const QImage& greyImage2x() const { return m_hGreyImage2x; }
   int imageKind() const { return m_imageKind; }
   int imageWidth() const { return m_cxImage; }
   int imageHeight() const { return m_cyImage; }
-  // Where the last DrawItem put the image (button coordinates).
+  // Where the last DrawItem put the image (button coordinates), and which image it drew there
+  // (the normal, grey or lightness-turned one, at 1x or 2x).
   QRect lastImageRect() const { return m_lastImageRect; }
+  const QImage& lastImage() const { return m_lastImage; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +107,8 @@ class CIconButton : public QObject {
   ThemeClass m_hTheme = ThemeClass::None;
   QImage m_hImage;
   QImage m_hGreyImage;
+  QImage m_hImage2x;
+  QImage m_hGreyImage2x;
   // The lightness-turned copy of the image last drawn on a dark button, and what it was made of.
   QImage m_lightSource;
   QImage m_lightImage;
@@ -112,6 +121,7 @@ class CIconButton : public QObject {
   bool m_flat = false;
   bool m_hover = false;
   QRect m_lastImageRect;
+  QImage m_lastImage;
 };
 
 }  // namespace controls
