@@ -24,8 +24,8 @@ QRgb Turned(QRgb rgb) {
 }
 
 TEST(ScaledImagesTest, EveryIconHasADrawingOfTwiceItsSize) {
-  for (const unsigned id : {128u, 133u, 134u, 135u, 138u, 139u, 140u, 141u, 142u, 143u, 144u,
-                            148u, 150u, 151u, 152u, 153u, 154u}) {
+  for (const unsigned id : {128u, 133u, 134u, 135u, 138u, 139u, 140u, 141u, 142u, 143u, 144u, 148u,
+                            150u, 151u, 152u, 153u, 154u}) {
     SCOPED_TRACE(id);
     const QImage image = controls::LoadImageResource(id, controls::kImageIcon);
     const QImage image2x = controls::LoadImageResource2x(id, controls::kImageIcon);
@@ -61,10 +61,9 @@ struct ButtonCase {
 TEST(ScaledIconButtonTest, TheButtonDrawsTheDoubleSizeDrawingPixelForPixel) {
   CIconButton::SetVisualStylesAvailable(false);
   const ButtonCase cases[] = {
-      {150, false, false},  // a dialog-bar icon
-      {150, false, true},
-      {142, false, false},  // the player's dark-blue play symbol
-      {142, true, false},   // ... on a dark button: lightness turned
+      {150, false, false},                       // a dialog-bar icon
+      {150, false, true},  {142, false, false},  // the player's dark-blue play symbol
+      {142, true, false},                        // ... on a dark button: lightness turned
       {135, true, false},
   };
   for (const ButtonCase& c : cases) {
