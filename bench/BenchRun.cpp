@@ -143,4 +143,17 @@ int DvdImageDriveIndex(const std::string& cli, const std::string& iso) {
   return index;
 }
 
+std::vector<std::string> BurnArguments(const std::string& cli, const std::string& iso, int drive,
+                                       const std::vector<std::vector<std::string>>& groups,
+                                       const std::vector<std::string>& options) {
+  std::vector<std::string> burn = {cli,    "--dvd-image", iso,
+                                   "burn", "--drive",     std::to_string(drive)};
+  burn.insert(burn.end(), options.begin(), options.end());
+  for (const auto& group : groups) {
+    burn.push_back("--group");
+    burn.insert(burn.end(), group.begin(), group.end());
+  }
+  return burn;
+}
+
 }  // namespace bench

@@ -34,6 +34,13 @@ std::string CliBeside(const char* name);
 // The index `merivox-cli --dvd-image ISO drives` lists for that DVD image drive, or -1.
 int DvdImageDriveIndex(const std::string& cli, const std::string& iso);
 
+// The command line of a burn of `groups` onto DVD image drive `drive` (writing `iso`):
+// `cli --dvd-image ISO burn --drive N`, then `options` (such as "--video-zone", "ac3"), then a
+// "--group" and its files for each group.
+std::vector<std::string> BurnArguments(const std::string& cli, const std::string& iso, int drive,
+                                       const std::vector<std::vector<std::string>>& groups,
+                                       const std::vector<std::string>& options = {});
+
 // A new folder of its own under `dir` (the temporary directory when empty), named after `prefix`:
 // its path, or empty when it cannot be made.
 std::string MakeWorkDir(const std::string& dir, const std::string& prefix);

@@ -82,12 +82,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return 2;
   }
-  std::vector<std::string> burn = {cli,    "--dvd-image", iso,
-                                   "burn", "--drive",     std::to_string(drive)};
-  for (const auto& group : groups) {
-    burn.push_back("--group");
-    burn.insert(burn.end(), group.begin(), group.end());
-  }
+  const std::vector<std::string> burn = bench::BurnArguments(cli, iso, drive, groups);
   std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string()};
   copy.insert(copy.end(), allFiles.begin(), allFiles.end());
 

@@ -88,14 +88,8 @@ SizeResult Measure(const std::string& cli, const fs::path& work, uint64_t megaby
     double taken[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
       const int z = (k + round) % 3;  // each kind first in turn
-      std::vector<std::string> burn = {
-          cli,      "--dvd-image", iso, "burn", "--drive", std::to_string(drive), "--video-zone",
-          kZones[z]};
-      for (const auto& group : groups) {
-        burn.push_back("--group");
-        burn.insert(burn.end(), group.begin(), group.end());
-      }
-      const bench::RunResult r = bench::Run(burn);
+      const bench::RunResult r =
+          bench::Run(bench::BurnArguments(cli, iso, drive, groups, {"--video-zone", kZones[z]}));
       fs::remove(iso);
       if (r.status != 0) {
         std::fprintf(stderr, "video_zone_bench: the burn with zone %s failed (%d)\n", kZones[z],
@@ -119,14 +113,9 @@ SizeResult Measure(const std::string& cli, const fs::path& work, uint64_t megaby
     result.seconds[z] = bench::Median(seconds[z]);
   }
   for (int z = 1; z < 3; ++z) {
-    std::vector<std::string> burn = {
-        cli,      "--dvd-image", iso, "burn", "--drive", std::to_string(drive), "--video-zone",
-        kZones[z]};
-    for (const auto& group : groups) {
-      burn.push_back("--group");
-      burn.insert(burn.end(), group.begin(), group.end());
-    }
-    const bool shared = ZoneShares(burn, &result.encoding[z], &result.structure[z]);
+    const bool shared =
+        ZoneShares(bench::BurnArguments(cli, iso, drive, groups, {"--video-zone", kZones[z]}),
+                   &result.encoding[z], &result.structure[z]);
     fs::remove(iso);
     if (!shared) return result;
   }
