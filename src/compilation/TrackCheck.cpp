@@ -151,6 +151,14 @@ std::optional<InputRefusal> ReadTrackInput(const std::string& path, Audience,
   return std::nullopt;
 }
 
+bool ReadGrabbedTrackFormat(TrackFile* record) {
+  dvda::WavSource source;
+  if (source.Open(record->path.c_str()) != 0) return false;
+  record->format = source.Format();
+  record->container = source.container;
+  return true;
+}
+
 std::optional<InputRefusal> CheckGroupFormat(std::span<const TrackFile> group,
                                              const TrackFile& next, std::uint32_t groupNumber,
                                              Audience audience) {

@@ -32,6 +32,11 @@ struct InputRefusal {
 std::optional<InputRefusal> ReadTrackInput(const std::string& path, Audience audience,
                                            std::vector<TrackFile>* records);
 
+// A grabbed track's format and container, read from its WAV file as a user's file is read, so
+// that the compilation page shows every track's format the same way. False, and the record as
+// it was, when the file cannot be read as a track.
+bool ReadGrabbedTrackFormat(TrackFile* record);
+
 // The format check of a group: `next` must have the format of the group's first track.
 // `groupNumber` is the group as the user sees it (1 to 9).
 std::optional<InputRefusal> CheckGroupFormat(std::span<const TrackFile> group,

@@ -234,11 +234,13 @@ void CompilationPage::OnSelchangedGroupTree() {
   for (std::uint32_t j = 0; j < c.trackCount(g) && j < tracks.size(); ++j) {
     QString text = Named(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0')),
                          tracks[j].userFile ? std::string() : tracks[j].tags.title);
-    // The user's own files show what they are: name, tags, format and container.
+    // The user's own files show their name and tags; every track whose file has been read shows
+    // its format and container, a rip's as a user's file's.
     if (tracks[j].userFile)
-      text += QStringLiteral("  %1  [%2, %3]")
-                  .arg(QString::fromStdString(compilation::TrackLabel(tracks[j])),
-                       QString::fromStdString(compilation::DescribeFormat(tracks[j].format)),
+      text += QStringLiteral("  ") + QString::fromStdString(compilation::TrackLabel(tracks[j]));
+    if (!tracks[j].container.empty())
+      text += QStringLiteral("  [%1, %2]")
+                  .arg(QString::fromStdString(compilation::DescribeFormat(tracks[j].format)),
                        QString::fromStdString(tracks[j].container));
     auto* item = new QTreeWidgetItem(disc, QStringList(text));
     // A track with holes from its rip is marked, and its tool tip says what happened.

@@ -15,6 +15,7 @@
 
 #include "base/WavHeader.h"
 #include "compilation/Compilation.h"
+#include "compilation/TrackCheck.h"
 #include "compilation/TrackFile.h"
 
 namespace frame_fixture {
@@ -34,7 +35,8 @@ inline std::uint32_t WriteWav(const std::string& path, std::uint32_t dataBytes) 
   return 44 + dataBytes;
 }
 
-// Appends a group of tracks numbered 1..sizes.size() whose WAV files are written into dir.
+// Appends a group of tracks numbered 1..sizes.size() whose WAV files are written into dir, each
+// record with its file's format as the grab page reads it.
 // recordedSizes, when given, are the sizes the records claim (the grab page takes them from the
 // table of contents); by default each record carries its file's real size.
 inline bool AppendWavGroup(compilation::Compilation& c, const std::string& dir, int groupTag,
@@ -47,6 +49,7 @@ inline bool AppendWavGroup(compilation::Compilation& c, const std::string& dir, 
     t.path = dir + "/g" + std::to_string(groupTag) + "t" + std::to_string(i + 1) + ".wav";
     t.size = WriteWav(t.path, dataBytes[i]);
     if (i < recordedSizes.size()) t.size = recordedSizes[i];
+    compilation::ReadGrabbedTrackFormat(&t);
     records.push_back(t);
   }
   return c.AppendGroup(records);

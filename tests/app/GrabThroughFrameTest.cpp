@@ -147,7 +147,9 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
     EXPECT_EQ(groups->topLevelItem(0)->child(0)->text(0), "Disc 1");
     ASSERT_EQ(tracks->topLevelItemCount(), 1);
     ASSERT_EQ(tracks->topLevelItem(0)->childCount(), 3);
-    EXPECT_EQ(tracks->topLevelItem(0)->child(2)->text(0), "Track 03");
+    // A ripped track shows the format its WAV file gives.
+    EXPECT_EQ(tracks->topLevelItem(0)->child(2)->text(0).toStdString(),
+              "Track 03  [16-bit 44.1 kHz stereo, WAV]");
 
     // Every WAV holds its track's sectors after the 44-byte header.
     auto group = frame.GetCompilation().tracks(0);

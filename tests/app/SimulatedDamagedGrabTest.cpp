@@ -135,8 +135,9 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   QTreeWidgetItem* disc = tracks->topLevelItem(0);
   EXPECT_EQ(disc->text(0).toStdString(), "Disc 1 - Damaged Album");
   ASSERT_EQ(disc->childCount(), 3);
-  EXPECT_EQ(disc->child(0)->text(0).toStdString(), "Track 01");
-  EXPECT_EQ(disc->child(1)->text(0).toStdString(), "Track 02 - Scratched");
+  EXPECT_EQ(disc->child(0)->text(0).toStdString(), "Track 01  [16-bit 44.1 kHz stereo, WAV]");
+  EXPECT_EQ(disc->child(1)->text(0).toStdString(),
+            "Track 02 - Scratched  [16-bit 44.1 kHz stereo, WAV]");
   EXPECT_TRUE(disc->child(0)->toolTip(0).isEmpty());
   EXPECT_TRUE(disc->child(1)->toolTip(0).contains("5 unreadable sectors"))
       << disc->child(1)->toolTip(0).toStdString();

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "compilation/Compilation.h"
+#include "compilation/TrackCheck.h"
 #include "controls/ControlLookup.h"
+#include "dvda/WavFixture.h"
 #include "pages/CompilationPage.h"
 
 namespace {
@@ -182,6 +184,38 @@ TEST_F(CompilationPage, TotalCountsWholeMegabytesPerTrack) {
   frame.AddGroup(std::vector<std::pair<std::uint32_t, std::uint32_t>>(12, {1, 40'000'000}));
   Refresh();
   EXPECT_EQ(page.totalMB(), 480u);
+}
+
+// Every track shows the format its file gives, a rip's read as a user's file is: a ripped CD
+// track, a rip record whose file is 24-bit (the caption follows the file, not the record's CD
+// default), a rip whose file cannot be read (no caption rather than a guess), and a user's mono
+// 48 kHz file with its name.
+TEST_F(CompilationPage, EveryTrackShowsTheFormatItsFileGives) {
+  auto path = [&](const char* name) { return frame.dir.filePath(name).toStdString(); };
+  dvda::test::WriteWav(path("cd.wav"), std::vector<uint8_t>(2352 * 4));
+  dvda::test::WriteWav(path("hires.wav"), std::vector<uint8_t>(6 * 100), {2, 96000, 24});
+  dvda::test::WriteBytes(path("broken.wav"), {'R', 'I', 'F', 'F'});
+  dvda::test::WriteWav(path("mono.wav"), std::vector<uint8_t>(2 * 100), {1, 48000, 16});
+  std::vector<compilation::TrackFile> rips;
+  for (const char* name : {"cd.wav", "hires.wav", "broken.wav"}) {
+    compilation::TrackFile record{static_cast<std::uint32_t>(rips.size() + 1), path(name), 100};
+    record.tags.title = "Song";
+    EXPECT_EQ(compilation::ReadGrabbedTrackFormat(&record), name != std::string("broken.wav"))
+        << name;
+    rips.push_back(record);
+  }
+  ASSERT_TRUE(frame.compilation.AppendGroup(rips));
+  std::vector<compilation::TrackFile> user;
+  ASSERT_FALSE(
+      compilation::ReadTrackInput(path("mono.wav"), compilation::Audience::Desktop, &user));
+  ASSERT_TRUE(frame.compilation.AppendGroup(user));
+  Refresh();
+  EXPECT_EQ(Texts(page.trackTree()->topLevelItem(0)),
+            QStringList({"Track 01 - Song  [16-bit 44.1 kHz stereo, WAV]",
+                         "Track 02 - Song  [24-bit 96 kHz stereo, WAV]", "Track 03 - Song"}));
+  page.groupTree()->setCurrentItem(page.groupTree()->topLevelItem(0)->child(1));
+  EXPECT_EQ(Texts(page.trackTree()->topLevelItem(0)),
+            QStringList({"Track 01  mono.wav  [16-bit 48 kHz mono, WAV]"}));
 }
 
 // Gauge geometry with the static at x 0, y 424, 35 high: L = 2, T = 425, B = 457, H = 16; the

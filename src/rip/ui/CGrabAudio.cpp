@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "compilation/Compilation.h"
+#include "compilation/TrackCheck.h"
 #include "controls/CIconButton.h"
 #include "controls/ImageResources.h"
 #include "kit/StarBurn.h"
@@ -361,6 +362,8 @@ void CGrabAudio::OnGo() {
       file.tags = {t.title, t.performer};
       file.silencedSectors = static_cast<std::uint32_t>(t.grab.silencedSectors.size());
       file.unstable = t.grab.unstable;
+      // The format as the WAV file written for the track gives it, for the compilation page.
+      compilation::ReadGrabbedTrackFormat(&file);
       files.push_back(std::move(file));
     }
     // The group's log goes with its rips into the working directory; a log that cannot be
