@@ -22,7 +22,7 @@ namespace {
 
 enum PlayState : std::uint32_t { kNotPlaying = 0, kPlaying = 1, kPaused = 2, kPlayDone = 3 };
 
-std::uint64_t MonotonicMs() {
+std::uint64_t Monotonic_ms() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
@@ -144,7 +144,7 @@ void MmcDrive::Subchannel(std::uint32_t sector, std::uint8_t selection, std::uin
 
 std::uint32_t MmcDrive::PlayPosition() const {
   if (state_->playState != kPlaying) return state_->playAt;
-  const std::uint64_t sectors = (MonotonicMs() - state_->playStartMs) * 75 / 1000;
+  const std::uint64_t sectors = (Monotonic_ms() - state_->playStart_ms) * 75 / 1000;
   return static_cast<std::uint32_t>(
       std::min<std::uint64_t>(std::uint64_t{state_->playAt} + sectors, state_->playEnd));
 }
@@ -153,11 +153,11 @@ ScsiReply MmcDrive::StartPlay(std::uint32_t from, std::uint32_t sectors) {
   if (!cd_) return Check(sense::kIllegalModeForTrack);
   if (sectors == 0) return Good();
   const CueTrack* t = TrackAt(from);
-  if (!t || std::uint64_t{from} + sectors > RecordedSectors()) return Check(sense::kLbaOutOfRange);
+  if (!t || std::uint64_t{from} + sectors > Recorded_sectors()) return Check(sense::kLbaOutOfRange);
   if (!t->audio) return Check(sense::kIllegalModeForTrack);
   state_->playAt = from;
   state_->playEnd = from + sectors;
-  state_->playStartMs = MonotonicMs();
+  state_->playStart_ms = Monotonic_ms();
   state_->playState = kPlaying;
   return Good();
 }
@@ -183,7 +183,7 @@ ScsiReply MmcDrive::PauseResume(const CommandIo& io) {
     state_->playAt = PlayPosition();
     state_->playState = kPaused;
   } else if (resume && state_->playState == kPaused) {
-    state_->playStartMs = MonotonicMs();
+    state_->playStart_ms = Monotonic_ms();
     state_->playState = kPlaying;
   }
   return Good();
@@ -258,12 +258,12 @@ ScsiReply MmcDrive::ReadSubChannel(const CommandIo& io) {
 ScsiReply MmcDrive::ReadBuffer(const CommandIo& io) {
   const std::uint8_t mode = io.cdb[1] & 0x1F;
   std::vector<std::uint8_t> d;
-  constexpr std::uint32_t kBufferBytes = 2u << 20;
+  constexpr std::uint32_t kBuffer_bytes = 2u << 20;
   if (mode == 0x03) {  // descriptor: no offset boundary, the buffer's capacity
-    d = {0, static_cast<std::uint8_t>(kBufferBytes >> 16), 0, 0};
+    d = {0, static_cast<std::uint8_t>(kBuffer_bytes >> 16), 0, 0};
   } else if (mode == 0x00) {  // header (the buffer's capacity) and data
-    d.assign(4 + std::min<std::uint32_t>(Get24(io.cdb + 6), kBufferBytes), 0);
-    d[1] = static_cast<std::uint8_t>(kBufferBytes >> 16);
+    d.assign(4 + std::min<std::uint32_t>(Get24(io.cdb + 6), kBuffer_bytes), 0);
+    d[1] = static_cast<std::uint8_t>(kBuffer_bytes >> 16);
   } else if (mode == 0x02) {  // data: the buffer holds nothing a program wrote into it
     d.assign(Get24(io.cdb + 6), 0);
   } else {

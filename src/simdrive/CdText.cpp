@@ -9,8 +9,8 @@ namespace simdrive {
 
 namespace {
 
-constexpr std::size_t kPackBytes = 18;
-constexpr std::size_t kTextBytes = 12;
+constexpr std::size_t kPack_bytes = 18;
+constexpr std::size_t kText_bytes = 12;
 constexpr std::uint8_t kTitle = 0x80, kPerformer = 0x81, kSizeInfo = 0x8F;
 
 struct Packs {
@@ -18,16 +18,16 @@ struct Packs {
   std::array<std::uint8_t, 16> perType{};  // packs of types 0x80 to 0x8F
 
   void Add(std::uint8_t type, std::uint8_t track, std::uint8_t position, const std::uint8_t* text) {
-    std::uint8_t pack[kPackBytes] = {};
+    std::uint8_t pack[kPack_bytes] = {};
     pack[0] = type;
     pack[1] = track;
-    pack[2] = static_cast<std::uint8_t>(bytes.size() / kPackBytes);  // sequence number
-    pack[3] = position;                                              // block 0, one byte a char
-    std::copy(text, text + kTextBytes, pack + 4);
+    pack[2] = static_cast<std::uint8_t>(bytes.size() / kPack_bytes);  // sequence number
+    pack[3] = position;                                               // block 0, one byte a char
+    std::copy(text, text + kText_bytes, pack + 4);
     const std::uint16_t crc = CdTextCrc(pack);
     pack[16] = static_cast<std::uint8_t>(crc >> 8);
     pack[17] = static_cast<std::uint8_t>(crc);
-    bytes.insert(bytes.end(), pack, pack + kPackBytes);
+    bytes.insert(bytes.end(), pack, pack + kPack_bytes);
     perType[type - 0x80]++;
   }
 
@@ -43,10 +43,10 @@ struct Packs {
         owner.emplace_back(track, i);
       }
     }
-    for (std::size_t at = 0; at < run.size(); at += kTextBytes) {
-      std::uint8_t chunk[kTextBytes] = {};
+    for (std::size_t at = 0; at < run.size(); at += kText_bytes) {
+      std::uint8_t chunk[kText_bytes] = {};
       std::copy(run.begin() + static_cast<long>(at),
-                run.begin() + static_cast<long>(std::min(run.size(), at + kTextBytes)), chunk);
+                run.begin() + static_cast<long>(std::min(run.size(), at + kText_bytes)), chunk);
       Add(type, owner[at].first,
           static_cast<std::uint8_t>(std::min<std::size_t>(owner[at].second, 15)), chunk);
     }
@@ -95,9 +95,9 @@ std::vector<std::uint8_t> CdTextPacks(const CueDisc& disc) {
   info[2] = last;
   info[3] = 0x00;  // no copy protection flags
   std::copy(packs.perType.begin(), packs.perType.end(), info + 4);
-  info[20] = static_cast<std::uint8_t>(packs.bytes.size() / kPackBytes + 3 - 1);  // last sequence
-  info[28] = 0x09;                                                                // English
-  for (std::uint8_t i = 0; i < 3; ++i) packs.Add(kSizeInfo, i, 0, info + i * kTextBytes);
+  info[20] = static_cast<std::uint8_t>(packs.bytes.size() / kPack_bytes + 3 - 1);  // last sequence
+  info[28] = 0x09;                                                                 // English
+  for (std::uint8_t i = 0; i < 3; ++i) packs.Add(kSizeInfo, i, 0, info + i * kText_bytes);
   return packs.bytes;
 }
 

@@ -41,7 +41,7 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
   struct Entry {
     std::uint8_t number = 0;
     bool audio = true;
-    std::uint32_t sectorBytes = 2352;
+    std::uint32_t sector_bytes = 2352;
     std::optional<std::uint32_t> index1;  // in sectors of the file's own layout
     std::optional<std::uint32_t> index0;
     std::string title, performer, isrc;
@@ -84,7 +84,7 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
       Entry e;
       e.number = static_cast<std::uint8_t>(number);
       e.audio = audio;
-      e.sectorBytes = type == "MODE1/2048" ? 2048u : 2352u;
+      e.sector_bytes = type == "MODE1/2048" ? 2048u : 2352u;
       entries.push_back(e);
     } else if (keyword == "INDEX" && !entries.empty()) {
       unsigned index = 0;
@@ -129,7 +129,7 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
     CueTrack t;
     t.number = entries[i].number;
     t.audio = entries[i].audio;
-    t.sectorBytes = entries[i].sectorBytes;
+    t.sector_bytes = entries[i].sector_bytes;
     t.startSector = *entries[i].index1;
     if (entries[i].index0 && *entries[i].index0 < t.startSector &&
         (i == 0 || *entries[i].index0 > *entries[i - 1].index1))
@@ -137,13 +137,13 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
     t.title = entries[i].title;
     t.performer = entries[i].performer;
     t.isrc = entries[i].isrc;
-    offset = static_cast<std::uint64_t>(t.startSector) * t.sectorBytes;
+    offset = static_cast<std::uint64_t>(t.startSector) * t.sector_bytes;
     t.fileOffset = offset;
     if (i + 1 < entries.size()) {
       t.sectors = *entries[i + 1].index1 - t.startSector;
     } else {
       t.sectors =
-          fileEnd > offset ? static_cast<std::uint32_t>((fileEnd - offset) / t.sectorBytes) : 0;
+          fileEnd > offset ? static_cast<std::uint32_t>((fileEnd - offset) / t.sector_bytes) : 0;
     }
     disc.tracks.push_back(t);
   }
@@ -166,10 +166,10 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
       data.startSector = audioEnd;
       data.sectors = 300;
       data.fileOffset = fileEnd;
-      data.sectorBytes = 2352;
+      data.sector_bytes = 2352;
       disc.tracks.push_back(data);
     }
-    const std::uint32_t shift = kSessionGapSectors;
+    const std::uint32_t shift = kSessionGap_sectors;
     for (std::size_t i = firstData; i < disc.tracks.size(); ++i) {
       disc.tracks[i].startSector += shift;
       if (disc.tracks[i].pregapStart) *disc.tracks[i].pregapStart += shift;

@@ -17,7 +17,7 @@ struct CueTrack {
   std::uint32_t startSector = 0;  // on the disc (0 = 00:02:00)
   std::uint32_t sectors = 0;
   std::uint64_t fileOffset = 0;  // of its first sector in the BIN
-  std::uint32_t sectorBytes = 2352;
+  std::uint32_t sector_bytes = 2352;
   std::uint8_t session = 1;
   // Where its pregap (INDEX 00) starts on the disc, when the sheet gives one: those sectors
   // lie before startSector, in the track before it.
@@ -41,6 +41,6 @@ std::optional<CueDisc> ReadCueDisc(const std::string& cuePath, bool extra, std::
 
 // Sectors between the last sector of a first session and the first of the second: the
 // lead-out (6750), the next lead-in (4500) and the first track's pregap (150).
-inline constexpr std::uint32_t kSessionGapSectors = 11400;
+inline constexpr std::uint32_t kSessionGap_sectors = 11400;
 
 }  // namespace simdrive

@@ -205,9 +205,9 @@ std::optional<DriveSpec> ParseDriveSpec(const std::string& text, std::string* er
   // A timed tray fault starts a drive that holds a disc in the state the fault names: empty
   // until the disc is inserted, or with its tray open until it closes.
   const bool holdsDisc = spec.kind != MediumKind::Empty && spec.kind != MediumKind::Open;
-  std::uint64_t flakySectors = 0;
+  std::uint64_t flaky_sectors = 0;
   for (const auto& f : spec.faults) {
-    if (f.kind == Fault::Kind::Flaky) flakySectors += std::uint64_t{f.last} - f.first + 1;
+    if (f.kind == Fault::Kind::Flaky) flaky_sectors += std::uint64_t{f.last} - f.first + 1;
     if (f.kind == Fault::Kind::InsertAfter && !holdsDisc) {
       *error = "insert-after needs a disc to insert (e.g. blank:dvd-r:FILE,fault=insert-after=500)";
       return std::nullopt;
@@ -217,8 +217,8 @@ std::optional<DriveSpec> ParseDriveSpec(const std::string& text, std::string* er
       return std::nullopt;
     }
   }
-  if (flakySectors > kMaxFlakySectors) {
-    *error = "flaky faults cover more than " + std::to_string(kMaxFlakySectors) + " sectors";
+  if (flaky_sectors > kMaxFlaky_sectors) {
+    *error = "flaky faults cover more than " + std::to_string(kMaxFlaky_sectors) + " sectors";
     return std::nullopt;
   }
   return spec;

@@ -262,7 +262,7 @@ int OpenDrive(MmcDrive* drive, int flags) {
 // Reads of the block device: the kernel reads whole 2048-byte sectors with READ(10) and hands
 // out the bytes asked for; past the end of the disc a read returns nothing.
 ssize_t ReadDrive(MmcDrive* drive, void* buffer, std::size_t count, std::int64_t offset) {
-  constexpr std::uint32_t kSector = 2048, kChunkSectors = 32;
+  constexpr std::uint32_t kSector = 2048, kChunk_sectors = 32;
   if (offset < 0) {
     errno = EINVAL;
     return -1;
@@ -279,12 +279,12 @@ ssize_t ReadDrive(MmcDrive* drive, void* buffer, std::size_t count, std::int64_t
   const std::uint64_t end = (std::uint64_t{base::GetBE32(capacity)} + 1) * kSector;
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
-  std::vector<std::uint8_t> chunk(kChunkSectors * kSector);
+  std::vector<std::uint8_t> chunk(kChunk_sectors * kSector);
   while (done < count && static_cast<std::uint64_t>(offset) + done < end) {
     const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
     const auto lba = static_cast<std::uint32_t>(at / kSector);
     const std::uint32_t sectors = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(kChunkSectors, (end - at + kSector - 1) / kSector));
+        std::min<std::uint64_t>(kChunk_sectors, (end - at + kSector - 1) / kSector));
     const std::uint8_t read10[10] = {0x28,
                                      0,
                                      static_cast<std::uint8_t>(lba >> 24),
@@ -311,7 +311,7 @@ ssize_t ReadDrive(MmcDrive* drive, void* buffer, std::size_t count, std::int64_t
   return static_cast<ssize_t>(done);
 }
 
-std::int64_t DriveBytes(MmcDrive* drive) {
+std::int64_t Drive_bytes(MmcDrive* drive) {
   std::uint8_t capacity[8] = {};
   const std::uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const ScsiReply r =
@@ -463,7 +463,7 @@ off_t lseek(int fd, off_t offset, int whence) {
   if (MmcDrive* d = DriveOfFd(fd)) {
     const std::int64_t at = whence == SEEK_SET   ? 0
                             : whence == SEEK_CUR ? Position(fd)
-                            : whence == SEEK_END ? DriveBytes(d)
+                            : whence == SEEK_END ? Drive_bytes(d)
                                                  : -1;
     if (at < 0 || at + offset < 0) {
       errno = EINVAL;

@@ -12,7 +12,7 @@ namespace simdrive {
 using namespace mmc;
 
 namespace {
-constexpr std::uint32_t kTrayCloseMs = 1000;
+constexpr std::uint32_t kTrayClose_ms = 1000;
 }  // namespace
 
 ScsiReply MmcDrive::TestUnitReady(const CommandIo&) { return DiscReadable() ? Good() : NotReady(); }
@@ -37,7 +37,7 @@ ScsiReply MmcDrive::StartStopUnit(const CommandIo& io) {
         state_->mediaEvent = 2;
       }
       // Moving the tray in takes a drive about a second; with Immed the command returns at once.
-      if (!(cdb[1] & 0x01)) r.settleMs = kTrayCloseMs;
+      if (!(cdb[1] & 0x01)) r.settle_ms = kTrayClose_ms;
     }
     return r;
   }

@@ -117,7 +117,7 @@ ScsiReply MmcDrive::ReadTrackInformation(const CommandIo& io) {
   }
   std::vector<std::uint8_t> d(48, 0);
   PutBE16(&d[0], 46);
-  std::uint32_t start = 0, size = 0, nwa = 0, freeBlocks = 0, lastRecorded = 0, session = 1;
+  std::uint32_t start = 0, size = 0, nwa = 0, free_blocks = 0, lastRecorded = 0, session = 1;
   bool nwaValid = false, blank = false, incremental = false;
   std::uint8_t trackMode = 0x04, dataMode = 0x01;
   if (cd_) {
@@ -130,7 +130,7 @@ ScsiReply MmcDrive::ReadTrackInformation(const CommandIo& io) {
     d[2] = t.number;
   } else if (IsOverwritable()) {
     size = state_->capacity;
-    freeBlocks = state_->formatted ? 0 : state_->capacity;
+    free_blocks = state_->formatted ? 0 : state_->capacity;
     nwaValid = !state_->formatted;
     lastRecorded = state_->recordedEnd ? state_->recordedEnd - 1 : 0;
     d[2] = 1;
@@ -145,8 +145,8 @@ ScsiReply MmcDrive::ReadTrackInformation(const CommandIo& io) {
     start = state_->openTrackStart;
     nwa = state_->nextWritable;
     nwaValid = true;
-    freeBlocks = FreeSectors();
-    size = state_->reservedSectors ? state_->reservedSectors : state_->capacity - start;
+    free_blocks = Free_sectors();
+    size = state_->reserved_sectors ? state_->reserved_sectors : state_->capacity - start;
     blank = nwa == start;
     incremental = (state_->writePage[2] & 0x0F) == 0 || IsDvd();
     session = state_->closedSessions + 1;
@@ -159,8 +159,8 @@ ScsiReply MmcDrive::ReadTrackInformation(const CommandIo& io) {
   d[7] = static_cast<std::uint8_t>((nwaValid ? 0x01 : 0) | (lastRecorded ? 0x02 : 0));
   PutBE32(&d[8], start);
   PutBE32(&d[12], nwaValid ? nwa : 0);
-  PutBE32(&d[16], freeBlocks);
-  PutBE32(&d[20], IsDvd() ? kDvdBlockSectors : 0);
+  PutBE32(&d[16], free_blocks);
+  PutBE32(&d[20], IsDvd() ? kDvdBlock_sectors : 0);
   PutBE32(&d[24], size);
   PutBE32(&d[28], lastRecorded);
   return Deliver(d, data, length, GetBE16(cdb + 7));
@@ -202,7 +202,7 @@ ScsiReply MmcDrive::ReadToc(const CommandIo& io) {
         entries.push_back({static_cast<std::uint8_t>(t + 1), 0x04,
                            static_cast<std::uint8_t>(state_->tracks[t].session),
                            state_->tracks[t].start});
-      leadOut = RecordedSectors();
+      leadOut = Recorded_sectors();
     }
     if (entries.empty())
       return Check(sense::kInvalidFieldInCdb);  // a blank disc has no table of contents
@@ -250,24 +250,24 @@ ScsiReply MmcDrive::ReadToc(const CommandIo& io) {
       std::uint32_t sessionEnd = leadOut;
       for (const auto& e : entries) {
         if (e.session == s + 1) {
-          sessionEnd = e.start - kSessionGapSectors;
+          sessionEnd = e.start - kSessionGap_sectors;
           break;
         }
       }
-      std::uint8_t msfBytes[4];
+      std::uint8_t msf_bytes[4];
       const std::uint8_t discType = cd_ && cd_->lastSessionStart ? 0x20 : 0x00;
       put11(s, in.front().control, 0xA0, in.front().number, discType, 0);
       put11(s, in.back().control, 0xA1, in.back().number, 0, 0);
-      PutMsf(msfBytes, sessionEnd);
-      put11(s, in.back().control, 0xA2, msfBytes[1], msfBytes[2], msfBytes[3]);
+      PutMsf(msf_bytes, sessionEnd);
+      put11(s, in.back().control, 0xA2, msf_bytes[1], msf_bytes[2], msf_bytes[3]);
       for (const auto& e : in) {
-        PutMsf(msfBytes, e.start);
-        put11(s, e.control, e.number, msfBytes[1], msfBytes[2], msfBytes[3]);
+        PutMsf(msf_bytes, e.start);
+        put11(s, e.control, e.number, msf_bytes[1], msf_bytes[2], msf_bytes[3]);
       }
       if (s < sessions) {  // B0: where the next session's program area starts
-        PutMsf(msfBytes, sessionEnd + kSessionGapSectors);
-        const std::uint8_t e[11] = {s,           0x54, 0,    0xB0, msfBytes[1], msfBytes[2],
-                                    msfBytes[3], 1,    0x4F, 0x3B, 0x47};
+        PutMsf(msf_bytes, sessionEnd + kSessionGap_sectors);
+        const std::uint8_t e[11] = {s, 0x54, 0,    0xB0, msf_bytes[1], msf_bytes[2], msf_bytes[3],
+                                    1, 0x4F, 0x3B, 0x47};
         d.insert(d.end(), e, e + 11);
       }
     }
@@ -285,9 +285,9 @@ ScsiReply MmcDrive::ReadCapacity(const CommandIo& io) {
   const std::uint32_t length = io.length;
   std::vector<std::uint8_t> d(8, 0);
   const std::uint32_t sectors =
-      IsOverwritable() && state_->formatted ? state_->capacity : RecordedSectors();
+      IsOverwritable() && state_->formatted ? state_->capacity : Recorded_sectors();
   PutBE32(&d[0], sectors ? sectors - 1 : 0);
-  PutBE32(&d[4], kUserBytes);
+  PutBE32(&d[4], kUser_bytes);
   return Deliver(d, data, length, 8);
 }
 
@@ -308,17 +308,17 @@ ScsiReply MmcDrive::ReadFormatCapacities(const CommandIo& io) {
     d.insert(d.end(), e, e + 8);
   };
   if (!DiscReadable()) {
-    descriptor(0xFFFFFFFF, 0x03, kUserBytes);  // no medium present
+    descriptor(0xFFFFFFFF, 0x03, kUser_bytes);  // no medium present
   } else {
     const auto p = static_cast<Profile>(state_->profile);
     const bool formatted =
         IsOverwritable() ? state_->formatted != 0 : state_->status != DiscStatus::Blank;
     // Current/maximum capacity: 1 unformatted or blank, 2 formatted.
-    descriptor(state_->capacity, formatted ? 0x02 : 0x01, kUserBytes);
+    descriptor(state_->capacity, formatted ? 0x02 : 0x01, kUser_bytes);
     if (p == Profile::DvdPlusRw) descriptor(state_->capacity, 0x26 << 2, 0);
     if (p == Profile::DvdRwSequential || p == Profile::DvdRwOverwrite) {
-      descriptor(state_->capacity, 0x10 << 2, kDvdBlockSectors);  // full format
-      descriptor(state_->capacity, 0x15 << 2, kDvdBlockSectors);  // quick format
+      descriptor(state_->capacity, 0x10 << 2, kDvdBlock_sectors);  // full format
+      descriptor(state_->capacity, 0x15 << 2, kDvdBlock_sectors);  // quick format
     }
     if (p == Profile::CdRw) descriptor(state_->capacity, 0x10 << 2, 32);
   }

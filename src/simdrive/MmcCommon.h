@@ -19,11 +19,11 @@ using base::GetBE32;
 using base::PutBE16;
 using base::PutBE32;
 
-inline constexpr std::uint32_t kUserBytes = 2048;
-inline constexpr std::uint32_t kRawBytes = 2352;
-inline constexpr std::uint32_t kSampleBytes = 4;       // a stereo sample of CD audio
-inline constexpr std::uint32_t kDvdBlockSectors = 16;  // the 32 KiB ECC block of DVD-R and DVD+R
-inline constexpr std::uint32_t kCdLeadIn = 150;        // 00:02:00 is sector 0
+inline constexpr std::uint32_t kUser_bytes = 2048;
+inline constexpr std::uint32_t kRaw_bytes = 2352;
+inline constexpr std::uint32_t kSample_bytes = 4;       // a stereo sample of CD audio
+inline constexpr std::uint32_t kDvdBlock_sectors = 16;  // the 32 KiB ECC block of DVD-R and DVD+R
+inline constexpr std::uint32_t kCdLeadIn = 150;         // 00:02:00 is sector 0
 
 inline ScsiReply Good(std::uint32_t transferred = 0) {
   ScsiReply r;

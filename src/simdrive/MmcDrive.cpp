@@ -22,7 +22,7 @@ using namespace mmc;
 
 namespace {
 
-std::uint64_t NowMs() {
+std::uint64_t Now_ms() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
@@ -78,7 +78,7 @@ std::uint32_t MediumCapacity(Profile profile) {
   return 0;
 }
 
-bool MmcDrive::InitState(const DriveSpec& spec, DriveState* s, std::uint64_t nowMs,
+bool MmcDrive::InitState(const DriveSpec& spec, DriveState* s, std::uint64_t now_ms,
                          std::string* error) {
   std::memset(static_cast<void*>(s), 0, sizeof *s);
   pthread_mutexattr_t attr;
@@ -88,7 +88,7 @@ bool MmcDrive::InitState(const DriveSpec& spec, DriveState* s, std::uint64_t now
   ::pthread_mutex_init(&s->mutex, &attr);
   ::pthread_mutexattr_destroy(&attr);
   s->magic = kStateMagic;
-  s->startMs = nowMs;
+  s->start_ms = now_ms;
   s->profile = static_cast<std::uint16_t>(spec.profile);
   s->capacity = MediumCapacity(spec.profile);
   s->discPresent = spec.kind != MediumKind::Empty && spec.kind != MediumKind::Open;
@@ -138,17 +138,18 @@ bool MmcDrive::InitState(const DriveSpec& spec, DriveState* s, std::uint64_t now
       }
       // Whole ECC blocks of data, at least one; a missing file holds one block of zeros.
       std::uint64_t sectors =
-          (static_cast<std::uint64_t>(st.st_size) + kUserBytes - 1) / kUserBytes;
-      sectors = std::max<std::uint64_t>(
-          kDvdBlockSectors, (sectors + kDvdBlockSectors - 1) / kDvdBlockSectors * kDvdBlockSectors);
+          (static_cast<std::uint64_t>(st.st_size) + kUser_bytes - 1) / kUser_bytes;
+      sectors =
+          std::max<std::uint64_t>(kDvdBlock_sectors, (sectors + kDvdBlock_sectors - 1) /
+                                                         kDvdBlock_sectors * kDvdBlock_sectors);
       if (sectors > s->capacity) {
         ::close(fd);
         *error =
             spec.file + " holds more than the medium's " + std::to_string(s->capacity) + " sectors";
         return false;
       }
-      if (static_cast<std::uint64_t>(st.st_size) < sectors * kUserBytes)
-        (void)!::ftruncate(fd, static_cast<off_t>(sectors * kUserBytes));
+      if (static_cast<std::uint64_t>(st.st_size) < sectors * kUser_bytes)
+        (void)!::ftruncate(fd, static_cast<off_t>(sectors * kUser_bytes));
       ::close(fd);
       const auto n = static_cast<std::uint32_t>(sectors);
       if (overwritable) {
@@ -229,7 +230,7 @@ bool MmcDrive::IsErasable() const {
          p == Profile::DvdPlusRw;
 }
 
-std::uint32_t MmcDrive::RecordedSectors() const {
+std::uint32_t MmcDrive::Recorded_sectors() const {
   if (cd_) return cd_->leadOut;
   if (IsOverwritable()) return state_->recordedEnd;
   std::uint32_t end = 0;
@@ -238,9 +239,9 @@ std::uint32_t MmcDrive::RecordedSectors() const {
   return std::max(end, state_->nextWritable);
 }
 
-std::uint32_t MmcDrive::ReadableSectors() const {
+std::uint32_t MmcDrive::Readable_sectors() const {
   // A formatted overwritable disc reads anywhere; what was never written reads as zeros.
-  return IsOverwritable() && state_->formatted ? state_->capacity : RecordedSectors();
+  return IsOverwritable() && state_->formatted ? state_->capacity : Recorded_sectors();
 }
 
 std::uint32_t MmcDrive::TrackCount() const {
@@ -249,17 +250,17 @@ std::uint32_t MmcDrive::TrackCount() const {
   return state_->closedTracks + (state_->status == DiscStatus::Complete ? 0 : 1);
 }
 
-std::uint32_t MmcDrive::FreeSectors() const {
+std::uint32_t MmcDrive::Free_sectors() const {
   if (state_->status == DiscStatus::Complete && !IsOverwritable()) return 0;
   if (IsOverwritable()) return state_->capacity;
   return state_->capacity > state_->nextWritable ? state_->capacity - state_->nextWritable : 0;
 }
 
 void MmcDrive::ApplyTimers() {
-  const std::uint64_t now = NowMs();
+  const std::uint64_t now = Now_ms();
   if (state_->insertPending) {
     const Fault* f = spec_.FindFault(Fault::Kind::InsertAfter);
-    if (f && now >= state_->startMs + f->first) {
+    if (f && now >= state_->start_ms + f->first) {
       state_->insertPending = 0;
       state_->discPresent = 1;
       state_->uaAsc = sense::kMediumMayHaveChanged.asc;
@@ -269,7 +270,7 @@ void MmcDrive::ApplyTimers() {
   }
   if (state_->closePending) {
     const Fault* f = spec_.FindFault(Fault::Kind::CloseTrayAfter);
-    if (f && now >= state_->startMs + f->first) {
+    if (f && now >= state_->start_ms + f->first) {
       state_->closePending = 0;
       if (state_->trayOpen) {
         state_->trayOpen = 0;
@@ -286,7 +287,7 @@ void MmcDrive::ApplyTimers() {
 bool MmcDrive::DiscReadable() const {
   if (state_->trayOpen || !state_->discPresent) return false;
   const Fault* f = spec_.FindFault(Fault::Kind::NotReadyFor);
-  return !(f && NowMs() < state_->startMs + f->first);
+  return !(f && Now_ms() < state_->start_ms + f->first);
 }
 
 ScsiReply MmcDrive::NotReady() const {
@@ -320,8 +321,8 @@ ScsiReply MmcDrive::Execute(const std::uint8_t* cdb, std::size_t cdbLength, Data
                       : Check(sense::kInvalidOperationCode);
     }
   }
-  if (reply.Good() && reply.settleMs)
-    std::this_thread::sleep_for(std::chrono::milliseconds(reply.settleMs));
+  if (reply.Good() && reply.settle_ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(reply.settle_ms));
   if (log_ && log_->Enabled()) {
     std::string line = "sr" + std::to_string(index_) + " " + via + " " + HexBytes(cdb, cdbLength);
     line += " | " +

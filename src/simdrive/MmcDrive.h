@@ -26,7 +26,7 @@ struct ScsiReply {
   std::uint8_t key = 0, asc = 0, ascq = 0;
   std::optional<std::uint32_t> information;  // the sector that failed, for medium errors
   std::uint32_t transferred = 0;             // bytes of data moved
-  std::uint32_t settleMs = 0;  // how long the drive takes after answering (a closing tray)
+  std::uint32_t settle_ms = 0;  // how long the drive takes after answering (a closing tray)
 
   bool Good() const { return status == 0; }
   bool Is(SenseCode code) const {
@@ -64,7 +64,7 @@ class MmcDrive {
   static std::string Summary(const DriveState& state);
 
   // Initialises a fresh state for the drive's --drive SPEC (the tool does this once per run).
-  static bool InitState(const DriveSpec& spec, DriveState* state, std::uint64_t nowMs,
+  static bool InitState(const DriveSpec& spec, DriveState* state, std::uint64_t now_ms,
                         std::string* error);
 
   // One command the drive models: its operation code, name, CDB length, whether it needs a
@@ -166,10 +166,10 @@ class MmcDrive {
   bool IsWriteOnce() const;
   bool IsOverwritable() const;  // random-access writable (DVD+RW, DVD-RW restricted overwrite)
   bool IsErasable() const;      // can be blanked or formatted again
-  std::uint32_t RecordedSectors() const;  // what a reader can read from sector 0
-  std::uint32_t ReadableSectors() const;  // what READ(10) reaches
-  std::uint32_t TrackCount() const;       // closed tracks plus the incomplete one, if any
-  std::uint32_t FreeSectors() const;
+  std::uint32_t Recorded_sectors() const;  // what a reader can read from sector 0
+  std::uint32_t Readable_sectors() const;  // what READ(10) reaches
+  std::uint32_t TrackCount() const;        // closed tracks plus the incomplete one, if any
+  std::uint32_t Free_sectors() const;
 
   int index_;
   DriveSpec spec_;

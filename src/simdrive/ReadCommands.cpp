@@ -71,14 +71,14 @@ std::uint32_t MmcDrive::FlakyReadAt(std::int64_t sector) {
 }
 
 void MmcDrive::ReadDiscAudio(std::int64_t sector, std::uint8_t* out) const {
-  std::memset(out, 0, kRawBytes);
+  std::memset(out, 0, kRaw_bytes);
   const CueTrack* t = TrackAt(sector);
   if (!t || !t->audio || file_ < 0) return;  // outside the disc's audio the samples are zero
   const std::int64_t at = static_cast<std::int64_t>(t->fileOffset) +
-                          (sector - std::int64_t{t->startSector}) * t->sectorBytes;
+                          (sector - std::int64_t{t->startSector}) * t->sector_bytes;
   if (at < 0) return;
   // Past the BIN's end the disc holds zeros, as a short image's pressing would.
-  (void)!::pread(file_, out, kRawBytes, static_cast<off_t>(at));
+  (void)!::pread(file_, out, kRaw_bytes, static_cast<off_t>(at));
 }
 
 ScsiReply MmcDrive::ReadAudioSector(std::uint32_t sector, std::uint8_t* out,
@@ -86,23 +86,23 @@ ScsiReply MmcDrive::ReadAudioSector(std::uint32_t sector, std::uint8_t* out,
   // The drive delivers the disc's samples from sector x 588 - offset on: they come from one
   // or two of the disc's sectors, and fail or read wrong as those sectors do.
   const std::int64_t first =
-      std::int64_t{sector} * kRawBytes - std::int64_t{spec_.readOffset} * kSampleBytes;
-  const std::int64_t p0 = SectorOf(first, kRawBytes);
-  const auto skip = static_cast<std::size_t>(first - p0 * kRawBytes);
+      std::int64_t{sector} * kRaw_bytes - std::int64_t{spec_.readOffset} * kSample_bytes;
+  const std::int64_t p0 = SectorOf(first, kRaw_bytes);
+  const auto skip = static_cast<std::size_t>(first - p0 * kRaw_bytes);
   const int pieces = skip ? 2 : 1;
   for (int i = 0; i < pieces; ++i) {
     if (ReadErrorAt(p0 + i)) return MediumError(sense::kUnrecoveredReadError, sector, transferred);
   }
-  std::uint8_t two[2 * kRawBytes];
+  std::uint8_t two[2 * kRaw_bytes];
   ReadDiscAudio(p0, two);
-  if (pieces == 2) ReadDiscAudio(p0 + 1, two + kRawBytes);
-  std::memcpy(out, two + skip, kRawBytes);
+  if (pieces == 2) ReadDiscAudio(p0 + 1, two + kRaw_bytes);
+  std::memcpy(out, two + skip, kRaw_bytes);
   for (int i = 0; i < pieces; ++i) {
     const std::int64_t p = p0 + i;
     const std::uint32_t wrongRead = FlakyReadAt(p);
     if (!wrongRead) continue;
-    const std::int64_t from = std::max<std::int64_t>(0, p * kRawBytes - first);
-    const std::int64_t to = std::min<std::int64_t>(kRawBytes, (p + 1) * kRawBytes - first);
+    const std::int64_t from = std::max<std::int64_t>(0, p * kRaw_bytes - first);
+    const std::int64_t to = std::min<std::int64_t>(kRaw_bytes, (p + 1) * kRaw_bytes - first);
     Garble(out + from, static_cast<std::size_t>(to - from),
            static_cast<std::uint32_t>(p) * 977u + wrongRead * 7919u);
   }
@@ -120,7 +120,7 @@ ScsiReply MmcDrive::ReadCd(const CommandIo& io) {
   // Subchannel: none, raw P-W (96 bytes), formatted Q (16) or R-W (96).
   const std::uint8_t selection = cdb[10] & 0x07;
   if (selection == 3 || selection > 4) return Check(sense::kInvalidFieldInCdb);
-  const std::uint32_t subBytes = selection == 0 ? 0 : selection == 2 ? 16 : 96;
+  const std::uint32_t sub_bytes = selection == 0 ? 0 : selection == 2 ? 16 : 96;
   if (!cd_) {
     if (!IsCd()) return Check(sense::kIllegalModeForTrack);  // not a CD
   }
@@ -130,35 +130,35 @@ ScsiReply MmcDrive::ReadCd(const CommandIo& io) {
     const std::uint32_t sector = lba + k;
     const CueTrack* track = TrackAt(sector);
     if (!track)
-      return sector >= RecordedSectors() ? Check(sense::kLbaOutOfRange)
-                                         : Check(sense::kIllegalModeForTrack);
+      return sector >= Recorded_sectors() ? Check(sense::kLbaOutOfRange)
+                                          : Check(sense::kIllegalModeForTrack);
     if (expected == 1 && !track->audio) return Check(sense::kIllegalModeForTrack);
     if ((expected == 2 || expected == 3) && track->audio) return Check(sense::kIllegalModeForTrack);
-    std::uint8_t raw[kRawBytes] = {};
+    std::uint8_t raw[kRaw_bytes] = {};
     if (track->audio) {
       const ScsiReply r = ReadAudioSector(sector, raw, done);
       if (!r.Good()) return r;
     } else {
       if (ReadErrorAt(sector)) return MediumError(sense::kUnrecoveredReadError, sector, done);
       const std::int64_t at = static_cast<std::int64_t>(track->fileOffset) +
-                              (std::int64_t{sector} - track->startSector) * track->sectorBytes;
-      if (at >= 0) (void)!::pread(file_, raw, track->sectorBytes, static_cast<off_t>(at));
+                              (std::int64_t{sector} - track->startSector) * track->sector_bytes;
+      if (at >= 0) (void)!::pread(file_, raw, track->sector_bytes, static_cast<off_t>(at));
     }
     const std::uint8_t* out = raw;
     std::uint32_t bytes = 0;
     if (track->audio) {
-      bytes = (fields & 0xF8) ? kRawBytes : 0;
+      bytes = (fields & 0xF8) ? kRaw_bytes : 0;
     } else if ((fields & 0xF8) == 0x10) {
-      bytes = kUserBytes;
-      if (track->sectorBytes == kRawBytes) out = raw + 16;
+      bytes = kUser_bytes;
+      if (track->sector_bytes == kRaw_bytes) out = raw + 16;
     } else if (fields & 0xF8) {
-      bytes = kRawBytes;
+      bytes = kRaw_bytes;
     }
-    std::uint32_t total = bytes + c2 + subBytes;
+    std::uint32_t total = bytes + c2 + sub_bytes;
     if (done + total > length) return Good(done);  // the caller's buffer is full
     if (bytes) std::memcpy(data + done, out, bytes);
     if (c2) std::memset(data + done + bytes, 0, c2);
-    if (subBytes) Subchannel(sector, selection, data + done + bytes + c2);
+    if (sub_bytes) Subchannel(sector, selection, data + done + bytes + c2);
     done += total;
   }
   return Good(done);
@@ -175,11 +175,11 @@ ScsiReply MmcDrive::ReadData(std::uint32_t lba, std::uint32_t count, std::uint8_
       if (!track) return Check(sense::kLbaOutOfRange);
       if (track->audio) return Check(sense::kIllegalModeForTrack);  // audio sectors need READ CD
     }
-  } else if (std::uint64_t{lba} + count > ReadableSectors()) {
+  } else if (std::uint64_t{lba} + count > Readable_sectors()) {
     return Check(sense::kLbaOutOfRange);
   }
   std::uint32_t done = 0;
-  for (std::uint32_t k = 0; k < count && done + kUserBytes <= length; ++k) {
+  for (std::uint32_t k = 0; k < count && done + kUser_bytes <= length; ++k) {
     const std::uint32_t sector = lba + k;
     for (const Fault& f : spec_.faults) {
       if (f.kind == Fault::Kind::ReadError && sector >= f.first && sector <= f.last) {
@@ -187,21 +187,21 @@ ScsiReply MmcDrive::ReadData(std::uint32_t lba, std::uint32_t count, std::uint8_
       }
     }
     std::uint8_t* out = data + done;
-    std::memset(out, 0, kUserBytes);
+    std::memset(out, 0, kUser_bytes);
     if (cd_) {
       for (const auto& t : cd_->tracks) {
         if (sector >= t.startSector && sector < t.startSector + t.sectors) {
           const std::uint64_t at = t.fileOffset +
-                                   std::uint64_t{sector - t.startSector} * t.sectorBytes +
-                                   (t.sectorBytes == kRawBytes ? 16 : 0);
-          (void)!::pread(file_, out, kUserBytes, static_cast<off_t>(at));
+                                   std::uint64_t{sector - t.startSector} * t.sector_bytes +
+                                   (t.sector_bytes == kRaw_bytes ? 16 : 0);
+          (void)!::pread(file_, out, kUser_bytes, static_cast<off_t>(at));
         }
       }
     } else if (file_ >= 0) {
-      (void)!::pread(file_, out, kUserBytes,
-                     static_cast<off_t>(std::uint64_t{sector} * kUserBytes));
+      (void)!::pread(file_, out, kUser_bytes,
+                     static_cast<off_t>(std::uint64_t{sector} * kUser_bytes));
     }
-    done += kUserBytes;
+    done += kUser_bytes;
   }
   return Good(done);
 }

@@ -26,7 +26,7 @@ bool WriteText(const fs::path& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-std::uint64_t NowMs() {
+std::uint64_t Now_ms() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
@@ -40,7 +40,7 @@ bool WriteSimulationDir(const std::string& dir, const std::vector<DriveSpec>& dr
   std::error_code ec;
   const fs::path root(dir);
   std::ofstream list(root / "drives");
-  const std::uint64_t now = NowMs();
+  const std::uint64_t now = Now_ms();
   fs::create_directories(root / "sys/class/block", ec);
   fs::create_directories(root / "opens", ec);
   for (std::size_t i = 0; i < drives.size(); ++i) {

@@ -17,7 +17,7 @@ using namespace mmc;
 ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data,
                           std::uint32_t length) {
   if (IsPressed() || cd_) return Check(sense::kCannotWriteIncompatibleFormat);
-  if (std::uint64_t{count} * kUserBytes > length) return Check(sense::kInvalidFieldInCdb);
+  if (std::uint64_t{count} * kUser_bytes > length) return Check(sense::kInvalidFieldInCdb);
   if (std::uint64_t{lba} + count > state_->capacity) return Check(sense::kLbaOutOfRange);
   const bool testWrite = (state_->writePage[2] & 0x10) && !IsOverwritable();
   if (IsOverwritable()) {
@@ -26,10 +26,10 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
     if (state_->status == DiscStatus::Complete)
       return Check(sense::kInvalidAddressForWrite);  // finalized
     if (lba != state_->nextWritable) return Check(sense::kInvalidAddressForWrite);
-    if (state_->reservedSectors && lba + count > state_->openTrackStart + state_->reservedSectors)
+    if (state_->reserved_sectors && lba + count > state_->openTrackStart + state_->reserved_sectors)
       return Check(sense::kInvalidAddressForWrite);
     // A minimally blanked DVD-RW takes one session written at once, into a reservation.
-    if (state_->quickBlanked && (!state_->reservedSectors || (state_->writePage[2] & 0x0F) != 2))
+    if (state_->quickBlanked && (!state_->reserved_sectors || (state_->writePage[2] & 0x0F) != 2))
       return Check(sense::kCannotWriteIncompatibleFormat);
   }
   for (const Fault& f : spec_.faults) {
@@ -40,10 +40,10 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
   if (!testWrite) {
     if (file_ < 0) return Check(sense::kWriteError);
     std::uint64_t written = 0;
-    const std::uint64_t total = std::uint64_t{count} * kUserBytes;
+    const std::uint64_t total = std::uint64_t{count} * kUser_bytes;
     while (written < total) {
       const ssize_t n = ::pwrite(file_, data + written, total - written,
-                                 static_cast<off_t>(std::uint64_t{lba} * kUserBytes + written));
+                                 static_cast<off_t>(std::uint64_t{lba} * kUser_bytes + written));
       if (n <= 0) return Check(sense::kWriteError);
       written += static_cast<std::uint64_t>(n);
     }
@@ -55,7 +55,7 @@ ScsiReply MmcDrive::Write(std::uint32_t lba, std::uint32_t count, const std::uin
     state_->nextWritable = lba + count;
     if (state_->status == DiscStatus::Blank) state_->status = DiscStatus::Appendable;
   }
-  return Good(count * kUserBytes);
+  return Good(count * kUser_bytes);
 }
 
 ScsiReply MmcDrive::SynchronizeCache(const CommandIo&) {
@@ -64,14 +64,14 @@ ScsiReply MmcDrive::SynchronizeCache(const CommandIo&) {
   // DVD+R has no write parameters: its reservations stay open until CLOSE TRACK/SESSION.
   const bool sessionAtOnce = (state_->writePage[2] & 0x0F) == 2 &&
                              static_cast<Profile>(state_->profile) != Profile::DvdPlusR;
-  if (!cd_ && !IsOverwritable() && sessionAtOnce && state_->reservedSectors &&
-      state_->nextWritable == state_->openTrackStart + state_->reservedSectors &&
+  if (!cd_ && !IsOverwritable() && sessionAtOnce && state_->reserved_sectors &&
+      state_->nextWritable == state_->openTrackStart + state_->reserved_sectors &&
       state_->closedTracks < kMaxTracks) {
-    state_->tracks[state_->closedTracks++] = {state_->openTrackStart, state_->reservedSectors,
+    state_->tracks[state_->closedTracks++] = {state_->openTrackStart, state_->reserved_sectors,
                                               state_->closedSessions + 1};
     state_->closedSessions++;
     state_->openTrackStart = state_->nextWritable;
-    state_->reservedSectors = 0;
+    state_->reserved_sectors = 0;
     state_->status = DiscStatus::Complete;
   }
   return Good();
@@ -83,8 +83,8 @@ ScsiReply MmcDrive::ReserveTrack(const CommandIo& io) {
     return Check(sense::kCannotWriteIncompatibleFormat);
   if (state_->nextWritable != state_->openTrackStart) return Check(sense::kCommandSequenceError);
   const std::uint32_t size = GetBE32(cdb + 5);
-  if (size > FreeSectors()) return Check(sense::kLbaOutOfRange);
-  state_->reservedSectors = size;
+  if (size > Free_sectors()) return Check(sense::kLbaOutOfRange);
+  state_->reserved_sectors = size;
   return Good();
 }
 
@@ -104,7 +104,7 @@ ScsiReply MmcDrive::CloseTrackSession(const CommandIo& io) {
                                                 state_->closedSessions + 1};
     }
     state_->openTrackStart = state_->nextWritable;
-    state_->reservedSectors = 0;
+    state_->reserved_sectors = 0;
     if (function == 1) return Good();
   }
   if (function == 2 || function == 5 || function == 6) {
@@ -137,7 +137,7 @@ ScsiReply MmcDrive::Blank(const CommandIo& io) {
   state_->closedSessions = 0;
   state_->nextWritable = 0;
   state_->openTrackStart = 0;
-  state_->reservedSectors = 0;
+  state_->reserved_sectors = 0;
   state_->recordedEnd = 0;
   state_->formatted = 0;
   // Blanking leaves a DVD-RW in sequential recording; a minimally blanked one takes one
@@ -179,11 +179,11 @@ ScsiReply MmcDrive::FormatUnit(const CommandIo& io) {
 void MmcDrive::PadLastBlock() {
   // A DVD is recorded in whole ECC blocks: a track whose last write ended inside one is closed
   // with the rest of that block written as zeros.
-  if (IsCd() || state_->nextWritable % kDvdBlockSectors == 0) return;
+  if (IsCd() || state_->nextWritable % kDvdBlock_sectors == 0) return;
   const std::uint32_t end =
-      (state_->nextWritable + kDvdBlockSectors - 1) / kDvdBlockSectors * kDvdBlockSectors;
+      (state_->nextWritable + kDvdBlock_sectors - 1) / kDvdBlock_sectors * kDvdBlock_sectors;
   struct stat st {};
-  const off_t bytes = static_cast<off_t>(std::uint64_t{end} * kUserBytes);
+  const off_t bytes = static_cast<off_t>(std::uint64_t{end} * kUser_bytes);
   if (file_ >= 0 && ::fstat(file_, &st) == 0 && st.st_size < bytes)
     (void)!::ftruncate(file_, bytes);
   state_->nextWritable = std::min(end, state_->capacity);
