@@ -8,6 +8,14 @@ set(MERIVOX_APP_ID example.merivox.Merivox)  # the desktop file's, the icon's, t
 set(desktop_sources ${CMAKE_SOURCE_DIR}/resources/desktop)
 
 install(TARGETS merivox-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The DVD-Video encoder module: both programs look for it in ../lib/merivox from their own
+# folder (not in CMAKE_INSTALL_LIBDIR, which may be a multiarch folder at another depth).
+file(RELATIVE_PATH encoder_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/lib/merivox)
+if(NOT encoder_from_bin STREQUAL "../lib/merivox")
+  message(FATAL_ERROR "The encoder module must lie in ../lib/merivox from the programs' directory; "
+    "CMAKE_INSTALL_BINDIR gives ${encoder_from_bin}")
+endif()
+install(TARGETS merivox-video-encoder LIBRARY DESTINATION lib/merivox)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/man/merivox-cli.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${desktop_sources}/merivox-cli.bash-completion

@@ -14,8 +14,7 @@
 
 #include "dvda/WavSource.h"
 #include "dvdv/DvdauthorProject.h"
-#include "dvdv/StillPicture.h"
-#include "dvdv/TitleEncoder.h"
+#include "dvdv/VideoEncoder.h"
 
 namespace dvdv {
 namespace {
@@ -130,6 +129,8 @@ VideoZoneJob::VideoZoneJob(ZoneOptions options, std::vector<ZoneGroup> groups)
 
 bool VideoZoneJob::Check(std::string* error) {
   groupSeconds_.clear();
+  // The encoder module is part of what must be there before anything is written.
+  if (LoadVideoEncoder(error) == nullptr) return false;
   for (const ZoneGroup& group : groups_) {
     double seconds = 0;
     const dvda::WavSource* first = nullptr;
@@ -191,6 +192,8 @@ ZoneEstimate VideoZoneJob::Estimate() const {
 bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
   files_.clear();
   if (groupSeconds_.size() != groups_.size() && !Check(error)) return false;
+  const VideoEncoder* encoder = LoadVideoEncoder(error);
+  if (encoder == nullptr) return false;
   const PictureFormat picture = PictureFormatFor(options_.standard);
   double totalSeconds = 0;
   for (double s : groupSeconds_) totalSeconds += s;
@@ -247,7 +250,7 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
     previous = format;
     setOf[format] = titleSet;
 
-    const auto still = RenderStill(text, picture, error);
+    const auto still = encoder->renderStill(text, picture, error);
     if (!still) return false;
     ProjectTitle title;
     title.file = "title-" + TwoDigits(g + 1) + ".mpg";
@@ -261,7 +264,8 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
       const double at = groupStart + static_cast<double>(framesDone) / zone.sampleRate;
       progress(0.9 * at / totalSeconds, "DVD-Video title " + std::to_string(g + 1));
     };
-    if (!EncodeTitle(tracks, options_, *still, path, abortRequested, report, &encoded, error)) {
+    if (!encoder->encodeTitle(tracks, options_, *still, path, abortRequested, report, &encoded,
+                              error)) {
       if (*error != "cancelled")
         *error = "DVD-Video title " + std::to_string(g + 1) + ": " + *error;
       return false;

@@ -200,6 +200,42 @@ TEST_F(VideoZoneCommands, TwoZonesTooBigForTheDiscAreRefusedBeforeItIsTouched) {
   EXPECT_EQ(simdrive_test::Count(r.log, "a1"), 0) << "the disc was blanked";
 }
 
+// merivox-cli loads the zone's encoder module from ../lib/merivox only to make a zone. A copy of
+// the program in a folder of its own has none there: it refuses the zone before it writes
+// anything, saying what is missing, and still authors and burns without one.
+TEST_F(VideoZoneCommands, WithoutTheEncoderModuleAZoneIsRefusedAndThePlainDiscIsMade) {
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(testing_support::CliPath(), bin / "merivox-cli");
+  const std::string module = (dir.path() / "lib/merivox/merivox-video-encoder.so").string();
+  const fs::path set = dir.path() / "set", image = dir.path() / "disc.iso";
+  const struct {
+    Args command;
+    fs::path output;  // what the command writes
+  } cases[] = {{{"author", "--output", set.string()}, set / "AUDIO_TS"},
+               {{"--dvd-image", image.string(), "burn", "--drive", "0"}, image}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0]);
+    for (const bool zone : {true, false}) {
+      Args run{(bin / "merivox-cli").string()};
+      run.insert(run.end(), c.command.begin(), c.command.end());
+      if (zone) run.insert(run.end(), {"--video-zone", "lpcm"});
+      const Args g = Groups();
+      run.insert(run.end(), g.begin(), g.end());
+      const auto r = testing_support::RunProgram(dir.path(), run);
+      if (zone) {
+        EXPECT_EQ(r.status, 1) << r.all();
+        EXPECT_NE(r.err.find("cannot load the DVD-Video encoder " + module), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(c.output)) << "it was written";
+      } else {
+        EXPECT_EQ(r.status, 0) << r.all();
+        EXPECT_TRUE(fs::exists(c.output));
+      }
+    }
+  }
+}
+
 // Ctrl-C while the zone is made stops the burn before the disc is touched: no image, and the
 // zone's temporary folder is gone. The tracks are sparse: ten minutes of silence that cost no
 // disk space.
