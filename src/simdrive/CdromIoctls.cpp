@@ -97,6 +97,15 @@ ScsiReply ReadTocInto(Ioctl& io, std::uint8_t format, std::uint8_t track, bool m
   return r;
 }
 
+// READ SUB-CHANNEL of sub-channel data `format` (1 the position, 2 the catalogue number) into
+// `reply`, with the addresses as MSF when `msf`.
+ScsiReply ReadSubChannel(Ioctl& io, std::uint8_t format, bool msf, std::uint8_t* reply,
+                         std::uint8_t length) {
+  return io.Command(
+      {0x42, static_cast<std::uint8_t>(msf ? 0x02 : 0x00), 0x40, format, 0, 0, 0, 0, length, 0},
+      DataDirection::FromDevice, reply, length);
+}
+
 int SgIo(MmcDrive& drive, sg_io_hdr_t* h, CommandLog* log) {
   if (!h || h->interface_id != 'S' || h->cmd_len == 0 || h->cmd_len > 16 || !h->cmdp) {
     errno = EINVAL;
@@ -372,8 +381,7 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
       Ioctl io(drive, "CDROMSUBCHNL", log);
       auto* sc = static_cast<cdrom_subchnl*>(arg);
       std::uint8_t q[16] = {};
-      ScsiReply r = io.Command({0x42, 0x02, 0x40, 0x01, 0, 0, 0, 0, 16, 0},
-                               DataDirection::FromDevice, q, sizeof q);
+      ScsiReply r = ReadSubChannel(io, 0x01, true, q, sizeof q);
       if (!r.Good()) return io.FailFor(r);
       sc->cdsc_audiostatus = q[1];
       sc->cdsc_adr = q[5] >> 4;
@@ -398,8 +406,7 @@ int DriveIoctl(MmcDrive& drive, unsigned long request, void* arg, CommandLog* lo
       Ioctl io(drive, "CDROM_GET_MCN", log);
       auto* mcn = static_cast<cdrom_mcn*>(arg);
       std::uint8_t reply[24] = {};
-      ScsiReply r = io.Command({0x42, 0x00, 0x40, 0x02, 0, 0, 0, 0, 24, 0},
-                               DataDirection::FromDevice, reply, sizeof reply);
+      ScsiReply r = ReadSubChannel(io, 0x02, false, reply, sizeof reply);
       if (!r.Good()) return io.FailFor(r);
       std::memcpy(mcn->medium_catalog_number, reply + 9, 13);
       mcn->medium_catalog_number[13] = 0;

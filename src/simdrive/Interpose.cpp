@@ -204,7 +204,23 @@ std::string SysfsPath(const char* path) {
   return {};
 }
 
-void FillStat(MmcDrive* drive, struct stat* st) {
+// The path a call goes on to: a moved sysfs entry's place in the run's directory, or the path
+// itself. It lives until the end of the call it is written in.
+class Redirected {
+ public:
+  explicit Redirected(const char* path)
+      : moved_(SysfsPath(path)), path_(moved_.empty() ? path : moved_.c_str()) {}
+  Redirected(const Redirected&) = delete;
+  Redirected& operator=(const Redirected&) = delete;
+  operator const char*() const { return path_; }
+
+ private:
+  std::string moved_;
+  const char* path_;
+};
+
+// What a stat call of a drive's node answers; 0, the call's result.
+int FillStat(MmcDrive* drive, struct stat* st) {
   std::memset(st, 0, sizeof *st);
   st->st_mode = S_IFBLK | 0660;
   st->st_rdev = makedev(11, static_cast<unsigned>(drive->Index()));
@@ -212,9 +228,10 @@ void FillStat(MmcDrive* drive, struct stat* st) {
   st->st_ino = 0x5100 + static_cast<ino_t>(drive->Index());
   st->st_nlink = 1;
   st->st_blksize = 2048;
+  return 0;
 }
 
-void FillStat64(MmcDrive* drive, struct stat64* st) {
+int FillStat(MmcDrive* drive, struct stat64* st) {
   struct stat s;
   FillStat(drive, &s);
   std::memset(st, 0, sizeof *st);
@@ -224,6 +241,15 @@ void FillStat64(MmcDrive* drive, struct stat64* st) {
   st->st_ino = s.st_ino;
   st->st_nlink = s.st_nlink;
   st->st_blksize = s.st_blksize;
+  return 0;
+}
+
+// The drive a call of the *at family means: an absolute path of its node, or with AT_EMPTY_PATH
+// an empty path and the drive's descriptor; null for any other.
+MmcDrive* DriveAt(int dirfd, const char* path, int flags) {
+  if (path && path[0] == '/') return DriveOfNode(path);
+  if ((flags & AT_EMPTY_PATH) && path && !*path) return DriveOfFd(dirfd);
+  return nullptr;
 }
 
 // Opens a simulated node: the descriptor is one of the drive's state file, so that locks on it
@@ -344,67 +370,43 @@ using namespace simdrive;
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
+// The mode argument of an open call, there only when the flags create a file.
+#define OPEN_MODE(FLAGS)                   \
+  mode_t mode = 0;                         \
+  if ((FLAGS) & (O_CREAT | __O_TMPFILE)) { \
+    va_list ap;                            \
+    va_start(ap, FLAGS);                   \
+    mode = va_arg(ap, mode_t);             \
+    va_end(ap);                            \
   }
-  if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
-  REAL(open);
-  const std::string moved = SysfsPath(path);
-  return real_open(moved.empty() ? path : moved.c_str(), flags, mode);
-}
 
-int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
+#define OPEN_CALL(NAME)                                              \
+  int NAME(const char* path, int flags, ...) {                       \
+    OPEN_MODE(flags);                                                \
+    if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags); \
+    REAL(NAME);                                                      \
+    return real_##NAME(Redirected(path), flags, mode);               \
   }
-  if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
-  REAL(open64);
-  const std::string moved = SysfsPath(path);
-  return real_open64(moved.empty() ? path : moved.c_str(), flags, mode);
-}
+OPEN_CALL(open)
+OPEN_CALL(open64)
+#undef OPEN_CALL
 
 int __open_2(const char* path, int flags) { return open(path, flags); }
 int __open64_2(const char* path, int flags) { return open64(path, flags); }
 
+// Only an absolute path names a drive or a moved sysfs entry; a relative one goes on as it is.
 int openat(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
-  if (path && path[0] == '/') {
-    if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
-    const std::string moved = SysfsPath(path);
-    if (!moved.empty()) {
-      REAL(openat);
-      return real_openat(dirfd, moved.c_str(), flags, mode);
-    }
-  }
+  OPEN_MODE(flags);
+  if (MmcDrive* d = DriveOfPath(path)) return OpenDrive(d, flags);
   REAL(openat);
-  return real_openat(dirfd, path, flags, mode);
+  return real_openat(dirfd, Redirected(path), flags, mode);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  OPEN_MODE(flags);
   return openat(dirfd, path, flags, mode);
 }
+#undef OPEN_MODE
 
 int __openat_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
 int __openat64_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
@@ -506,24 +508,19 @@ static FILE* OpenDriveStream(MmcDrive* drive, const char* mode) {
   return stream;
 }
 
-FILE* fopen(const char* path, const char* mode) {
-  if (MmcDrive* d = DriveOfPath(path)) return OpenDriveStream(d, mode);
-  REAL(fopen);
-  const std::string moved = SysfsPath(path);
-  return real_fopen(moved.empty() ? path : moved.c_str(), mode);
-}
-
-FILE* fopen64(const char* path, const char* mode) {
-  if (MmcDrive* d = DriveOfPath(path)) return OpenDriveStream(d, mode);
-  REAL(fopen64);
-  const std::string moved = SysfsPath(path);
-  return real_fopen64(moved.empty() ? path : moved.c_str(), mode);
-}
+#define FOPEN_CALL(NAME)                                                  \
+  FILE* NAME(const char* path, const char* mode) {                        \
+    if (MmcDrive* d = DriveOfPath(path)) return OpenDriveStream(d, mode); \
+    REAL(NAME);                                                           \
+    return real_##NAME(Redirected(path), mode);                           \
+  }
+FOPEN_CALL(fopen)
+FOPEN_CALL(fopen64)
+#undef FOPEN_CALL
 
 DIR* opendir(const char* path) {
   REAL(opendir);
-  const std::string moved = SysfsPath(path);
-  return real_opendir(moved.empty() ? path : moved.c_str());
+  return real_opendir(Redirected(path));
 }
 
 char* realpath(const char* path, char* resolved) {
@@ -535,8 +532,7 @@ char* realpath(const char* path, char* resolved) {
     return ::strdup(path);
   }
   REAL(realpath);
-  const std::string moved = SysfsPath(path);
-  return real_realpath(moved.empty() ? path : moved.c_str(), resolved);
+  return real_realpath(Redirected(path), resolved);
 }
 
 char* canonicalize_file_name(const char* path) { return realpath(path, nullptr); }
@@ -547,158 +543,76 @@ ssize_t readlink(const char* path, char* buffer, size_t size) {
     return -1;
   }
   REAL(readlink);
-  const std::string moved = SysfsPath(path);
-  return real_readlink(moved.empty() ? path : moved.c_str(), buffer, size);
+  return real_readlink(Redirected(path), buffer, size);
 }
 
 int access(const char* path, int mode) {
   if (DriveOfPath(path)) return 0;
   REAL(access);
-  const std::string moved = SysfsPath(path);
-  return real_access(moved.empty() ? path : moved.c_str(), mode);
+  return real_access(Redirected(path), mode);
 }
 
-// stat follows a descriptor's /proc entry to the drive; lstat sees the link itself.
-#define STAT_PAIR(NAME, TYPE, FILL, LOOKUP)                       \
-  int NAME(const char* path, struct TYPE* st) {                   \
-    if (MmcDrive* d = LOOKUP(path)) {                             \
-      FILL(d, st);                                                \
-      return 0;                                                   \
-    }                                                             \
-    REAL(NAME);                                                   \
-    const std::string moved = SysfsPath(path);                    \
-    return real_##NAME(moved.empty() ? path : moved.c_str(), st); \
+// The stat family, each in its plain and its 64-bit form. stat follows a descriptor's /proc
+// entry to the drive; lstat sees the link itself.
+#define STAT_CALL(NAME, TYPE, LOOKUP)                       \
+  int NAME(const char* path, struct TYPE* st) {             \
+    if (MmcDrive* d = LOOKUP(path)) return FillStat(d, st); \
+    REAL(NAME);                                             \
+    return real_##NAME(Redirected(path), st);               \
   }
-STAT_PAIR(stat, stat, FillStat, DriveOfNode)
-STAT_PAIR(stat64, stat64, FillStat64, DriveOfNode)
-STAT_PAIR(lstat, stat, FillStat, DriveOfPath)
-STAT_PAIR(lstat64, stat64, FillStat64, DriveOfPath)
-#undef STAT_PAIR
+STAT_CALL(stat, stat, DriveOfNode)
+STAT_CALL(stat64, stat64, DriveOfNode)
+STAT_CALL(lstat, stat, DriveOfPath)
+STAT_CALL(lstat64, stat64, DriveOfPath)
+#undef STAT_CALL
 
-int fstat(int fd, struct stat* st) {
-  if (MmcDrive* d = DriveOfFd(fd)) {
-    FillStat(d, st);
-    return 0;
+#define FSTAT_CALL(NAME, TYPE)                               \
+  int NAME(int fd, struct TYPE* st) {                        \
+    if (MmcDrive* d = DriveOfFd(fd)) return FillStat(d, st); \
+    REAL(NAME);                                              \
+    return real_##NAME(fd, st);                              \
   }
-  REAL(fstat);
-  return real_fstat(fd, st);
-}
+FSTAT_CALL(fstat, stat)
+FSTAT_CALL(fstat64, stat64)
+#undef FSTAT_CALL
 
-int fstat64(int fd, struct stat64* st) {
-  if (MmcDrive* d = DriveOfFd(fd)) {
-    FillStat64(d, st);
-    return 0;
+#define FSTATAT_CALL(NAME, TYPE)                                           \
+  int NAME(int dirfd, const char* path, struct TYPE* st, int flags) {      \
+    if (MmcDrive* d = DriveAt(dirfd, path, flags)) return FillStat(d, st); \
+    REAL(NAME);                                                            \
+    return real_##NAME(dirfd, Redirected(path), st, flags);                \
   }
-  REAL(fstat64);
-  return real_fstat64(fd, st);
-}
+FSTATAT_CALL(fstatat, stat)
+FSTATAT_CALL(fstatat64, stat64)
+#undef FSTATAT_CALL
 
-int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-  if (path && path[0] == '/') {
-    if (MmcDrive* d = DriveOfNode(path)) {
-      FillStat(d, st);
-      return 0;
-    }
+// The entry points of programs built against older C libraries (no longer declared).
+#define XSTAT_CALL(NAME, TYPE, LOOKUP)                      \
+  int NAME(int ver, const char* path, struct TYPE* st) {    \
+    if (MmcDrive* d = LOOKUP(path)) return FillStat(d, st); \
+    using F = int (*)(int, const char*, struct TYPE*);      \
+    static const F real = Real<F>(#NAME);                   \
+    return real(ver, Redirected(path), st);                 \
   }
-  if ((flags & AT_EMPTY_PATH) && path && !*path) {
-    if (MmcDrive* d = DriveOfFd(dirfd)) {
-      FillStat(d, st);
-      return 0;
-    }
-  }
-  REAL(fstatat);
-  const std::string moved = SysfsPath(path);
-  return real_fstatat(dirfd, moved.empty() ? path : moved.c_str(), st, flags);
-}
+XSTAT_CALL(__xstat, stat, DriveOfNode)
+XSTAT_CALL(__xstat64, stat64, DriveOfNode)
+XSTAT_CALL(__lxstat, stat, DriveOfPath)
+XSTAT_CALL(__lxstat64, stat64, DriveOfPath)
+#undef XSTAT_CALL
 
-int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
-  if (path && path[0] == '/') {
-    if (MmcDrive* d = DriveOfNode(path)) {
-      FillStat64(d, st);
-      return 0;
-    }
+#define FXSTAT_CALL(NAME, TYPE)                              \
+  int NAME(int ver, int fd, struct TYPE* st) {               \
+    if (MmcDrive* d = DriveOfFd(fd)) return FillStat(d, st); \
+    using F = int (*)(int, int, struct TYPE*);               \
+    static const F real = Real<F>(#NAME);                    \
+    return real(ver, fd, st);                                \
   }
-  if ((flags & AT_EMPTY_PATH) && path && !*path) {
-    if (MmcDrive* d = DriveOfFd(dirfd)) {
-      FillStat64(d, st);
-      return 0;
-    }
-  }
-  REAL(fstatat64);
-  const std::string moved = SysfsPath(path);
-  return real_fstatat64(dirfd, moved.empty() ? path : moved.c_str(), st, flags);
-}
-
-// The entry points of programs built against older C libraries.
-int __xstat(int ver, const char* path, struct stat* st) {
-  if (MmcDrive* d = DriveOfNode(path)) {
-    FillStat(d, st);
-    return 0;
-  }
-  using F = int (*)(int, const char*, struct stat*);
-  static const F real = Real<F>("__xstat");
-  const std::string moved = SysfsPath(path);
-  return real(ver, moved.empty() ? path : moved.c_str(), st);
-}
-
-int __xstat64(int ver, const char* path, struct stat64* st) {
-  if (MmcDrive* d = DriveOfNode(path)) {
-    FillStat64(d, st);
-    return 0;
-  }
-  using F = int (*)(int, const char*, struct stat64*);
-  static const F real = Real<F>("__xstat64");
-  const std::string moved = SysfsPath(path);
-  return real(ver, moved.empty() ? path : moved.c_str(), st);
-}
-
-int __lxstat(int ver, const char* path, struct stat* st) {
-  if (MmcDrive* d = DriveOfPath(path)) {
-    FillStat(d, st);
-    return 0;
-  }
-  using F = int (*)(int, const char*, struct stat*);
-  static const F real = Real<F>("__lxstat");
-  const std::string moved = SysfsPath(path);
-  return real(ver, moved.empty() ? path : moved.c_str(), st);
-}
-
-int __lxstat64(int ver, const char* path, struct stat64* st) {
-  if (MmcDrive* d = DriveOfPath(path)) {
-    FillStat64(d, st);
-    return 0;
-  }
-  using F = int (*)(int, const char*, struct stat64*);
-  static const F real = Real<F>("__lxstat64");
-  const std::string moved = SysfsPath(path);
-  return real(ver, moved.empty() ? path : moved.c_str(), st);
-}
-
-int __fxstat(int ver, int fd, struct stat* st) {
-  if (MmcDrive* d = DriveOfFd(fd)) {
-    FillStat(d, st);
-    return 0;
-  }
-  using F = int (*)(int, int, struct stat*);
-  static const F real = Real<F>("__fxstat");
-  return real(ver, fd, st);
-}
-
-int __fxstat64(int ver, int fd, struct stat64* st) {
-  if (MmcDrive* d = DriveOfFd(fd)) {
-    FillStat64(d, st);
-    return 0;
-  }
-  using F = int (*)(int, int, struct stat64*);
-  static const F real = Real<F>("__fxstat64");
-  return real(ver, fd, st);
-}
+FXSTAT_CALL(__fxstat, stat)
+FXSTAT_CALL(__fxstat64, stat64)
+#undef FXSTAT_CALL
 
 int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
-  MmcDrive* d = nullptr;
-  if (path && path[0] == '/') d = DriveOfNode(path);
-  if (!d && (flags & AT_EMPTY_PATH) && path && !*path) d = DriveOfFd(dirfd);
-  if (d) {
+  if (MmcDrive* d = DriveAt(dirfd, path, flags)) {
     std::memset(st, 0, sizeof *st);
     st->stx_mask = STATX_BASIC_STATS;
     st->stx_mode = S_IFBLK | 0660;
@@ -711,8 +625,7 @@ int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* s
   }
   using F = int (*)(int, const char*, int, unsigned, struct statx*);
   static const F real = Real<F>("statx");
-  const std::string moved = SysfsPath(path);
-  return real(dirfd, moved.empty() ? path : moved.c_str(), flags, mask, st);
+  return real(dirfd, Redirected(path), flags, mask, st);
 }
 
 }  // extern "C"
