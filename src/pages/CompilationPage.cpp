@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -34,6 +35,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/ImageResources.h"
 #include "pages/EtchedLine.h"
+#include "pages/TrackPreview.h"
 #include "platform/MessageBox.h"
 #include "ui_130.h"
 
@@ -133,6 +135,11 @@ void CompilationPage::OnInitDialog() {
   m_groupTree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_groupTree, &QWidget::customContextMenuRequested, this,
           &CompilationPage::OnGroupContextMenu);
+  m_trackTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_trackTree, &QWidget::customContextMenuRequested, this,
+          &CompilationPage::OnTrackContextMenu);
+  m_preview = new TrackPreview(this);
+  connect(m_preview, &TrackPreview::playingChanged, this, &CompilationPage::UpdateTrackIcons);
   connect(controls::FindControl<QPushButton>(this, 1014), &QPushButton::clicked, this,
           &CompilationPage::OnGrabCdAudio);
   connect(controls::FindControl<QPushButton>(this, 1016), &QPushButton::clicked, this,
@@ -152,6 +159,8 @@ void CompilationPage::RecalculateTotal() {
 void CompilationPage::InvalidateGauge() { update(m_gauge->geometry()); }
 
 void CompilationPage::RefreshTrees() {
+  // The compilation changed: the playing track may be gone with its group.
+  m_preview->Stop();
   const compilation::Compilation& c = m_host.GetCompilation();
   const std::uint32_t n = c.groupCount();
   // Both trees are rebuilt with painting off and switched on once at the end.
@@ -244,15 +253,65 @@ void CompilationPage::OnSelchangedGroupTree() {
                        QString::fromStdString(tracks[j].container));
     auto* item = new QTreeWidgetItem(disc, QStringList(text));
     // A track with holes from its rip is marked, and its tool tip says what happened.
-    if (tracks[j].Damaged()) {
-      item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
-      item->setToolTip(0, DamageTip(tracks[j]));
-    } else {
-      item->setIcon(0, m_trackImages[0]);
-    }
+    if (tracks[j].Damaged()) item->setToolTip(0, DamageTip(tracks[j]));
   }
   disc->setExpanded(true);
+  UpdateTrackIcons();
   m_trackTree->setUpdatesEnabled(true);
+}
+
+void CompilationPage::UpdateTrackIcons() {
+  const compilation::Compilation& c = m_host.GetCompilation();
+  QTreeWidgetItem* disc = m_trackTree->topLevelItem(0);
+  if (!disc || c.groupCount() == 0) return;
+  const auto tracks = c.tracks(GetSelectedGroupIndex());
+  for (int j = 0; j < disc->childCount() && j < static_cast<int>(tracks.size()); ++j) {
+    const compilation::TrackFile& t = tracks[static_cast<std::size_t>(j)];
+    QIcon icon = m_trackImages[0];
+    if (m_preview->IsPlaying(t))
+      icon = style()->standardIcon(QStyle::SP_MediaPlay);
+    else if (t.Damaged())
+      icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    disc->child(j)->setIcon(0, icon);
+  }
+}
+
+std::optional<std::uint32_t> CompilationPage::TrackAt(QTreeWidgetItem* item) const {
+  QTreeWidgetItem* disc = m_trackTree->topLevelItem(0);
+  if (!item || !disc || item->parent() != disc || m_host.GetCompilation().groupCount() == 0)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(disc->indexOfChild(item));
+}
+
+void CompilationPage::OnTrackContextMenu(const QPoint& at) {
+  const std::optional<std::uint32_t> track = TrackAt(m_trackTree->itemAt(at));
+  if (!track) return;
+  const auto tracks = m_host.GetCompilation().tracks(GetSelectedGroupIndex());
+  if (*track >= tracks.size()) return;
+  QMenu menu(this);
+  const bool playing = m_preview->IsPlaying(tracks[*track]);
+  QAction* play = menu.addAction(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
+  if (!playing && !TrackPreview::OutputAvailable()) {
+    play->setEnabled(false);
+    play->setText(QStringLiteral("Play (no audio output device)"));
+  }
+  if (menu.exec(m_trackTree->viewport()->mapToGlobal(at)) == play) PlayOrStopTrack(*track);
+}
+
+void CompilationPage::PlayOrStopTrack(std::uint32_t track) {
+  const auto tracks = m_host.GetCompilation().tracks(GetSelectedGroupIndex());
+  if (track >= tracks.size()) return;
+  if (m_preview->IsPlaying(tracks[track])) {
+    m_preview->Stop();
+    return;
+  }
+  std::string why;
+  if (!m_preview->Play(tracks[track], &why)) platform::ShowError(why, this);
+}
+
+void CompilationPage::hideEvent(QHideEvent* event) {
+  m_preview->Stop();
+  CPage::hideEvent(event);
 }
 
 void CompilationPage::OnGroupContextMenu(const QPoint& at) {

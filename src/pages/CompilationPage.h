@@ -5,8 +5,9 @@
 // along the bottom, and the two step buttons that open the grab and the burn page. The page
 // only displays the compilation; it never changes it: files added through its context menu or
 // dropped onto it go to the frame (PageHost::AddAudioFiles). Groups and tracks carry the names
-// their CD gives ("Disc 1 - ALBUM", "Track 01 - TITLE"); a track with damage from its rip is
-// marked.
+// their CD gives ("Disc 1 - ALBUM", "Track 01 - TITLE") and their file's format; a track with
+// damage from its rip is marked. A track's context menu plays its file through the audio output
+// and stops it again.
 
 #include <QIcon>
 #include <QWidget>
@@ -23,11 +24,14 @@ class QLabel;
 class QPainter;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QHideEvent;
 namespace Ui {
 class Dialog130;
 }
 
 namespace pages {
+
+class TrackPreview;
 
 inline constexpr std::uint32_t kDvd5CapacityMB = 4483;
 inline constexpr std::uint32_t kDvd9CapacityMB = 8152;
@@ -72,8 +76,15 @@ class CompilationPage : public CPage {
   // Copies the log to `path` through the safe output; empty, or why it failed.
   std::string SaveRipLogAs(std::uint32_t group, const std::string& path) const;
 
+  // Plays track `track` (from 0) of the group shown in the track tree, or stops it when it is
+  // the one playing; a file that cannot be played is said in a message box.
+  void PlayOrStopTrack(std::uint32_t track);
+  TrackPreview& preview() const { return *m_preview; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;  // OnPaint
+  // A page that goes (for the grab or the burn page) stops the preview.
+  void hideEvent(QHideEvent* event) override;
   // Drops of files and folders onto the group tree.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +96,12 @@ class CompilationPage : public CPage {
   void SelectCurrentGroupOnly();
   // "Add audio files...", "Show rip log" and "Save rip log..." on a group.
   void OnGroupContextMenu(const QPoint& at);
+  // "Play" or "Stop" on a track.
+  void OnTrackContextMenu(const QPoint& at);
+  // The track (from 0, in the shown group) whose item this is, or none.
+  std::optional<std::uint32_t> TrackAt(QTreeWidgetItem* item) const;
+  // The shown tracks' icons: the playing one, a damaged one, the note.
+  void UpdateTrackIcons();
   void OnGrabCdAudio();
   // The group whose item this is, or none.
   std::optional<std::uint32_t> GroupAt(QTreeWidgetItem* item) const;
@@ -102,6 +119,7 @@ class CompilationPage : public CPage {
   QComboBox* m_discSize = nullptr;
   QIcon m_groupImages[2];  // 24 x 24: silver CD, red DVD
   QIcon m_trackImages[2];  // 16 x 16: note, silver CD
+  TrackPreview* m_preview = nullptr;
 };
 
 }  // namespace pages

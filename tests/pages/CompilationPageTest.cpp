@@ -17,6 +17,7 @@
 #include "controls/ControlLookup.h"
 #include "dvda/WavFixture.h"
 #include "pages/CompilationPage.h"
+#include "pages/TrackPreview.h"
 
 namespace {
 
@@ -216,6 +217,30 @@ TEST_F(CompilationPage, EveryTrackShowsTheFormatItsFileGives) {
   page.groupTree()->setCurrentItem(page.groupTree()->topLevelItem(0)->child(1));
   EXPECT_EQ(Texts(page.trackTree()->topLevelItem(0)),
             QStringList({"Track 01  mono.wav  [16-bit 48 kHz mono, WAV]"}));
+}
+
+// A track's preview from the page: it plays, its item shows the play icon, and the same command
+// stops it; a new look at the compilation stops it too.
+TEST_F(CompilationPage, ATrackIsPlayedAndStoppedFromTheTrackTree) {
+  if (!pages::TrackPreview::OutputAvailable())
+    GTEST_SKIP() << "no audio output device on this machine";
+  const std::string path = frame.dir.filePath("song.wav").toStdString();
+  dvda::test::WriteWav(path, std::vector<uint8_t>(4 * 441000));
+  std::vector<compilation::TrackFile> user;
+  ASSERT_FALSE(compilation::ReadTrackInput(path, compilation::Audience::Desktop, &user));
+  ASSERT_TRUE(frame.compilation.AppendGroup(user));
+  Refresh();
+  QTreeWidgetItem* item = page.trackTree()->topLevelItem(0)->child(0);
+  const qint64 note = item->icon(0).cacheKey();
+  page.PlayOrStopTrack(0);
+  EXPECT_TRUE(page.preview().Playing());
+  EXPECT_NE(item->icon(0).cacheKey(), note) << "the playing track is marked";
+  page.PlayOrStopTrack(0);
+  EXPECT_FALSE(page.preview().Playing());
+  EXPECT_EQ(item->icon(0).cacheKey(), note);
+  page.PlayOrStopTrack(0);
+  Refresh();
+  EXPECT_FALSE(page.preview().Playing());
 }
 
 // Gauge geometry with the static at x 0, y 424, 35 high: L = 2, T = 425, B = 457, H = 16; the
