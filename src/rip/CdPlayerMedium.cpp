@@ -94,8 +94,8 @@ class KitDisc {
 // disc is out.
 class ImageMedium final : public platform::CdAudioMedium {
  public:
-  ImageMedium(const std::string& path, int trayCloseMs)
-      : path_(path), disc_(Descriptor(path)), trayCloseMs_(trayCloseMs) {}
+  ImageMedium(const std::string& path, int trayClose_ms)
+      : path_(path), disc_(Descriptor(path)), trayClose_ms_(trayClose_ms) {}
 
   // Whether the kit can read the image at all.
   bool Readable() {
@@ -124,7 +124,7 @@ class ImageMedium final : public platform::CdAudioMedium {
   }
   bool CloseTray() override {
     if (!kit::ImageTrayOpen(path_)) return true;  // nothing moves
-    std::this_thread::sleep_for(std::chrono::milliseconds(trayCloseMs_));
+    std::this_thread::sleep_for(std::chrono::milliseconds(trayClose_ms_));
     std::lock_guard lock(mutex_);
     kit::SetImageTrayOpen(path_, false);
     disc_.Reset();
@@ -142,7 +142,7 @@ class ImageMedium final : public platform::CdAudioMedium {
   std::mutex mutex_;
   std::string path_;
   KitDisc disc_;
-  int trayCloseMs_;
+  int trayClose_ms_;
 };
 
 // An optical drive: tray and disc state from the CD-ROM ioctls, the disc through the kit, read
@@ -269,12 +269,12 @@ bool EndsWithCue(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<platform::CdAudioMedium> OpenCdPlayerMedium(const std::string& name,
-                                                            int imageTrayCloseMs) {
+                                                            int imageTrayClose_ms) {
   struct stat st {};
   if (name.empty() || ::stat(name.c_str(), &st) != 0) return nullptr;
   if (S_ISBLK(st.st_mode)) return std::make_shared<DriveMedium>(name);
   if (!S_ISREG(st.st_mode) || !EndsWithCue(name)) return nullptr;
-  auto medium = std::make_shared<ImageMedium>(name, imageTrayCloseMs);
+  auto medium = std::make_shared<ImageMedium>(name, imageTrayClose_ms);
   if (!medium->Readable()) return nullptr;
   return medium;
 }

@@ -14,6 +14,6 @@ namespace rip {
 // A medium for a device node (an optical drive) or a CUE sheet (a CD image drive); null when
 // the name names neither, or the kit cannot open it.
 std::shared_ptr<platform::CdAudioMedium> OpenCdPlayerMedium(const std::string& name,
-                                                            int imageTrayCloseMs);
+                                                            int imageTrayClose_ms);
 
 }  // namespace rip

@@ -96,7 +96,7 @@ namespace {
 
 // Free bytes for an unprivileged writer; unknown (as much as asked) when the file system cannot
 // say.
-std::uint64_t FileSystemFreeBytes(const std::string& directory) {
+std::uint64_t FileSystemFree_bytes(const std::string& directory) {
   struct statvfs st {};
   if (::statvfs(directory.c_str(), &st) != 0) return UINT64_MAX;
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
@@ -106,18 +106,18 @@ std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + 9999
 
 }  // namespace
 
-std::uint64_t RipBytes(std::span<const TrackInfo> tracks) {
+std::uint64_t Rip_bytes(std::span<const TrackInfo> tracks) {
   std::uint64_t bytes = 0;
   for (const TrackInfo& track : tracks)
     bytes += base::wav::kCanonicalHeaderBytes + std::uint64_t{track.size};
   return bytes;
 }
 
-std::string RoomShortfall(const std::string& directory, std::uint64_t neededBytes,
-                          std::uint64_t freeBytes) {
-  if (freeBytes >= neededBytes) return {};
-  return "The rip needs " + Megabytes(neededBytes) + " MB in " + directory +
-         ", whose file system has " + std::to_string(freeBytes / 1000000) + " MB free.";
+std::string RoomShortfall(const std::string& directory, std::uint64_t needed_bytes,
+                          std::uint64_t free_bytes) {
+  if (free_bytes >= needed_bytes) return {};
+  return "The rip needs " + Megabytes(needed_bytes) + " MB in " + directory +
+         ", whose file system has " + std::to_string(free_bytes / 1000000) + " MB free.";
 }
 
 std::string WavName(const std::string& directory, std::uint64_t tick, std::uint32_t trackNumber) {
@@ -185,9 +185,9 @@ int GrabJob::Run() {
   }
 
   // The tracks' sizes are known: a rip that cannot fit is refused before it fills the disk.
-  const std::uint64_t needed = RipBytes(request_.tracks);
-  const std::uint64_t free = request_.freeBytes ? request_.freeBytes(request_.workingDirectory)
-                                                : FileSystemFreeBytes(request_.workingDirectory);
+  const std::uint64_t needed = Rip_bytes(request_.tracks);
+  const std::uint64_t free = request_.free_bytes ? request_.free_bytes(request_.workingDirectory)
+                                                 : FileSystemFree_bytes(request_.workingDirectory);
   if (const std::string shortfall = RoomShortfall(request_.workingDirectory, needed, free);
       !shortfall.empty()) {
     view->Ask(std::string(kRoomError) + "\n" + shortfall);

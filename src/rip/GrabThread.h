@@ -69,7 +69,7 @@ struct GrabRequest {
   kit::GrabOptions read{};                // how each track is read
   std::function<std::uint64_t()> tick{};  // millisecond tick of the WAV names (tests replace it)
   // Free bytes of the file system holding a directory (tests replace it).
-  std::function<std::uint64_t(const std::string&)> freeBytes{};
+  std::function<std::uint64_t(const std::string&)> free_bytes{};
 };
 
 // One rip: its request, the kit's drive object and where it stands, run on a worker thread. The
@@ -127,10 +127,10 @@ class GrabJob {
 void OnGrabProgress(std::uint32_t reason, void* context, void* total, void* done);
 
 // The bytes the WAV files of the tracks take (header and audio as the table of contents gives
-// it), and the text of kRoomError's second line when `freeBytes` is less.
-std::uint64_t RipBytes(std::span<const TrackInfo> tracks);
-std::string RoomShortfall(const std::string& directory, std::uint64_t neededBytes,
-                          std::uint64_t freeBytes);
+// it), and the text of kRoomError's second line when `free_bytes` is less.
+std::uint64_t Rip_bytes(std::span<const TrackInfo> tracks);
+std::string RoomShortfall(const std::string& directory, std::uint64_t needed_bytes,
+                          std::uint64_t free_bytes);
 
 // "Retrying damaged sectors at 00:14:02" for a re-read of sector 1052.
 std::string RetryNote(std::uint32_t sector);

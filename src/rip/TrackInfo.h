@@ -23,8 +23,8 @@ struct TrackInfo {
   uint8_t endMinute = 0, endSecond = 0, endFrame = 0;
   // The track's length in frames (its sector count: last + 1 - first), and the same as
   // minutes, seconds and hundredths.
-  uint32_t lengthFrames = 0;
-  uint32_t lengthMinutes = 0, lengthSeconds = 0, lengthHundredths = 0;
+  uint32_t length_frames = 0;
+  uint32_t length_minutes = 0, length_seconds = 0, length_hundredths = 0;
   // (end sector - start sector) x the track's block size, in bytes.
   uint32_t size = 0;
   // The system's error number when the rip of this track failed on its file (a full disk), so

@@ -27,11 +27,11 @@ TrackInfo MakeTrackInfo(uint32_t position, const kit::TocTrack& t) {
   info.endSecond = t.endSecond;
   info.endFrame = t.endFrame;
   // The length counts the track's sectors, its last one included.
-  info.lengthFrames = t.SectorCount();
-  const std::uint64_t length = base::FramesToHundredths(info.lengthFrames);
-  info.lengthMinutes = static_cast<uint32_t>(length / 6000);
-  info.lengthSeconds = static_cast<uint32_t>(length % 6000 / 100);
-  info.lengthHundredths = static_cast<uint32_t>(length % 100);
+  info.length_frames = t.SectorCount();
+  const std::uint64_t length = base::FramesToHundredths(info.length_frames);
+  info.length_minutes = static_cast<uint32_t>(length / 6000);
+  info.length_seconds = static_cast<uint32_t>(length % 6000 / 100);
+  info.length_hundredths = static_cast<uint32_t>(length % 100);
   info.size = (t.endSector - t.startSector) * t.blockSize;
   return info;
 }
@@ -52,7 +52,7 @@ TrackRowTexts RowTexts(const TrackInfo& t) {
   return {Format("%i", static_cast<int>(t.trackNumber)),
           base::HundredthsText(base::MsfToFrames(t.startMinute, t.startSecond, t.startFrame)),
           base::HundredthsText(base::MsfToFrames(t.endMinute, t.endSecond, t.endFrame)),
-          base::HundredthsText(t.lengthFrames), SizeText(t.size)};
+          base::HundredthsText(t.length_frames), SizeText(t.size)};
 }
 
 std::string SummaryText(const std::vector<const TrackInfo*>& selected) {
@@ -60,7 +60,7 @@ std::string SummaryText(const std::vector<const TrackInfo*>& selected) {
   std::uint64_t frames = 0;
   uint32_t size = 0;
   for (const TrackInfo* t : selected) {
-    frames += t->lengthFrames;
+    frames += t->length_frames;
     size += t->size;
   }
   // The total is converted once, from the summed frames, so that no rounding adds up.

@@ -367,7 +367,7 @@ TEST_F(GrabThreadTest, ARipThatDoesNotFitIsRefusedBeforeItStarts) {
     records[1].size = 2'000'000;
     std::string asked;
     rip::GrabRequest request = Request(records);
-    request.freeBytes = [&](const std::string& dir) {
+    request.free_bytes = [&](const std::string& dir) {
       asked = dir;
       return free;
     };

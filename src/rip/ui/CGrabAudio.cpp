@@ -36,7 +36,7 @@
 namespace rip {
 
 // Drives' read offsets lie within a few sectors; 10 sectors is far beyond any known one.
-constexpr int kMaxReadOffsetSamples = 10 * 588;
+constexpr int kMaxReadOffset_samples = 10 * 588;
 namespace {
 
 enum Control {
@@ -180,7 +180,7 @@ void CGrabAudio::SetUpReadOptions() {
   m_offsetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_readOffset = new QSpinBox(this);
   m_readOffset->setObjectName(QStringLiteral("readOffset"));
-  m_readOffset->setRange(-kMaxReadOffsetSamples, kMaxReadOffsetSamples);
+  m_readOffset->setRange(-kMaxReadOffset_samples, kMaxReadOffset_samples);
   m_readOffset->setGeometry(list.right() - 95, y, 95, 20);
   m_readOffset->setToolTip(
       QStringLiteral("The drive's read offset correction, remembered for this drive model."));
@@ -416,7 +416,7 @@ void CGrabAudio::OnPlay() {
   // Without an audio output device the CD "plays" by the clock alone; the user is told once.
   if (!m_soundHintGiven && m_player->IsPlaying() && !platform::MciSoundOutputAvailable()) {
     m_soundHintGiven = true;
-    m_soundHintTicks = kSoundHintTicks;
+    m_soundHint_ticks = kSoundHint_ticks;
     m_status->setText(kNoSoundHint);
   }
 }
@@ -466,7 +466,7 @@ void CGrabAudio::OnOpen() {
 
 void CGrabAudio::UpdatePosition() {
   auto stopped = [this] {
-    m_soundHintTicks = 0;
+    m_soundHint_ticks = 0;
     m_status->setText("stopped");
     m_positionBar->setValue(kPositionRange);
     m_positionSlider->setValue(kPositionRange);
@@ -484,8 +484,8 @@ void CGrabAudio::UpdatePosition() {
     return;
   }
   int32_t r = p - start;
-  if (m_soundHintTicks > 0) {
-    --m_soundHintTicks;  // the hint stays readable for a few ticks before the time replaces it
+  if (m_soundHint_ticks > 0) {
+    --m_soundHint_ticks;  // the hint stays readable for a few ticks before the time replaces it
   } else {
     m_status->setText(Format("Track %02i Time %02i:%02i (%02i:%02i)", m_currentIndex + 1, r / 6000,
                              (r % 6000) / 100, p / 6000, (p % 6000) / 100));

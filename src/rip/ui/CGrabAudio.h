@@ -123,10 +123,10 @@ class CGrabAudio : public pages::CPage {
   std::unique_ptr<CCdPlayer> m_player;
   int m_currentIndex = 0;
   int m_timer = 0;
-  // The no-sound hint: given at most once per page, shown for kSoundHintTicks timer ticks.
-  static constexpr int kSoundHintTicks = 6;
+  // The no-sound hint: given at most once per page, shown for kSoundHint_ticks timer ticks.
+  static constexpr int kSoundHint_ticks = 6;
   bool m_soundHintGiven = false;
-  int m_soundHintTicks = 0;
+  int m_soundHint_ticks = 0;
   std::unique_ptr<CdVolume> m_volume;
   std::vector<std::unique_ptr<controls::CIconButton>> m_buttons;
 
