@@ -4,6 +4,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "dvda/WavSource.h"
@@ -114,6 +115,17 @@ size_t AudioConverter::ReadSource(size_t frames, std::string* error) {
   return samples / channels_;
 }
 
+void AudioConverter::RoundTo24Bits(void* out, size_t frames) const {
+  // The resampler's 32-bit output, of which LPCM keeps the upper 24 bits: rounded to the
+  // nearest rather than cut.
+  if (output_ != SampleType::kInt32) return;
+  auto* samples = static_cast<int32_t*>(out);
+  for (size_t i = 0; i < frames * channels_; ++i) {
+    const int64_t rounded = (int64_t{samples[i]} + 0x80) & ~int64_t{0xFF};
+    samples[i] = static_cast<int32_t>(std::min<int64_t>(rounded, INT32_MAX & ~0xFF));
+  }
+}
+
 int64_t AudioConverter::Read(void* out, size_t frames, std::string* error) {
   if (resampler_ == nullptr) {
     if (sourceEnded_) return 0;
@@ -154,6 +166,7 @@ int64_t AudioConverter::Read(void* out, size_t frames, std::string* error) {
         return -1;
       }
       if (done == 0) flushed_ = true;
+      RoundTo24Bits(out, done);
       return static_cast<int64_t>(done);
     }
     size_t used = 0;
@@ -164,7 +177,10 @@ int64_t AudioConverter::Read(void* out, size_t frames, std::string* error) {
     }
     pendingOffset_ += used;
     pendingFrames_ -= used;
-    if (done > 0) return static_cast<int64_t>(done);
+    if (done > 0) {
+      RoundTo24Bits(out, done);
+      return static_cast<int64_t>(done);
+    }
   }
 }
 

@@ -4,9 +4,10 @@
 // interleaved PCM (2 or 3 bytes a sample, one or two channels, one format for all) read one
 // after the other in blocks and, where the zone's rate differs, resampled with libsoxr at its
 // very-high-quality setting as one stream, so that the joins between tracks stay as seamless as
-// on the source. It comes out interleaved, as 16-bit or 32-bit integers (24-bit audio in the
-// upper three bytes; 16-bit output rounds it) for LPCM, or as floats for the AC-3 encoder. A
-// rate the zone keeps passes through untouched, sample for sample.
+// on the source. It comes out interleaved, as 16-bit or 32-bit integers for LPCM (24-bit audio
+// in the upper three bytes, the lowest byte zero; 16-bit output rounds wider samples, and the
+// resampler's output is rounded to either width), or as floats for the AC-3 encoder. A rate the
+// zone keeps passes through untouched, sample for sample.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,7 @@ class AudioConverter {
 
  private:
   size_t ReadSource(size_t frames, std::string* error);  // into int32_ (interleaved)
+  void RoundTo24Bits(void* out, size_t frames) const;
 
   std::vector<dvda::WavSource*> sources_;
   size_t current_ = 0;  // the source being read

@@ -8,12 +8,18 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "base/FileIo.h"
+#include "base/UniqueFd.h"
 #include "dvda/WavSource.h"
 #include "dvdv/AudioConverter.h"
+#include "dvdv/LpcmPacks.h"
 
 namespace dvdv {
 namespace {
@@ -21,7 +27,8 @@ namespace {
 // DVD-Video limits for the program stream (ISO/IEC 13818-1 pack and system rates as DVD
 // players expect them): 10.08 Mbit/s mux rate, 2048-byte packs, a 224 KiB video buffer.
 constexpr int kMuxRate_bitsPerSecond = 10080000;
-constexpr int kPackBytes = 2048;
+constexpr int kPackBytes = static_cast<int>(kDvdPackBytes);
+constexpr int kIoBufferBytes = 16 * kPackBytes;
 constexpr int kVideoBuffer_bits = 224 * 1024 * 8;
 constexpr int kVideoMaxRate_bitsPerSecond = 9000000;
 // Fixed quantisers: the still's I-picture sharp enough for text (about 15 kB), the P-pictures
@@ -48,13 +55,98 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 
-// The output file and its muxer; the file is closed exactly once.
+// The program-stream file the muxer writes into, a pack at a time: each pack's LPCM headers are
+// given the stream's true channel count (see LpcmPacks.h) before it goes to the file.
+class PackFile {
+ public:
+  ~PackFile() {
+    if (io_ != nullptr) {
+      av_freep(&io_->buffer);
+      avio_context_free(&io_);
+    }
+  }
+
+  bool Open(const std::string& path, uint16_t lpcmChannels, std::string* error) {
+    fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd_) {
+      *error = "cannot create " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    path_ = path;
+    channels_ = lpcmChannels;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    io_ = buffer != nullptr ? avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr,
+                                                 &PackFile::Write, nullptr)
+                            : nullptr;
+    if (io_ == nullptr) {
+      av_free(buffer);
+      *error = "out of memory";
+      return false;
+    }
+    return true;
+  }
+
+  AVIOContext* Io() { return io_; }
+  uint64_t Bytes() const { return bytes_; }
+  // Why the last write failed, if it did.
+  const std::string& Error() const { return error_; }
+
+  // After the muxer's trailer: everything written, in whole packs, and the file closed.
+  bool Close(std::string* error) {
+    avio_flush(io_);
+    if (error_.empty() && fill_ != 0) error_ = "the DVD muxer ended inside a pack";
+    if (error_.empty() && !fd_.Close())
+      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    if (!error_.empty()) *error = error_;
+    return error_.empty();
+  }
+
+ private:
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+  static int Write(void* opaque, const uint8_t* bytes, int size) {
+#else
+  static int Write(void* opaque, uint8_t* bytes, int size) {
+#endif
+    auto* self = static_cast<PackFile*>(opaque);
+    for (int at = 0; at < size;) {
+      const size_t take =
+          std::min<size_t>(static_cast<size_t>(size - at), kDvdPackBytes - self->fill_);
+      std::memcpy(self->pack_ + self->fill_, bytes + at, take);
+      self->fill_ += take;
+      at += static_cast<int>(take);
+      if (self->fill_ < kDvdPackBytes) break;
+      self->fill_ = 0;
+      if (!SetLpcmChannels(self->pack_, self->channels_)) {
+        self->error_ =
+            "the DVD muxer wrote a malformed pack at byte " + std::to_string(self->bytes_);
+        return AVERROR(EINVAL);
+      }
+      if (!base::WriteAll(self->fd_.get(), self->pack_, kDvdPackBytes)) {
+        self->error_ = "cannot write " + self->path_ + ": " + std::strerror(errno);
+        return AVERROR(errno);
+      }
+      self->bytes_ += kDvdPackBytes;
+    }
+    return size;
+  }
+
+  base::UniqueFd fd_;
+  std::string path_;
+  AVIOContext* io_ = nullptr;
+  uint16_t channels_ = 2;
+  uint8_t pack_[kDvdPackBytes] = {};
+  size_t fill_ = 0;
+  uint64_t bytes_ = 0;
+  std::string error_;
+};
+
+// The muxer and the file it writes.
 struct Muxer {
   AVFormatContext* context = nullptr;
-  bool opened = false;
+  PackFile file;
   ~Muxer() {
     if (context == nullptr) return;
-    if (opened) avio_closep(&context->pb);
+    context->pb = nullptr;  // owned by `file`
     avformat_free_context(context);
   }
 };
@@ -156,6 +248,10 @@ class TitleWriter {
   bool WriteVideoUpTo(double seconds, std::string* error);
   bool SendAudio(bool flush, std::string* error);
   bool WriteEncodedAudio(std::string* error);
+  // A muxer failure: the file's own reason where writing it failed.
+  std::string MuxError(const std::string& what, int code) const {
+    return mux_.file.Error().empty() ? what + AvError(code) : mux_.file.Error();
+  }
   std::vector<uint64_t> gopStarts_;
   uint64_t endFrame_ = 0;
 
@@ -233,7 +329,7 @@ bool TitleWriter::WriteVideoUpTo(double seconds, std::string* error) {
     p->duration =
         av_rescale_q(static_cast<int64_t>(count), videoTimeBase_, videoStream_->time_base);
     if (int e = av_interleaved_write_frame(mux_.context, p.get()); e < 0) {
-      *error = "cannot write the video: " + AvError(e);
+      *error = MuxError("cannot write the video: ", e);
       return false;
     }
     nextVideo_ = end;
@@ -257,11 +353,19 @@ bool TitleWriter::OpenAudioEncoder(const dvda::WavSource& first, std::string* er
     audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
     audio_->bit_rate = kAc3BitRate;
     sampleType_ = SampleType::kFloat;
+  } else if (zone_.bitsPerSample == 24) {
+    audio_->sample_fmt = AV_SAMPLE_FMT_S32;  // 24 bits in the upper three bytes
+    sampleType_ = SampleType::kInt32;
   } else {
     audio_->sample_fmt = AV_SAMPLE_FMT_S16;
     sampleType_ = SampleType::kInt16;
   }
   audio_->flags |= AV_CODEC_FLAG_BITEXACT;
+  // 24-bit packets of 167 two-frame groups (2004 bytes), as near one pack's payload as the
+  // 16-bit ones libavcodec makes (2008 bytes): the muxer's model of a DVD player's 4 KiB audio
+  // buffer keeps the audio in time only with packets of about that size, and reports underflows
+  // with libavcodec's own 24-bit packets of half of it.
+  if (sampleType_ == SampleType::kInt32) audio_->frame_size = 2 * 167;
   if (int e = avcodec_open2(audio_.get(), codec, nullptr); e < 0) {
     *error = std::string("the ") + (ac3 ? "AC-3" : "LPCM") + " encoder cannot start: " + AvError(e);
     return false;
@@ -287,7 +391,7 @@ bool TitleWriter::WriteEncodedAudio(std::string* error) {
     av_packet_rescale_ts(packet_.get(), audio_->time_base, audioStream_->time_base);
     packet_->stream_index = audioStream_->index;
     if (int e = av_interleaved_write_frame(mux_.context, packet_.get()); e < 0) {
-      *error = "cannot write the audio: " + AvError(e);
+      *error = MuxError("cannot write the audio: ", e);
       return false;
     }
   }
@@ -298,7 +402,14 @@ bool TitleWriter::WriteEncodedAudio(std::string* error) {
 // `flush`, ends the stream.
 bool TitleWriter::SendAudio(bool flush, std::string* error) {
   if (framePos_ > 0) {
-    // Only the last frame is short; libavcodec pads it for an encoder of fixed frame size.
+    // Only the last frame is short; libavcodec pads it for an encoder of fixed frame size. The
+    // LPCM encoder keeps 24-bit audio in groups of two sample frames and drops a frame left
+    // alone, so an odd count is completed with one zero frame.
+    if (sampleType_ == SampleType::kInt32 && framePos_ % 2 != 0) {
+      const size_t frameBytes = size_t{zone_.channels} * sizeof(int32_t);
+      std::memset(audioFrame_->data[0] + framePos_ * frameBytes, 0, frameBytes);
+      ++framePos_;
+    }
     audioFrame_->nb_samples = static_cast<int>(framePos_);
     audioFrame_->pts = audioPts_;
     audioPts_ += audioFrame_->nb_samples;
@@ -368,11 +479,14 @@ bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture
   audioStream_ = avformat_new_stream(mux_.context, nullptr);
   avcodec_parameters_from_context(audioStream_->codecpar, audio_.get());
   audioStream_->time_base = audio_->time_base;
-  if (int e = avio_open(&mux_.context->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0) {
-    *error = "cannot create " + path + ": " + AvError(e);
-    return false;
+  if (sampleType_ == SampleType::kInt32) {
+    // Twice the channels, so that the muxer cuts the packets between two-frame groups; the
+    // packets' headers get the true count back as they are written (see LpcmPacks.h).
+    av_channel_layout_uninit(&audioStream_->codecpar->ch_layout);
+    av_channel_layout_default(&audioStream_->codecpar->ch_layout, 2 * zone_.channels);
   }
-  mux_.opened = true;
+  if (!mux_.file.Open(path, zone_.channels, error)) return false;
+  mux_.context->pb = mux_.file.Io();
   if (int e = avformat_write_header(mux_.context, nullptr); e < 0) {
     *error = "the DVD muxer cannot start: " + AvError(e);
     return false;
@@ -415,10 +529,11 @@ bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture
   // Pictures up to the title's last frame.
   if (!WriteVideoUpTo(1e12, error)) return false;
   if (int e = av_write_trailer(mux_.context); e < 0) {
-    *error = "cannot finish " + path + ": " + AvError(e);
+    *error = MuxError("cannot finish " + path + ": ", e);
     return false;
   }
-  title->bytes = static_cast<uint64_t>(avio_size(mux_.context->pb));
+  if (!mux_.file.Close(error)) return false;
+  title->bytes = mux_.file.Bytes();
   title->chapterFrames = chapterFrames_;
   title->frames = nextVideo_;
   return true;

@@ -43,11 +43,10 @@ ZoneAudioFormat ZoneFormatFor(ZoneAudio audio, uint32_t sourceRate, uint16_t sou
   }
   // 44.1 and 48 kHz become 48 kHz; 88.2 kHz and above 96 kHz.
   format.sampleRate = sourceRate <= 48000 ? 48000 : 96000;
-  // 16 bits whatever the source: libavformat's DVD muxer cuts 20- and 24-bit LPCM packets at a
-  // sample frame, not at the two-frame groups those widths are stored in, and players then
-  // decode every packet after the first from the wrong byte.
-  (void)sourceBits;
-  format.bitsPerSample = 16;
+  // The source's width: 16 bits stay 16, 20 and 24 bits go as 24 (a 20-bit sample is exact in
+  // 24). Mono stays 16-bit: players disagree on how 24-bit mono is grouped (VLC reads groups of
+  // four samples, libavcodec and the format's descriptions two), so one of them would play noise.
+  format.bitsPerSample = sourceBits > 16 && format.channels == 2 ? 24 : 16;
   return format;
 }
 

@@ -24,8 +24,8 @@ const char* ZoneAudioName(ZoneAudio audio);
 const char* VideoStandardName(VideoStandard standard);
 
 // The zone's audio: DVD-Video LPCM carries 48 or 96 kHz only, so the other rates are resampled
-// to the next of those; AC-3 is always 48 kHz at 448 kbit/s. Both are 16-bit (see
-// ZoneFormatFor).
+// to the next of those; AC-3 is always 48 kHz at 448 kbit/s and 16-bit, LPCM keeps a stereo
+// source's width (see ZoneFormatFor).
 struct ZoneAudioFormat {
   uint32_t sampleRate = 48000;
   uint16_t bitsPerSample = 16;
