@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return 2;
   }
-  const uint64_t isoBytes = fs::file_size(disc.iso);
+  const uint64_t iso_bytes = fs::file_size(disc.iso);
 
   const std::vector<std::string> inspect = {cli, "inspect", disc.iso};
   const std::vector<std::string> extract = {cli, "extract", disc.iso, "--output",
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   std::vector<double> inspectRatios, extractRatios, verifyRatios;
   double peak_MiB = 0;
   bool failed = false;
-  std::printf("disc image of %.1f MB, %d pairs\n", isoBytes / 1e6, pairs);
+  std::printf("disc image of %.1f MB, %d pairs\n", iso_bytes / 1e6, pairs);
   for (int i = 0; i < pairs && !failed; ++i) {
     bench::RunResult r, e, v, c;
     // Alternate the order, so that neither side always runs on a warmer machine.

@@ -35,13 +35,13 @@ constexpr const char* kDescription =
 
 constexpr double kRatioTarget = 1.05;
 constexpr int kTracks = 14;
-constexpr std::uint64_t kSectorBytes = 2352;
+constexpr std::uint64_t kSector_bytes = 2352;
 
 // dir/disc.bin and dir/disc.cue: `megabytes` of audio in kTracks tracks of whole sectors.
 bool MakeDisc(const fs::path& dir, std::uint64_t megabytes, std::string* cue) {
-  const std::uint64_t sectors = megabytes * 1000000 / kSectorBytes / kTracks;
+  const std::uint64_t sectors = megabytes * 1000000 / kSector_bytes / kTracks;
   const fs::path wav = dir / "tone.wav";
-  if (!bench::WriteToneWav(wav.string(), sectors * kSectorBytes * kTracks, 220.0)) return false;
+  if (!bench::WriteToneWav(wav.string(), sectors * kSector_bytes * kTracks, 220.0)) return false;
   // The WAV's audio is the BIN: its 44-byte header goes.
   {
     std::ifstream in(wav, std::ios::binary);

@@ -18,7 +18,7 @@
 namespace burn {
 namespace {
 
-constexpr std::uint64_t kSectorBytes = 2048;
+constexpr std::uint64_t kSector_bytes = 2048;
 constexpr std::uint64_t kBlockSectors = 16;        // a DVD's 32 KiB ECC block
 constexpr std::uint64_t kDvd5Sectors = 2'295'104;  // single-layer DVD±R capacity
 constexpr std::uint64_t kDvd9Sectors = 4'173'824;  // dual-layer DVD+R
@@ -103,8 +103,8 @@ std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const Med
                : needed > kDvd5Sectors ? "remove a group or use a DVD9 (dual-layer) disc"
                                        : "remove a group or insert a blank disc";
   }
-  return CheckFailure{kErrorTooBig, advice::AdviceForTooBig(needed * kSectorBytes,
-                                                            room * kSectorBytes, where, whatToDo)};
+  return CheckFailure{kErrorTooBig, advice::AdviceForTooBig(needed * kSector_bytes,
+                                                            room * kSector_bytes, where, whatToDo)};
 }
 
 std::optional<CheckFailure> CheckZonesFit(std::uint64_t audioSectors, std::uint64_t zoneSectors,
@@ -117,10 +117,10 @@ std::optional<CheckFailure> CheckZonesFit(std::uint64_t audioSectors, std::uint6
   failed->text = kErrorZonesTooBig;
   failed->advice =
       "The compilation needs " +
-      advice::ReadableSize(WholeBlocks(audioSectors + zoneSectors) * kSectorBytes) + " with " +
-      "about " + advice::ReadableSize(zoneSectors * kSectorBytes) +
+      advice::ReadableSize(WholeBlocks(audioSectors + zoneSectors) * kSector_bytes) + " with " +
+      "about " + advice::ReadableSize(zoneSectors * kSector_bytes) +
       " of it for the DVD-Video zone, but " + where + " has room for " +
-      advice::ReadableSize(room * kSectorBytes) + ": " +
+      advice::ReadableSize(room * kSector_bytes) + ": " +
       (zoneIsLpcm ? "choose Dolby Digital (AC-3, smaller) for the DVD-Video zone, " : "") +
       "remove a group, or burn without the DVD-Video zone.";
   return failed;

@@ -343,8 +343,8 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
   MediumSpace medium;
   medium.discType = discType_;
   medium.willBeErased = holdsData;
-  medium.freeSectors = track.freeSectors;
-  medium.capacitySectors = disc.capacitySectors;
+  medium.freeSectors = track.free_sectors;
+  medium.capacitySectors = disc.capacity_sectors;
   medium.imageFile = IsImageDrive(p_.drive);
   const bool zoneIsLpcm = p_.videoZone.audio == dvdv::ZoneAudio::kLpcm;
   if (const auto failed = zone_ ? CheckZonesFit(imageSectors_, SectorsOf(zoneEstimate_.leastBytes),

@@ -103,7 +103,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   const int fd = output->Descriptor();
   ProgressBar bar;
   std::vector<std::uint8_t> buffer(4 << 20);
-  const std::uint64_t size = tree.image()->SizeBytes();
+  const std::uint64_t size = tree.image()->Size_bytes();
   std::uint64_t offset = 0;
   while (offset < size && error.empty()) {
     if (Interruption::Requested()) {

@@ -53,7 +53,7 @@ struct RipArguments {
   bool testAndCopy = false;
   int readOffset = 0;
   std::optional<int> sectorReads;
-  std::optional<int> trackRetrySeconds;
+  std::optional<int> trackRetry_seconds;
 };
 
 // The exit status of a rip that completed with silenced sectors or differing copies.
@@ -217,7 +217,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
           {.name = "--track-retry-seconds",
            .value = "S",
            .help = "at most this much re-reading per track (default 60)",
-           .take = StoreNumber(&a.trackRetrySeconds, 0, 86400, "a number of seconds")},
+           .take = StoreNumber(&a.trackRetry_seconds, 0, 86400, "a number of seconds")},
       }};
   if (const auto exit = ParseCommandOptions(table, args)) return *exit;
   std::string error;
@@ -268,11 +268,11 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   facts.drive = drive->drive;
   facts.toc = toc;
   facts.ids = rip::ComputeDiscIds(toc);
-  facts.read.readOffsetSamples = a.readOffset;
+  facts.read.readOffset_samples = a.readOffset;
   facts.read.testAndCopy = a.testAndCopy;
   if (a.sectorReads) facts.read.sectorReads = static_cast<std::uint32_t>(*a.sectorReads);
-  if (a.trackRetrySeconds)
-    facts.read.trackRetrySeconds = static_cast<std::uint32_t>(*a.trackRetrySeconds);
+  if (a.trackRetry_seconds)
+    facts.read.trackRetry_seconds = static_cast<std::uint32_t>(*a.trackRetry_seconds);
   // For the benchmark that measures what the checksums cost; no user needs it.
   if (const char* off = std::getenv("MERIVOX_BENCH_NO_CHECKSUMS"); off && *off == '1')
     facts.read.checksums = false;

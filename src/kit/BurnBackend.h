@@ -21,12 +21,12 @@ enum class DiscStatus : std::uint8_t { Empty, Blank, Appendable, Full, Unknown }
 
 struct DiscInformation {
   DiscStatus status = DiscStatus::Unknown;
-  bool erasable = false;          // the medium can be blanked
-  std::uint32_t sessions = 0;     // sessions recorded
-  std::uint32_t usedSectors = 0;  // sectors the recorded sessions occupy
+  bool erasable = false;           // the medium can be blanked
+  std::uint32_t sessions = 0;      // sessions recorded
+  std::uint32_t used_sectors = 0;  // sectors the recorded sessions occupy
   // Sectors the whole medium holds once blank (the drive's format capacity for rewritable
   // media, the free space of a blank write-once one); 0 when the drive cannot tell.
-  std::uint32_t capacitySectors = 0;
+  std::uint32_t capacity_sectors = 0;
 };
 
 // What READ TRACK INFORMATION tells of one track (255: the incomplete track to come).
@@ -35,7 +35,7 @@ struct TrackInformation {
   std::uint32_t startSector = 0;
   bool nextWritableAddressValid = false;
   std::uint32_t nextWritableAddress = 0;  // 0 on a blank disc
-  std::uint32_t freeSectors =
+  std::uint32_t free_sectors =
       0;  // what can still be written; an image drive: its file system's room
 };
 
@@ -43,7 +43,7 @@ struct TrackInformation {
 class TrackSource {
  public:
   virtual ~TrackSource() = default;
-  virtual std::uint64_t SizeBytes() const = 0;
+  virtual std::uint64_t Size_bytes() const = 0;
   // Bytes from offset on into out; 0 at the end, -1 (with error set) on failure.
   virtual std::int64_t Read(std::uint64_t offset, std::span<std::uint8_t> out,
                             std::string* error) = 0;
@@ -53,8 +53,8 @@ struct WriteParameters {
   bool testWrite = false;  // simulate: the laser stays off
   bool closeDisc = true;   // no further session
   bool underrunProtection = true;
-  bool performOpc = false;                  // calibrate the laser before writing
-  std::uint32_t reportIntervalSeconds = 1;  // write progress at most this often
+  bool performOpc = false;                   // calibrate the laser before writing
+  std::uint32_t reportInterval_seconds = 1;  // write progress at most this often
 };
 
 // How a long operation reports and learns of a cancel.

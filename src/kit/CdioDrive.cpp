@@ -75,11 +75,11 @@ std::string LastCdioMessage() {
 
 // Sectors between the last audio track of a first session and the data track of the next:
 // the lead-out (6750), the next lead-in (4500) and its pregap (150).
-constexpr lsn_t kSessionGapSectors = 11400;
-constexpr lsn_t kLeadInSectors = 150;  // absolute time of sector 0 is 00:02:00
+constexpr lsn_t kSessionGap_sectors = 11400;
+constexpr lsn_t kLeadIn_sectors = 150;  // absolute time of sector 0 is 00:02:00
 
 void ToMsf(lsn_t lsn, std::uint8_t* minute, std::uint8_t* second, std::uint8_t* frame) {
-  const long absolute = static_cast<long>(lsn) + kLeadInSectors;
+  const long absolute = static_cast<long>(lsn) + kLeadIn_sectors;
   *minute = static_cast<std::uint8_t>(absolute / (75 * 60));
   *second = static_cast<std::uint8_t>((absolute / 75) % 60);
   *frame = static_cast<std::uint8_t>(absolute % 75);
@@ -121,8 +121,8 @@ Status ReadTocFrom(CdIo_t* cdio, TocInformation* toc) {
     // front of the data session.
     if (hasNext && audio && lastSession > 0 && next == lastSession &&
         cdio_get_track_format(cdio, static_cast<track_t>(number + 1)) != TRACK_FORMAT_AUDIO &&
-        next - kSessionGapSectors - 1 >= start)
-      end = next - kSessionGapSectors - 1;
+        next - kSessionGap_sectors - 1 >= start)
+      end = next - kSessionGap_sectors - 1;
     // A broken image (a data file shorter than its sheet) can put the lead-out before a
     // track's start; the track then keeps one sector, which reads as unreadable.
     if (end < start) end = start;
@@ -211,7 +211,7 @@ class DamagedReads {
       const std::uint32_t reads = own ? (failed < budget ? budget - failed : 0) : (failed ? 0 : 1);
       for (std::uint32_t attempt = 0; attempt < reads && !Cancelled(); ++attempt) {
         const bool retry = failed > 0;
-        if (retry && retrySpent_ >= std::chrono::milliseconds(options_.retryMilliseconds)) break;
+        if (retry && retrySpent_ >= std::chrono::milliseconds(options_.retry_ms)) break;
         const auto started = Clock::now();
         if (retry) Retrying(sector, started);
         const bool ok =

@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 
 // Real sheets, CD-TEXT and remarks included, are a few kilobytes; libcdio reads lines of up to
 // 4095 characters and splits longer ones, which would let a keyword hide inside a line.
-constexpr std::size_t kMaxSheetBytes = 1 << 20;
-constexpr std::size_t kMaxLineBytes = 4000;
+constexpr std::size_t kMaxSheet_bytes = 1 << 20;
+constexpr std::size_t kMaxLine_bytes = 4000;
 constexpr long kMaxTrackNumber = 99;
-constexpr long kSectorBytes = 2352;
+constexpr long kSector_bytes = 2352;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 struct FileCloser {
@@ -153,8 +153,8 @@ std::string CueSheetFault(const std::string& cuePath) {
     int c;
     while ((c = std::getc(f.get())) != EOF && c != '\n') {
       if (c == '\0') return "line " + std::to_string(lineNumber + 1) + " holds a NUL byte";
-      if (++total > kMaxSheetBytes) return "larger than a CUE sheet can be";
-      if (line.size() == kMaxLineBytes)
+      if (++total > kMaxSheet_bytes) return "larger than a CUE sheet can be";
+      if (line.size() == kMaxLine_bytes)
         return "line " + std::to_string(lineNumber + 1) + " is too long for a CUE sheet";
       // libcdio takes a carriage return for a space between words, as on a Windows line end.
       line.push_back(c == '\r' ? ' ' : static_cast<char>(c));
@@ -205,7 +205,7 @@ std::string CueSheetFault(const std::string& cuePath) {
   // A track that starts past the data file's last sector has no sectors to read.
   std::error_code error;
   const auto bytes = fs::file_size(CueDataFilePath(cuePath), error);
-  const auto sectors = error ? 0 : static_cast<std::uintmax_t>(bytes / kSectorBytes);
+  const auto sectors = error ? 0 : static_cast<std::uintmax_t>(bytes / kSector_bytes);
   for (const Index& index : indexes)
     if (static_cast<std::uintmax_t>(index.sector) >= sectors)
       return "line " + std::to_string(index.line) + ": INDEX " + index.text +

@@ -27,7 +27,7 @@ struct AudioReadOptions {
   std::uint32_t sectorReads = 10;
   // Time one reader may spend re-reading unreadable sectors; once it is spent, every further
   // unreadable sector is read once only.
-  std::uint32_t retryMilliseconds = 60000;
+  std::uint32_t retry_ms = 60000;
   bool silenceUnreadable = true;
   bool singleSectorReads = false;
   // Set from another thread: every read under way ends at once (Read then fails with

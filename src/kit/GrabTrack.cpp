@@ -29,9 +29,9 @@ namespace {
 
 // Sectors read between two looks at the cancel mark and two progress reports: one second of
 // audio.
-constexpr std::uint32_t kChunkSectors = 75;
-constexpr std::int64_t kSectorFrames = 588;
-constexpr std::size_t kFrameBytes = 4;
+constexpr std::uint32_t kChunk_sectors = 75;
+constexpr std::int64_t kSector_frames = 588;
+constexpr std::size_t kFrame_bytes = 4;
 
 Status FileError(const std::string& what, const char* path) {
   const int err = errno;
@@ -44,9 +44,9 @@ Status FileError(const std::string& what, const char* path) {
 // the figures cost the rip next to no time on a machine with a second core.
 class ChecksumThread {
  public:
-  ChecksumThread(std::uint64_t frames, bool first, bool last, std::size_t bufferBytes)
+  ChecksumThread(std::uint64_t frames, bool first, bool last, std::size_t buffer_bytes)
       : sums_(frames, first, last) {
-    for (int i = 0; i < kSpareBuffers; ++i) spare_.emplace_back(bufferBytes);
+    for (int i = 0; i < kSpareBuffers; ++i) spare_.emplace_back(buffer_bytes);
     thread_ = std::thread([this] { Work(); });
   }
   ~ChecksumThread() { Stop(); }
@@ -148,12 +148,12 @@ class TrackRead {
 
   // `pass`/`passes` place this read's progress within the grab's.
   Status Run(int fd, const char* fileName, int pass, int passes, GrabReport* report) {
-    const std::int64_t frames = std::int64_t{track_.SectorCount()} * kSectorFrames;
+    const std::int64_t frames = std::int64_t{track_.SectorCount()} * kSector_frames;
     // The drive's frame that holds the track's first frame, and the frames it can deliver.
     const std::int64_t from =
-        std::int64_t{track_.startSector} * kSectorFrames + options_.readOffsetSamples;
-    const std::int64_t deliverFrom = std::int64_t{extent_.first} * kSectorFrames;
-    const std::int64_t deliverTo = (std::int64_t{extent_.last} + 1) * kSectorFrames;
+        std::int64_t{track_.startSector} * kSector_frames + options_.readOffset_samples;
+    const std::int64_t deliverFrom = std::int64_t{extent_.first} * kSector_frames;
+    const std::int64_t deliverTo = (std::int64_t{extent_.last} + 1) * kSector_frames;
     const std::int64_t before = std::clamp<std::int64_t>(deliverFrom - from, 0, frames);
     const std::int64_t after =
         std::clamp<std::int64_t>(from + frames - deliverTo, 0, frames - before);
@@ -161,21 +161,21 @@ class TrackRead {
     report->missingSamplesBefore = static_cast<std::uint32_t>(before);
     report->missingSamplesAfter = static_cast<std::uint32_t>(after);
 
-    const std::size_t chunkBytes = static_cast<std::size_t>(kChunkSectors) * base::kCdSectorBytes;
+    const std::size_t chunk_bytes = static_cast<std::size_t>(kChunk_sectors) * base::kCdSectorBytes;
     std::optional<ChecksumThread> sums;
     if (options_.checksums)
-      sums.emplace(static_cast<std::uint64_t>(frames), first_, last_, chunkBytes);
+      sums.emplace(static_cast<std::uint64_t>(frames), first_, last_, chunk_bytes);
     ReadDamage damage;
     std::unique_ptr<AudioReader> reader;
     std::int64_t skip = 0;  // frames of the reader's first sector before the track's
     if (middle > 0) {
       const std::int64_t at = from + before;
-      const auto sector = static_cast<std::uint32_t>(at / kSectorFrames);
-      skip = at % kSectorFrames;
-      const auto lastSector = static_cast<std::uint32_t>((at + middle - 1) / kSectorFrames);
+      const auto sector = static_cast<std::uint32_t>(at / kSector_frames);
+      skip = at % kSector_frames;
+      const auto lastSector = static_cast<std::uint32_t>((at + middle - 1) / kSector_frames);
       AudioReadOptions read;
       read.sectorReads = options_.sectorReads;
-      read.retryMilliseconds = options_.trackRetrySeconds * 1000;
+      read.retry_ms = options_.trackRetry_seconds * 1000;
       read.silenceUnreadable = options_.replaceUnreadableWithSilence;
       read.singleSectorReads = options_.singleSectorReads;
       read.cancel = device_.CancelMark();
@@ -192,36 +192,36 @@ class TrackRead {
     }
 
     using Clock = std::chrono::steady_clock;
-    const auto interval = std::chrono::seconds(options_.reportIntervalSeconds);
+    const auto interval = std::chrono::seconds(options_.reportInterval_seconds);
     auto lastReport = Clock::now();
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunkSectors) * base::kCdSectorBytes);
-    std::vector<std::uint8_t> out(chunkBytes);
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunk_sectors) * base::kCdSectorBytes);
+    std::vector<std::uint8_t> out(chunk_bytes);
     std::int64_t zerosBefore = before, zerosAfter = after;
     std::int64_t pending = 0, pendingAt = 0;  // frames read ahead in `in`, and where they start
     std::int64_t done = 0;
     while (done < frames) {
       const std::int64_t want =
-          std::min<std::int64_t>(kChunkSectors * kSectorFrames, frames - done);
+          std::min<std::int64_t>(kChunk_sectors * kSector_frames, frames - done);
       std::int64_t filled = 0;
       const std::int64_t zeros = std::min(want, zerosBefore);
-      std::memset(out.data(), 0, static_cast<std::size_t>(zeros) * kFrameBytes);
+      std::memset(out.data(), 0, static_cast<std::size_t>(zeros) * kFrame_bytes);
       zerosBefore -= zeros;
       filled += zeros;
       while (filled < want && middle > 0) {
         if (pending == 0) {
           const std::int64_t need =
-              skip + std::min<std::int64_t>(middle, kChunkSectors * kSectorFrames - skip);
+              skip + std::min<std::int64_t>(middle, kChunk_sectors * kSector_frames - skip);
           const auto sectors =
-              static_cast<std::uint32_t>((need + kSectorFrames - 1) / kSectorFrames);
+              static_cast<std::uint32_t>((need + kSector_frames - 1) / kSector_frames);
           Status s = reader->Read(in.data(), sectors);
           if (!s) return s;
           pendingAt = skip;
-          pending = std::min<std::int64_t>(std::int64_t{sectors} * kSectorFrames - skip, middle);
+          pending = std::min<std::int64_t>(std::int64_t{sectors} * kSector_frames - skip, middle);
           skip = 0;
         }
         const std::int64_t n = std::min(pending, want - filled);
-        std::memcpy(out.data() + filled * kFrameBytes, in.data() + pendingAt * kFrameBytes,
-                    static_cast<std::size_t>(n) * kFrameBytes);
+        std::memcpy(out.data() + filled * kFrame_bytes, in.data() + pendingAt * kFrame_bytes,
+                    static_cast<std::size_t>(n) * kFrame_bytes);
         pending -= n;
         pendingAt += n;
         middle -= n;
@@ -229,11 +229,11 @@ class TrackRead {
       }
       const std::int64_t tail = want - filled;
       if (tail > 0) {
-        std::memset(out.data() + filled * kFrameBytes, 0,
-                    static_cast<std::size_t>(tail) * kFrameBytes);
+        std::memset(out.data() + filled * kFrame_bytes, 0,
+                    static_cast<std::size_t>(tail) * kFrame_bytes);
         zerosAfter -= tail;
       }
-      const std::size_t bytes = static_cast<std::size_t>(want) * kFrameBytes;
+      const std::size_t bytes = static_cast<std::size_t>(want) * kFrame_bytes;
       if (fd >= 0 && !base::WriteAll(fd, out.data(), bytes))
         return FileError("cannot write", fileName);
       if (sums) out = sums->Swap(std::move(out), bytes);
@@ -242,7 +242,7 @@ class TrackRead {
       const auto now = Clock::now();
       if (now - lastReport >= interval) {
         lastReport = now;
-        ReportProgress(pass, passes, done / kSectorFrames);
+        ReportProgress(pass, passes, done / kSector_frames);
       }
     }
     if (sums) {
@@ -252,12 +252,12 @@ class TrackRead {
       report->accurateRipV2 = figures.AccurateRipV2();
       report->peak = figures.Peak();
     }
-    report->silencedSectors = std::move(damage.silenced);
-    report->rereadSectors = std::move(damage.reread);
-    std::sort(report->rereadSectors.begin(), report->rereadSectors.end());
-    report->rereadSectors.erase(
-        std::unique(report->rereadSectors.begin(), report->rereadSectors.end()),
-        report->rereadSectors.end());
+    report->silenced_sectors = std::move(damage.silenced);
+    report->reread_sectors = std::move(damage.reread);
+    std::sort(report->reread_sectors.begin(), report->reread_sectors.end());
+    report->reread_sectors.erase(
+        std::unique(report->reread_sectors.begin(), report->reread_sectors.end()),
+        report->reread_sectors.end());
     return Status::Ok();
   }
 
@@ -297,8 +297,8 @@ Status Grab(Device& device, std::uint8_t trackNumber, const char* fileName,
   auto output = base::OutputFile::Open(fileName, &error);
   if (!output) return Status::Fail(kErrorFile, error, static_cast<std::uint32_t>(errno));
 
-  const std::uint32_t dataBytes = sectors * track.blockSize;
-  const auto header = base::MakeWavHeader(dataBytes);
+  const std::uint32_t data_bytes = sectors * track.blockSize;
+  const auto header = base::MakeWavHeader(data_bytes);
   if (!base::WriteAll(output->Descriptor(), header.data(), header.size()))
     return FileError("cannot write", fileName);
 
@@ -361,13 +361,13 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
     kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
     const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
-    bool singleSectorReads, std::uint32_t reportIntervalSeconds) {
+    bool singleSectorReads, std::uint32_t reportInterval_seconds) {
   kit::GrabOptions options;
   // Reads are retried in whole rounds of five, as paranoia counts them.
   options.sectorReads = (std::max<std::uint32_t>(1, readRetries) + 4) / 5 * 5;
   options.replaceUnreadableWithSilence = replaceUnreadableWithSilence;
   options.singleSectorReads = singleSectorReads;
-  options.reportIntervalSeconds = reportIntervalSeconds;
+  options.reportInterval_seconds = reportInterval_seconds;
   return kit::GrabCall(device, exceptionText, exceptionTextLength, systemError, cdbFailure,
                        trackNumber, fileName, options, nullptr);
 }

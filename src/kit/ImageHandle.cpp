@@ -25,10 +25,10 @@ Status ImageHandle::AddFile(const std::string& name, const std::string& path,
   return Status::Ok();
 }
 
-Status ImageHandle::AddStream(const std::string& name, std::uint64_t sizeBytes,
+Status ImageHandle::AddStream(const std::string& name, std::uint64_t size_bytes,
                               FileContentReader read, ImageDirectory directory) {
   auto node = std::make_unique<UdfTreeItem>();
-  if (StarBurn_UdfTree_CreateStreamFileNode(node.get(), nextIdentifier_, name.c_str(), sizeBytes,
+  if (StarBurn_UdfTree_CreateStreamFileNode(node.get(), nextIdentifier_, name.c_str(), size_bytes,
                                             std::move(read), Directory(directory)) != 0)
     return Status::Fail(kErrorInvalidArgument, "cannot add " + name + " to the image");
   ++nextIdentifier_;
@@ -37,7 +37,7 @@ Status ImageHandle::AddStream(const std::string& name, std::uint64_t sizeBytes,
 }
 
 Status ImageHandle::Add(const ImageFile& file) {
-  return file.read ? AddStream(file.name, file.sizeBytes, file.read, file.directory)
+  return file.read ? AddStream(file.name, file.size_bytes, file.read, file.directory)
                    : AddFile(file.name, file.path, file.directory);
 }
 

@@ -31,7 +31,7 @@ enum class ImageDirectory { kVideoTs, kAudioTs };
 struct ImageFile {
   ImageDirectory directory = ImageDirectory::kAudioTs;
   std::string name;
-  std::uint64_t sizeBytes = 0;
+  std::uint64_t size_bytes = 0;
   std::string path;
   FileContentReader read;
 };
@@ -48,9 +48,9 @@ class ImageHandle {
   // cannot be opened.
   Status AddFile(const std::string& name, const std::string& path,
                  ImageDirectory directory = ImageDirectory::kAudioTs);
-  // A file node under AUDIO_TS (or `directory`) whose `sizeBytes` bytes `read` produces while
+  // A file node under AUDIO_TS (or `directory`) whose `size_bytes` bytes `read` produces while
   // the image is read (see StarBurn_UdfTree_CreateStreamFileNode).
-  Status AddStream(const std::string& name, std::uint64_t sizeBytes, FileContentReader read,
+  Status AddStream(const std::string& name, std::uint64_t size_bytes, FileContentReader read,
                    ImageDirectory directory = ImageDirectory::kAudioTs);
   // AddStream when the file has a reader, else AddFile.
   Status Add(const ImageFile& file);

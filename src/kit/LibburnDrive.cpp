@@ -122,16 +122,16 @@ std::string LastMessage(const std::string& fallback, CdbFailure* sense = nullptr
 // stay in the processor's cache between the read that fills it and the copies out of it: with
 // blocks of several MiB every byte went through main memory once more, which made writing an
 // image file about a fifth slower than copying the same bytes.
-constexpr size_t kSourceBlockBytes = 64 << 10;
+constexpr size_t kSourceBlock_bytes = 64 << 10;
 
 // An image file is written in pieces of this size.
-constexpr size_t kImageWriteBytes = 256 << 10;
+constexpr size_t kImageWrite_bytes = 256 << 10;
 
 struct SourceData {
   TrackSource* source = nullptr;
   std::uint64_t offset = 0;  // of the next byte the source delivers
   off_t fixedSize = 0;
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kSourceBlockBytes);
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kSourceBlock_bytes);
   size_t blockPos = 0;
   size_t blockFill = 0;
   std::mutex mutex;
@@ -168,7 +168,7 @@ int SourceRead(libburn::burn_source* s, unsigned char* buffer, int size) {
 
 off_t SourceGetSize(libburn::burn_source* s) {
   auto* data = static_cast<SourceData*>(s->data);
-  return data->fixedSize > 0 ? data->fixedSize : static_cast<off_t>(data->source->SizeBytes());
+  return data->fixedSize > 0 ? data->fixedSize : static_cast<off_t>(data->source->Size_bytes());
 }
 
 int SourceSetSize(libburn::burn_source* s, off_t size) {
@@ -250,7 +250,7 @@ class LibburnDrive final : public BurnBackend {
     if (IsStdio()) {
       info->status = DiscStatus::Blank;  // an image file is always written from its start
       info->erasable = true;
-      info->capacitySectors = ImageRoomSectors();
+      info->capacity_sectors = ImageRoom_sectors();
       return Status::Ok();
     }
     switch (WaitDiscStatus()) {
@@ -275,20 +275,20 @@ class LibburnDrive final : public BurnBackend {
       int sessions = 0;
       libburn::burn_disc_get_sessions(disc.get(), &sessions);
       info->sessions = static_cast<std::uint32_t>(sessions);
-      info->usedSectors =
+      info->used_sectors =
           static_cast<std::uint32_t>(std::max(0, libburn::burn_disc_get_sectors(disc.get())));
     }
     // A rewritable medium's format capacity is what it holds once erased; a blank write-once
     // one holds what is free on it.
     int formatStatus = 0, formats = 0;
-    off_t formatBytes = 0;
+    off_t format_bytes = 0;
     unsigned blockSize = 0;
-    if (libburn::burn_disc_get_formats(drive(), &formatStatus, &formatBytes, &blockSize, &formats) >
-            0 &&
-        formatBytes > 0)
-      info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(formatBytes));
-    if (info->capacitySectors == 0 && info->status == DiscStatus::Blank)
-      info->capacitySectors = SectorsOf(static_cast<std::uint64_t>(
+    if (libburn::burn_disc_get_formats(drive(), &formatStatus, &format_bytes, &blockSize,
+                                       &formats) > 0 &&
+        format_bytes > 0)
+      info->capacity_sectors = SectorsOf(static_cast<std::uint64_t>(format_bytes));
+    if (info->capacity_sectors == 0 && info->status == DiscStatus::Blank)
+      info->capacity_sectors = SectorsOf(static_cast<std::uint64_t>(
           std::max<off_t>(0, libburn::burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
@@ -302,7 +302,7 @@ class LibburnDrive final : public BurnBackend {
     if (IsStdio()) {
       info->nextWritableAddressValid = true;
       info->nextWritableAddress = 0;
-      info->freeSectors = ImageRoomSectors();
+      info->free_sectors = ImageRoom_sectors();
       return Status::Ok();
     }
     DiscInformation disc;
@@ -317,9 +317,9 @@ class LibburnDrive final : public BurnBackend {
     info->nextWritableAddress = valid == 1 ? static_cast<std::uint32_t>(std::max(0, nwa)) : 0;
     if (disc.status == DiscStatus::Full) {
       // A closed disc has no track to come; what it holds is where one would begin.
-      info->nextWritableAddress = std::max<std::uint32_t>(disc.usedSectors, 1);
+      info->nextWritableAddress = std::max<std::uint32_t>(disc.used_sectors, 1);
     }
-    info->freeSectors = SectorsOf(static_cast<std::uint64_t>(
+    info->free_sectors = SectorsOf(static_cast<std::uint64_t>(
         std::max<off_t>(0, libburn::burn_disc_available_space(drive(), nullptr))));
     return Status::Ok();
   }
@@ -405,7 +405,7 @@ class LibburnDrive final : public BurnBackend {
 
     bool cancelled = false;
     if (s) {
-      const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
+      const std::int64_t total = static_cast<std::int64_t>(source.Size_bytes() / 2048);
       control.report(kReasonBurnCacheFilling, total, 0);
       libburn::burn_disc_write(opts, disc);
       writeDone_ = true;
@@ -492,7 +492,7 @@ class LibburnDrive final : public BurnBackend {
   Status WriteImageFile(TrackSource& source, const WriteParameters& parameters,
                         const BurnControl& control) {
     opcPending_ = false;
-    const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
+    const std::int64_t total = static_cast<std::int64_t>(source.Size_bytes() / 2048);
     control.report(kReasonBurnCacheFilling, total, 0);
     // The image goes into the output's temporary file (from its start), which becomes the image
     // when the session is closed. An empty file is not truncated: ext4 would then flush all
@@ -505,7 +505,7 @@ class LibburnDrive final : public BurnBackend {
     writeDone_ = true;
     control.report(kReasonBurnWriteStarted, total, 0);
     Status s = Status::Ok();
-    std::vector<std::uint8_t> block(kImageWriteBytes);
+    std::vector<std::uint8_t> block(kImageWrite_bytes);
     std::uint64_t offset = 0;
     for (;;) {
       if (control.cancelled && control.cancelled()) {
@@ -526,7 +526,7 @@ class LibburnDrive final : public BurnBackend {
       offset += static_cast<std::uint64_t>(n);
       control.report(kReasonBurnWriteProgress, total, static_cast<std::int64_t>(offset / 2048));
     }
-    if (s && offset != source.SizeBytes())
+    if (s && offset != source.Size_bytes())
       s = Status::Fail(kErrorFile, "the image ended before its size");
     wroteWell_ = s.ok();
     // A write that failed or was cancelled leaves an image drive blank again: a half-written
@@ -551,7 +551,7 @@ class LibburnDrive final : public BurnBackend {
 
   // What an image may take: the free space of its file system (the new image is written beside
   // the old file, which stays until the new one is complete).
-  std::uint32_t ImageRoomSectors() const {
+  std::uint32_t ImageRoom_sectors() const {
     const std::string::size_type slash = drive_.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "."
                             : slash == 0               ? "/"

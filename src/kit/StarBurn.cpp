@@ -118,7 +118,7 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_Create(kit::Device** device, char* exce
                                                 kit::CdbFailure* cdbFailure, kit::Callback callback,
                                                 void* context, std::uint8_t port, std::uint8_t bus,
                                                 std::uint8_t target, std::uint8_t lun,
-                                                std::uint32_t /*cacheSizeMegabytes*/) {
+                                                std::uint32_t /*cacheSize_megabytes*/) {
   auto fail = [&](Status s) {
     return FillOutputs(s, exceptionText, exceptionTextLength, systemError, cdbFailure);
   };

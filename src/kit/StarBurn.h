@@ -134,14 +134,14 @@ struct GrabOptions {
   std::uint32_t sectorReads = 10;
   // Time the grab may spend re-reading unreadable sectors of the track (per copy read); once it
   // is spent, each further unreadable sector is read once.
-  std::uint32_t trackRetrySeconds = 60;
+  std::uint32_t trackRetry_seconds = 60;
   bool replaceUnreadableWithSilence = true;
   bool singleSectorReads = false;
-  std::uint32_t reportIntervalSeconds = 1;
+  std::uint32_t reportInterval_seconds = 1;
   // The drive's read offset correction in samples: the WAV holds the disc's samples of the track
   // where the drive delivers them that many samples late (negative: early). Samples the drive
   // cannot deliver (before the first or after the last audio sector) are zero.
-  std::int32_t readOffsetSamples = 0;
+  std::int32_t readOffset_samples = 0;
   // Reads the track twice and compares the copies' CRCs; on a mismatch a third time.
   bool testAndCopy = false;
   // The checksums of GrabReport (off only to measure what they cost).
@@ -153,8 +153,8 @@ struct GrabReport {
   std::uint32_t sectors = 0;  // the track's length
   // Sectors (logical block addresses as read from the drive) that could not be read and are
   // silence in the file, ascending; and those that needed more than one read.
-  std::vector<std::uint32_t> silencedSectors;
-  std::vector<std::uint32_t> rereadSectors;
+  std::vector<std::uint32_t> silenced_sectors;
+  std::vector<std::uint32_t> reread_sectors;
   // Samples at the start and at the end that the drive cannot deliver with the read offset.
   std::uint32_t missingSamplesBefore = 0;
   std::uint32_t missingSamplesAfter = 0;
@@ -211,7 +211,7 @@ void StarBurn_SetFastReadTOC(bool on);
 // ---- Drive objects ---------------------------------------------------------------------------
 
 // Creates the drive object for the drive at the address. callback and context (both may be
-// null) receive the progress reports of the object's operations. cacheSizeMegabytes is the
+// null) receive the progress reports of the object's operations. cacheSize_megabytes is the
 // read-ahead the object may keep (1 is plenty). The object is destroyed with
 // StarBurn_CdvdBurnerGrabber_Destroy.
 std::uint32_t StarBurn_CdvdBurnerGrabber_Create(kit::Device** device, char* exceptionText,
@@ -220,7 +220,7 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_Create(kit::Device** device, char* exce
                                                 kit::CdbFailure* cdbFailure, kit::Callback callback,
                                                 void* context, std::uint8_t port, std::uint8_t bus,
                                                 std::uint8_t target, std::uint8_t lun,
-                                                std::uint32_t cacheSizeMegabytes);
+                                                std::uint32_t cacheSize_megabytes);
 
 // Releases the drive object and sets *device to null; nothing happens for a null object.
 void StarBurn_CdvdBurnerGrabber_Destroy(kit::Device** device);
@@ -261,14 +261,14 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_GetTOCInformation(kit::Device* device, 
 // becomes zero bytes (so a successful grab always has the track's full length), otherwise the
 // grab fails. singleSectorReads reads one sector per request (for drives that stumble over
 // longer reads). While reading, the object's callback receives kReasonGrabProgress with the
-// track's total and done sectors at most once per reportIntervalSeconds (0: after every chunk).
+// track's total and done sectors at most once per reportInterval_seconds (0: after every chunk).
 // The grab clears the cancel mark when it starts and looks at it after every chunk. On failure
 // or cancel the file is removed: no file is left at fileName.
 std::uint32_t StarBurn_CdvdBurnerGrabber_GrabTrack(
     kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, std::uint8_t trackNumber,
     const char* fileName, std::uint32_t readRetries, bool replaceUnreadableWithSilence,
-    bool singleSectorReads, std::uint32_t reportIntervalSeconds);
+    bool singleSectorReads, std::uint32_t reportInterval_seconds);
 
 // Reads the medium's CD-Text into *text: empty names (and success) when it has none.
 std::uint32_t StarBurn_CdvdBurnerGrabber_GetCdText(kit::Device* device, char* exceptionText,

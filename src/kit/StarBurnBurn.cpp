@@ -33,31 +33,31 @@ Status BurnSide(Device* device, BurnBackend** backend) {
   return Status::Ok();
 }
 
-constexpr std::uint64_t kSectorBytes = 2048;
-constexpr std::uint64_t kDvdBlockSectors = 16;  // one 32 KiB ECC block
+constexpr std::uint64_t kSector_bytes = 2048;
+constexpr std::uint64_t kDvdBlock_sectors = 16;  // one 32 KiB ECC block
 
 // The image followed by the zero sectors that complete its last 32 KiB block. The writer may
 // read it on a thread of its own, so it only notes when the padding begins and ends; the
 // operation reports that on its own thread.
 class PaddedImageSource final : public TrackSource {
  public:
-  PaddedImageSource(const udf::UdfImage& image, std::uint64_t paddingSectors)
-      : image_(image), paddingSectors_(paddingSectors) {}
+  PaddedImageSource(const udf::UdfImage& image, std::uint64_t padding_sectors)
+      : image_(image), padding_sectors_(padding_sectors) {}
 
-  std::uint64_t SizeBytes() const override {
-    return image_.SizeBytes() + paddingSectors_ * kSectorBytes;
+  std::uint64_t Size_bytes() const override {
+    return image_.Size_bytes() + padding_sectors_ * kSector_bytes;
   }
   bool PaddingStarted() const { return paddingStarted_.load(); }
   bool PaddingDone() const { return paddingDone_.load(); }
 
   std::int64_t Read(std::uint64_t offset, std::span<std::uint8_t> out,
                     std::string* error) override {
-    const std::uint64_t imageBytes = image_.SizeBytes();
-    const std::uint64_t size = SizeBytes();
+    const std::uint64_t image_bytes = image_.Size_bytes();
+    const std::uint64_t size = Size_bytes();
     if (offset >= size) return 0;
     std::uint64_t n = std::min<std::uint64_t>(out.size(), size - offset);
-    if (offset < imageBytes) {
-      n = std::min(n, imageBytes - offset);
+    if (offset < image_bytes) {
+      n = std::min(n, image_bytes - offset);
       return image_.Read(offset, out.first(n), error);
     }
     paddingStarted_.store(true);
@@ -68,7 +68,7 @@ class PaddedImageSource final : public TrackSource {
 
  private:
   const udf::UdfImage& image_;
-  std::uint64_t paddingSectors_;
+  std::uint64_t padding_sectors_;
   std::atomic<bool> paddingStarted_{false};
   std::atomic<bool> paddingDone_{false};
 };
@@ -255,8 +255,8 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_SendOPC(kit::Device* device, char* exce
 std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
     kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, kit::UdfImage* image,
-    std::uint32_t /*dataMode*/, bool testWrite, bool nextSession, std::uint32_t writeReportSeconds,
-    std::uint32_t bufferReportSeconds) {
+    std::uint32_t /*dataMode*/, bool testWrite, bool nextSession, std::uint32_t writeReport_seconds,
+    std::uint32_t bufferReport_seconds) {
   return OnBurnSide(
       device, exceptionText, exceptionTextLength, systemError, cdbFailure, [&](BurnBackend& b) {
         if (image == nullptr) return Status::Fail(kit::kErrorInvalidArgument, "no image");
@@ -265,13 +265,13 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
         Status s = b.GetProfile(&profile);
         if (!s) return s;
 
-        const std::uint64_t imageSectors = image->SectorCount();
+        const std::uint64_t image_sectors = image->SectorCount();
         const std::uint64_t padding =
             kit::ProfileIsSequentialDvd(profile)
-                ? (kit::kDvdBlockSectors - imageSectors % kit::kDvdBlockSectors) %
-                      kit::kDvdBlockSectors
+                ? (kit::kDvdBlock_sectors - image_sectors % kit::kDvdBlock_sectors) %
+                      kit::kDvdBlock_sectors
                 : 0;
-        std::int64_t total = static_cast<std::int64_t>(imageSectors + padding);
+        std::int64_t total = static_cast<std::int64_t>(image_sectors + padding);
         std::int64_t written = 0;
         auto report = [&](std::uint32_t reason) { device->Report(reason, &total, &written); };
 
@@ -279,7 +279,7 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
         bool paddingStartSent = false;
         bool paddingDoneSent = false;
         auto reportPadding = [&] {
-          std::int64_t at = static_cast<std::int64_t>(imageSectors);
+          std::int64_t at = static_cast<std::int64_t>(image_sectors);
           if (source.PaddingStarted() && !paddingStartSent) {
             paddingStartSent = true;
             device->Report(kit::kReasonBurnPaddingStarted, &total, &at);
@@ -304,14 +304,14 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
             return;
           }
           const Clock::time_point now = Clock::now();
-          if (!anyProgress || writeReportSeconds == 0 ||
-              now - lastProgress >= std::chrono::seconds(writeReportSeconds)) {
+          if (!anyProgress || writeReport_seconds == 0 ||
+              now - lastProgress >= std::chrono::seconds(writeReport_seconds)) {
             anyProgress = true;
             lastProgress = now;
             report(kit::kReasonBurnWriteProgress);
           }
-          if (bufferReportSeconds > 0 &&
-              now - lastBuffer >= std::chrono::seconds(bufferReportSeconds)) {
+          if (bufferReport_seconds > 0 &&
+              now - lastBuffer >= std::chrono::seconds(bufferReport_seconds)) {
             lastBuffer = now;
             report(kit::kBufferStatusReport);
           }
@@ -322,7 +322,7 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
         kit::WriteParameters parameters;
         parameters.testWrite = testWrite;
         parameters.closeDisc = !nextSession;
-        parameters.reportIntervalSeconds = writeReportSeconds;
+        parameters.reportInterval_seconds = writeReport_seconds;
         return b.WriteTrack(source, parameters, control);
       });
 }

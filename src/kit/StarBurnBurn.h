@@ -108,16 +108,16 @@ std::uint32_t StarBurn_CdvdBurnerGrabber_SendOPC(kit::Device* device, char* exce
 // nextSession false closes the disc after the track. The object's callback receives, in order:
 // kReasonBurnImageSizeKnown (5), kReasonBurnPaddingAnnounced (26, when the medium needs the
 // track padded to whole 32 KiB blocks), kReasonBurnCacheFilling (6), kReasonBurnWriteStarted
-// (7), kReasonBurnWriteProgress (12) at most once per writeReportSeconds, kBufferStatusReport
-// (13) every bufferReportSeconds (0: never), kReasonBurnPaddingStarted (27) and
+// (7), kReasonBurnWriteProgress (12) at most once per writeReport_seconds, kBufferStatusReport
+// (13) every bufferReport_seconds (0: never), kReasonBurnPaddingStarted (27) and
 // kReasonBurnPaddingDone (28) around the padding, kReasonBurnTrackClosing (8) and
 // kReasonBurnTrackClosed (9); every report carries pointers to the std::int64_t total and
 // written sectors of the track.
 std::uint32_t StarBurn_CdvdBurnerGrabber_TrackAtOnceFromFile(
     kit::Device* device, char* exceptionText, std::uint32_t exceptionTextLength,
     std::uint32_t* systemError, kit::CdbFailure* cdbFailure, kit::UdfImage* image,
-    std::uint32_t dataMode, bool testWrite, bool nextSession, std::uint32_t writeReportSeconds,
-    std::uint32_t bufferReportSeconds);
+    std::uint32_t dataMode, bool testWrite, bool nextSession, std::uint32_t writeReport_seconds,
+    std::uint32_t bufferReport_seconds);
 
 // Closes the session written last (and with it the disc, when no further session was asked for).
 std::uint32_t StarBurn_CdvdBurnerGrabber_CloseSession(kit::Device* device, char* exceptionText,

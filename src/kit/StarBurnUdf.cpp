@@ -45,7 +45,7 @@ void ResetNode(kit::UdfTreeItem* node) {
   node->children.clear();
   node->path.clear();
   node->read = nullptr;
-  node->sizeBytes = 0;
+  node->size_bytes = 0;
 }
 
 void Unlink(kit::UdfTreeItem* node) {
@@ -98,13 +98,13 @@ int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier,
   node->parent = parent;
   node->path = fullPath;
   node->fd.reset(fd);
-  node->sizeBytes = static_cast<uint64_t>(st.st_size);
+  node->size_bytes = static_cast<uint64_t>(st.st_size);
   parent->children.push_back(node);
   return 0;
 }
 
 int StarBurn_UdfTree_CreateStreamFileNode(kit::UdfTreeItem* node, uint32_t identifier,
-                                          const char* name, uint64_t sizeBytes,
+                                          const char* name, uint64_t size_bytes,
                                           kit::FileContentReader read, kit::UdfTreeItem* parent) {
   std::string upper;
   if (!Attachable(node, parent) || !NormaliseName(name, true, &upper) || !read) return 1;
@@ -114,14 +114,14 @@ int StarBurn_UdfTree_CreateStreamFileNode(kit::UdfTreeItem* node, uint32_t ident
   node->formatted = true;
   node->parent = parent;
   node->read = std::move(read);
-  node->sizeBytes = sizeBytes;
+  node->size_bytes = size_bytes;
   parent->children.push_back(node);
   return 0;
 }
 
 int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs,
                             kit::UdfTreeItem* audioTs, kit::UdfImage** image, char* exceptionText,
-                            uint32_t exceptionTextBytes, const char* volumeLabel,
+                            uint32_t exceptionText_bytes, const char* volumeLabel,
                             std::time_t recordingTime) {
   std::string error;
   if (image != nullptr) *image = nullptr;
@@ -135,8 +135,8 @@ int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs,
     *image = kit::udf::UdfImage::Build(*root, *videoTs, *audioTs, options, &error).release();
   }
   if (image != nullptr && *image != nullptr) return 0;
-  if (exceptionText != nullptr && exceptionTextBytes > 0) {
-    const size_t n = std::min<size_t>(error.size(), exceptionTextBytes - 1);
+  if (exceptionText != nullptr && exceptionText_bytes > 0) {
+    const size_t n = std::min<size_t>(error.size(), exceptionText_bytes - 1);
     std::memcpy(exceptionText, error.data(), n);
     exceptionText[n] = '\0';
   }

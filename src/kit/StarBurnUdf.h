@@ -33,11 +33,11 @@ int StarBurn_UdfTree_CreateDirectoryNode(kit::UdfTreeItem* node, uint32_t identi
 int StarBurn_UdfTree_CreateFileNode(kit::UdfTreeItem* node, uint32_t identifier, const char* name,
                                     const char* fullPath, kit::UdfTreeItem* parent);
 
-// Formats `node` as the file `name` (as for CreateFileNode) of `sizeBytes` bytes that `read`
+// Formats `node` as the file `name` (as for CreateFileNode) of `size_bytes` bytes that `read`
 // produces while the image is read: a file that is never stored. The image reads it front to
 // back, once, in the order of the file data.
 int StarBurn_UdfTree_CreateStreamFileNode(kit::UdfTreeItem* node, uint32_t identifier,
-                                          const char* name, uint64_t sizeBytes,
+                                          const char* name, uint64_t size_bytes,
                                           kit::FileContentReader read, kit::UdfTreeItem* parent);
 
 // Builds the image of the tree (see UdfImage.h for its layout): the file data lie one after the
@@ -46,7 +46,7 @@ int StarBurn_UdfTree_CreateStreamFileNode(kit::UdfTreeItem* node, uint32_t ident
 // `recordingTime` (0: now), so that two builds of the same tree can be byte for byte equal.
 int StarBurn_UdfImage_Build(kit::UdfTreeItem* root, kit::UdfTreeItem* videoTs,
                             kit::UdfTreeItem* audioTs, kit::UdfImage** image, char* exceptionText,
-                            uint32_t exceptionTextBytes, const char* volumeLabel,
+                            uint32_t exceptionText_bytes, const char* volumeLabel,
                             std::time_t recordingTime = 0);
 
 // Releases the first `count` nodes of the array that are formatted file nodes: closes their files

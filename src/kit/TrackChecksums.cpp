@@ -11,7 +11,7 @@
 namespace kit {
 namespace {
 
-constexpr std::uint64_t kSkipFrames = 5 * 588;
+constexpr std::uint64_t kSkip_frames = 5 * 588;
 
 }  // namespace
 
@@ -20,8 +20,8 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t si
 }
 
 TrackChecksums::TrackChecksums(std::uint64_t frames, bool first, bool last)
-    : countFrom_(first ? kSkipFrames : 1),
-      countTo_(last ? (frames > kSkipFrames ? frames - kSkipFrames : 0) : frames) {}
+    : countFrom_(first ? kSkip_frames : 1),
+      countTo_(last ? (frames > kSkip_frames ? frames - kSkip_frames : 0) : frames) {}
 
 void TrackChecksums::Add(const std::uint8_t* bytes, std::size_t size) {
   crc_ = static_cast<std::uint32_t>(::crc32_z(crc_, bytes, size));

@@ -148,7 +148,7 @@ class SectorFeed final : public MciPcmFeed {
   }
 
  private:
-  static constexpr int32_t kChunkSectors = 8;
+  static constexpr int32_t kChunk_sectors = 8;
   static constexpr size_t kReadAheadBytes =
       size_t{kCdFramesPerSecond} * 2 * base::kCdSectorBytes;  // 2 s
 
@@ -169,7 +169,7 @@ class SectorFeed final : public MciPcmFeed {
   // The next chunk of the range, read and scaled; false at the end of the range.
   static bool NextChunk(Range& r, std::vector<uint8_t>* chunk) {
     if (r.next >= r.end) return false;
-    uint32_t count = static_cast<uint32_t>(std::min<int32_t>(kChunkSectors, r.end - r.next));
+    uint32_t count = static_cast<uint32_t>(std::min<int32_t>(kChunk_sectors, r.end - r.next));
     chunk->assign(size_t{count} * base::kCdSectorBytes, 0);
     if (!r.medium->ReadAudio(r.next, count, chunk->data()))
       std::fill(chunk->begin(), chunk->end(), uint8_t{0});

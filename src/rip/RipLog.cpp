@@ -118,11 +118,11 @@ std::string RipLogText(const RipFacts& f, std::span<const TrackInfo> tracks) {
   const std::string model =
       Trimmed(Trimmed(f.vendor) + " " + Trimmed(f.product) + " " + Trimmed(f.revision));
   line("Drive", f.drive + (model.empty() ? "" : " (" + model + ")"));
-  line("Read offset correction", (f.read.readOffsetSamples > 0 ? "+" : "") +
-                                     std::to_string(f.read.readOffsetSamples) + " samples");
+  line("Read offset correction", (f.read.readOffset_samples > 0 ? "+" : "") +
+                                     std::to_string(f.read.readOffset_samples) + " samples");
   line("Reading", "cdparanoia full mode without skipping; an unreadable sector is read " +
                       std::to_string(f.read.sectorReads) + " times, at most " +
-                      std::to_string(f.read.trackRetrySeconds) + " s of re-reads per track");
+                      std::to_string(f.read.trackRetry_seconds) + " s of re-reads per track");
   line("Test and copy", f.read.testAndCopy ? "yes" : "no");
   log += "\nDisc\n";
   line("  Tracks", std::to_string(f.toc.trackCount));
@@ -158,7 +158,7 @@ std::string RipLogText(const RipFacts& f, std::span<const TrackInfo> tracks) {
     line("  AccurateRip v1", Hex(t.grab.accurateRipV1));
     line("  AccurateRip v2", Hex(t.grab.accurateRipV2));
     line("  Peak", Percent(t.grab.peak));
-    line("  Sectors read more than once", std::to_string(t.grab.rereadSectors.size()));
+    line("  Sectors read more than once", std::to_string(t.grab.reread_sectors.size()));
     const auto& silenced = t.grab.silencedSectors;
     line("  Silenced sectors",
          silenced.empty() ? std::string("none")

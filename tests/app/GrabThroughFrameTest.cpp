@@ -159,7 +159,7 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
       std::ifstream in(group[t].path, std::ios::binary);
       std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in),
                                std::istreambuf_iterator<char>()};
-      ASSERT_EQ(wav.size(), 44u + disc[t].sectors * cue_image::kSectorBytes) << t;
+      ASSERT_EQ(wav.size(), 44u + disc[t].sectors * cue_image::kSector_bytes) << t;
       std::vector<uint8_t> expected;
       for (uint32_t s = 0; s < disc[t].sectors; ++s) {
         auto bytes = cue_image::SectorBytes(first + s);
@@ -226,7 +226,7 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
                                  std::istreambuf_iterator<char>()};
   uint32_t discSectors = 0;
   for (const auto& track : disc) discSectors += track.sectors;
-  ASSERT_EQ(bin.size(), size_t{discSectors} * cue_image::kSectorBytes);
+  ASSERT_EQ(bin.size(), size_t{discSectors} * cue_image::kSector_bytes);
   ASSERT_GE(payload.bytes.size(), bin.size());
   ASSERT_EQ(ifo->size(), dvda::ats::kFileBytes);
   const uint8_t* sectorTable =
@@ -234,7 +234,7 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
   ASSERT_EQ((*ifo)[dvda::ats::kTrackCountA], disc.size());
   size_t at = 0;
   for (size_t t = 0; t < disc.size(); ++t) {
-    const size_t bytes = size_t{disc[t].sectors} * cue_image::kSectorBytes;
+    const size_t bytes = size_t{disc[t].sectors} * cue_image::kSector_bytes;
     size_t wrong = 0, firstWrong = 0;
     for (size_t i = at; i < at + bytes; i += 2) {
       const bool same = payload.bytes[i] == bin[i + 1] && payload.bytes[i + 1] == bin[i];

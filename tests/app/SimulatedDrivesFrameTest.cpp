@@ -158,11 +158,11 @@ TEST(FrameOnSimulatedDrives, GrabFromACdAndBurnOntoABlankDvdR) {
   for (size_t t = 0; t < kDisc.size(); ++t) {
     std::ifstream in(group[t].path, std::ios::binary);
     std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(wav.size(), 44u + kDisc[t].sectors * cue_image::kSectorBytes) << t;
+    ASSERT_EQ(wav.size(), 44u + kDisc[t].sectors * cue_image::kSector_bytes) << t;
     for (uint32_t s = 0; s < kDisc[t].sectors; ++s) {
       const auto bytes = cue_image::SectorBytes(first + s);
       ASSERT_TRUE(
-          std::equal(bytes.begin(), bytes.end(), wav.begin() + 44 + s * cue_image::kSectorBytes))
+          std::equal(bytes.begin(), bytes.end(), wav.begin() + 44 + s * cue_image::kSector_bytes))
           << t << " " << s;
     }
     first += kDisc[t].sectors;

@@ -121,7 +121,7 @@ std::vector<uint8_t> AuthoredImage(const BurnFixture& f, std::time_t recorded) {
   EXPECT_EQ(job.CreateDVDAudio(dir), 0) << job.FailureText();
   kit::ImageHandle image;
   EXPECT_TRUE(burn::BuildFileSetImage(job.WrittenFiles(), recorded, &image).ok());
-  std::vector<uint8_t> bytes(image.image()->SizeBytes());
+  std::vector<uint8_t> bytes(image.image()->Size_bytes());
   std::string error;
   EXPECT_EQ(image.image()->Read(0, bytes, &error), static_cast<int64_t>(bytes.size())) << error;
   return bytes;

@@ -23,7 +23,7 @@ using kit::Status;
 constexpr std::time_t kRecorded = 1767225600;  // 2026-01-01, both images alike
 
 std::vector<uint8_t> ReadImage(const ImageHandle& image, size_t chunk, std::string* error) {
-  std::vector<uint8_t> bytes(image.image()->SizeBytes());
+  std::vector<uint8_t> bytes(image.image()->Size_bytes());
   for (uint64_t at = 0; at < bytes.size();) {
     const size_t n = std::min<uint64_t>(chunk, bytes.size() - at);
     const int64_t got = image.image()->Read(at, std::span<uint8_t>(bytes.data() + at, n), error);
@@ -74,7 +74,7 @@ TEST(FileSetImage, StreamedImageEqualsTheImageOfTheAuthoredFiles) {
   dvda::FileSetStream stream(*planned, plan);
   ImageHandle streamed;
   ASSERT_TRUE(BuildFileSetImage(stream.Files(), kRecorded, &streamed).ok());
-  ASSERT_EQ(streamed.image()->SizeBytes(), fromFiles.image()->SizeBytes());
+  ASSERT_EQ(streamed.image()->Size_bytes(), fromFiles.image()->Size_bytes());
 
   const std::vector<uint8_t> a = ReadImage(fromFiles, 1 << 20, &error);
   ASSERT_FALSE(a.empty()) << error;

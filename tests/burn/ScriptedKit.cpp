@@ -91,7 +91,7 @@ class ScriptedBurnSide final : public kit::BurnBackend {
     s_.calls.push_back("write");
     if (s_.failing.count("write")) return Fail("write");
     if (!parameters.closeDisc || parameters.testWrite) return Fail("write parameters");
-    const std::int64_t total = static_cast<std::int64_t>(source.SizeBytes() / 2048);
+    const std::int64_t total = static_cast<std::int64_t>(source.Size_bytes() / 2048);
     control.report(kit::kReasonBurnCacheFilling, total, 0);
     control.report(kit::kReasonBurnWriteStarted, total, 0);
     std::ofstream out;
@@ -106,7 +106,7 @@ class ScriptedBurnSide final : public kit::BurnBackend {
       if (n == 0) break;
       if (out.is_open()) out.write(reinterpret_cast<const char*>(buffer.data()), n);
       offset += static_cast<std::uint64_t>(n);
-      if (!hooked && offset * 2 >= source.SizeBytes()) {
+      if (!hooked && offset * 2 >= source.Size_bytes()) {
         hooked = true;
         control.report(kit::kReasonBurnWriteProgress, total,
                        static_cast<std::int64_t>(offset / 2048));

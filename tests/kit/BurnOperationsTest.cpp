@@ -120,7 +120,7 @@ TEST(ImageDriveBurn, ReportsABlankDvdPlusRwAndWritesTheImage) {
   // The file holds exactly the image.
   const fs::path expected = scratch.path() / "expected.iso";
   ASSERT_TRUE(kit::test::WriteImage(*small.image, expected));
-  EXPECT_EQ(fs::file_size(iso), small.image->SizeBytes());
+  EXPECT_EQ(fs::file_size(iso), small.image->Size_bytes());
   EXPECT_TRUE(kit::test::ReadFile(iso) == kit::test::ReadFile(expected));
 
   // Size known, cache filling, writing begins, progress, track closing, closed; no padding on a

@@ -34,12 +34,12 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool WriteImage(const udf::UdfImage& image, const std::filesystem::path& path, size_t chunkBytes) {
+bool WriteImage(const udf::UdfImage& image, const std::filesystem::path& path, size_t chunk_bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<uint8_t> buffer(chunkBytes);
+  std::vector<uint8_t> buffer(chunk_bytes);
   uint64_t offset = 0;
   std::string error;
-  while (offset < image.SizeBytes()) {
+  while (offset < image.Size_bytes()) {
     const int64_t got = image.Read(offset, buffer, &error);
     if (got <= 0) return false;
     out.write(reinterpret_cast<const char*>(buffer.data()), got);

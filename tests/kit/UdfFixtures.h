@@ -20,9 +20,9 @@ std::vector<uint8_t> PatternBytes(uint64_t bytes, uint32_t seed);
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
-// Streams the whole image into `path` in chunks of `chunkBytes`; false when the image failed.
+// Streams the whole image into `path` in chunks of `chunk_bytes`; false when the image failed.
 bool WriteImage(const udf::UdfImage& image, const std::filesystem::path& path,
-                size_t chunkBytes = 1 << 20);
+                size_t chunk_bytes = 1 << 20);
 
 struct CommandResult {
   int exitCode = -1;

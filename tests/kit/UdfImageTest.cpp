@@ -131,7 +131,7 @@ TEST_P(UdfRoundTrip, EveryReaderSeesEveryFileAtItsSector) {
   EXPECT_EQ(kit::udf::ImageSectorsFor(sizes), tree.image->SectorCount());
   const fs::path iso = scratch.path() / "disc.iso";
   ASSERT_TRUE(kit::test::WriteImage(*tree.image, iso));
-  ASSERT_EQ(fs::file_size(iso), tree.image->SizeBytes());
+  ASSERT_EQ(fs::file_size(iso), tree.image->Size_bytes());
 
   // The data lie back to back in node order from sector 281.
   std::map<std::string, uint32_t> expectedSector;
@@ -233,8 +233,8 @@ TEST(UdfImage, AnyChunkingStreamsTheSameBytes) {
 
   std::vector<uint8_t> buffer(4096);
   std::string error;
-  EXPECT_EQ(tree.image->Read(tree.image->SizeBytes() - 100, buffer, &error), 100);
-  EXPECT_EQ(tree.image->Read(tree.image->SizeBytes(), buffer, &error), 0);
+  EXPECT_EQ(tree.image->Read(tree.image->Size_bytes() - 100, buffer, &error), 100);
+  EXPECT_EQ(tree.image->Read(tree.image->Size_bytes(), buffer, &error), 0);
 }
 
 TEST(UdfImage, AFileThatShrinksAfterTheBuildFailsTheRead) {
@@ -253,7 +253,7 @@ TEST(UdfImage, FileSizeLimit) {
   // data), one byte more is refused with the file named.
   kit::test::ScratchDir scratch;
   for (uint64_t bytes :
-       {uint64_t{1073709056}, kit::udf::kMaxFileBytes, kit::udf::kMaxFileBytes + 1}) {
+       {uint64_t{1073709056}, kit::udf::kMaxFile_bytes, kit::udf::kMaxFile_bytes + 1}) {
     DiscTree tree(scratch.path(), {{"AUDIO_PP.IFO", 0}});
     fs::resize_file(scratch.path() / "AUDIO_TS" / "AUDIO_PP.IFO", bytes);
     StarBurn_UdfTree_ReleaseFileNodes(tree.nodes, 1);
@@ -261,7 +261,7 @@ TEST(UdfImage, FileSizeLimit) {
                      &tree.nodes[0], 4, "AUDIO_PP.IFO",
                      (scratch.path() / "AUDIO_TS" / "AUDIO_PP.IFO").c_str(), &tree.audioTs));
     const bool built = tree.Build();
-    EXPECT_EQ(built, bytes <= kit::udf::kMaxFileBytes) << bytes;
+    EXPECT_EQ(built, bytes <= kit::udf::kMaxFile_bytes) << bytes;
     if (built) {
       EXPECT_EQ(tree.image->Files()[0].sector, 281u);
       EXPECT_EQ(tree.image->SectorCount(), 281 + (bytes + 2047) / 2048 + 2);

@@ -138,8 +138,8 @@ TEST_F(MciTest, OutputGetsTheSectorsFromThePlayPositionAtTheLineVolume) {
 
   ASSERT_EQ(Send("play ecdrom from 00:40:74 to 00:41:00"), 0u);  // the disc's last sector
   ASSERT_TRUE(feed);
-  std::vector<uint8_t> pcm(3 * cue_image::kSectorBytes);
-  ASSERT_EQ(feed->Read(pcm.data(), pcm.size()), cue_image::kSectorBytes);  // ends with the range
+  std::vector<uint8_t> pcm(3 * cue_image::kSector_bytes);
+  ASSERT_EQ(feed->Read(pcm.data(), pcm.size()), cue_image::kSector_bytes);  // ends with the range
   const uint32_t sector = 40 * 75 + 74 - 150;
   for (uint32_t i : {0u, 1u, 587u}) {
     int16_t l = static_cast<int16_t>(pcm[i * 4] | pcm[i * 4 + 1] << 8);

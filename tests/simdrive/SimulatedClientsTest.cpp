@@ -237,7 +237,7 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
   ASSERT_EQ(
       std::system(("genisoimage -quiet -R -o '" + image + "' '" + files.string() + "'").c_str()),
       0);
-  const auto imageBytes = ReadFileBytes(image);
+  const auto image_bytes = ReadFileBytes(image);
   const auto dataBytes = ReadFileBytes(files / "data.bin");
   const std::vector<Writer> writers = {
       {"growisofs", "growisofs", {"-Z", "/dev/sr0=IMAGE"}, true, {}},
@@ -291,8 +291,8 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         const auto written = ReadFileBytes(disc);
         if (writer.writesTheImage) {
-          ASSERT_GE(written.size(), imageBytes.size());
-          EXPECT_TRUE(std::equal(imageBytes.begin(), imageBytes.end(), written.begin()));
+          ASSERT_GE(written.size(), image_bytes.size());
+          EXPECT_TRUE(std::equal(image_bytes.begin(), image_bytes.end(), written.begin()));
         } else {
           // Its own image of the files: the file comes back out of the medium as it went in.
           const fs::path out = base / "extracted.bin";

@@ -11,7 +11,7 @@
 
 namespace cue_image {
 
-inline constexpr uint32_t kSectorBytes = 2352;
+inline constexpr uint32_t kSector_bytes = 2352;
 
 struct Track {
   uint32_t sectors = 75;  // one second
@@ -25,9 +25,9 @@ inline int16_t Right(uint32_t s, uint32_t i) { return static_cast<int16_t>(~(s *
 
 // The 2352 bytes of a disc sector as the image holds them.
 inline std::vector<uint8_t> SectorBytes(uint32_t s, bool audio = true) {
-  std::vector<uint8_t> bytes(kSectorBytes, 0);
+  std::vector<uint8_t> bytes(kSector_bytes, 0);
   if (!audio) {
-    for (uint32_t i = 0; i < kSectorBytes; ++i) bytes[i] = static_cast<uint8_t>(0xA5 ^ i);
+    for (uint32_t i = 0; i < kSector_bytes; ++i) bytes[i] = static_cast<uint8_t>(0xA5 ^ i);
     return bytes;
   }
   for (uint32_t i = 0; i < 588; ++i) {
@@ -61,7 +61,7 @@ inline std::filesystem::path Write(const std::filesystem::path& dir, const std::
                   tracks[t].audio ? "AUDIO" : "MODE1/2352");
     c << line << "    INDEX 01 " << Msf(at) << "\n";
     if (tracks[t].silent) {
-      b.seekp(std::streamoff{at + tracks[t].sectors} * kSectorBytes);
+      b.seekp(std::streamoff{at + tracks[t].sectors} * kSector_bytes);
     } else {
       for (uint32_t s = 0; s < tracks[t].sectors; ++s) {
         auto bytes = SectorBytes(at + s, tracks[t].audio);
@@ -72,7 +72,7 @@ inline std::filesystem::path Write(const std::filesystem::path& dir, const std::
     at += tracks[t].sectors;
   }
   if (!tracks.empty() && tracks.back().silent) {  // make the hole at the end part of the file
-    b.seekp(std::streamoff{at} * kSectorBytes - 1);
+    b.seekp(std::streamoff{at} * kSector_bytes - 1);
     b.put('\0');
   }
   return cue;

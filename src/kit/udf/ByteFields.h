@@ -30,10 +30,10 @@ inline void PutBoth32(uint8_t* p, uint32_t v) {
 }
 // Copies text into a fixed field and fills the rest with `fill` (ISO 9660 pads a-/d-character
 // fields with blanks).
-inline void PutPadded(uint8_t* p, size_t fieldBytes, std::string_view text, uint8_t fill) {
-  const size_t n = text.size() < fieldBytes ? text.size() : fieldBytes;
+inline void PutPadded(uint8_t* p, size_t field_bytes, std::string_view text, uint8_t fill) {
+  const size_t n = text.size() < field_bytes ? text.size() : field_bytes;
   std::memcpy(p, text.data(), n);
-  std::memset(p + n, fill, fieldBytes - n);
+  std::memset(p + n, fill, field_bytes - n);
 }
 
 }  // namespace kit::udf

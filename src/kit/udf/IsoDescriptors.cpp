@@ -33,16 +33,16 @@ void PutIsoPrimaryVolumeDescriptor(uint8_t* d, const IsoVolumeFields& f) {
   d[6] = 1;                                   // volume descriptor version
   PutPadded(d + 8, 32, "LINUX", ' ');         // system identifier
   PutPadded(d + 40, 32, f.volumeLabel, ' ');  // volume identifier
-  PutBoth32(d + 80, f.volumeSectors);         // volume space size
+  PutBoth32(d + 80, f.volume_sectors);        // volume space size
   PutBoth16(d + 120, 1);                      // volume set size
   PutBoth16(d + 124, 1);                      // volume sequence number
-  PutBoth16(d + 128, kSectorBytes);           // logical block size
-  PutBoth32(d + 132, f.pathTableBytes);       // path table size
+  PutBoth16(d + 128, kSector_bytes);          // logical block size
+  PutBoth32(d + 132, f.pathTable_bytes);      // path table size
   PutLE32(d + 140, f.pathTableLSector);       // type L path table
   PutLE32(d + 144, 0);                        // optional type L path table: none
   PutBE32(d + 148, f.pathTableMSector);       // type M path table
   PutBE32(d + 152, 0);                        // optional type M path table: none
-  PutIsoDirectoryRecord(d + 156, std::string_view("\0", 1), f.rootSector, f.rootBytes, true,
+  PutIsoDirectoryRecord(d + 156, std::string_view("\0", 1), f.rootSector, f.root_bytes, true,
                         f.time);                // root directory record
   PutPadded(d + 190, 128, f.volumeLabel, ' ');  // volume set identifier
   PutPadded(d + 318, 128, "", ' ');             // publisher identifier
@@ -64,16 +64,16 @@ void PutIsoSetTerminator(uint8_t* d) {
   d[6] = 1;
 }
 
-uint32_t IsoDirectoryRecordBytes(size_t identifierBytes) {
+uint32_t IsoDirectoryRecord_bytes(size_t identifier_bytes) {
   // 33 fixed bytes, the identifier, a padding byte when the identifier length is even
-  return static_cast<uint32_t>(33 + identifierBytes + ((identifierBytes % 2 == 0) ? 1 : 0));
+  return static_cast<uint32_t>(33 + identifier_bytes + ((identifier_bytes % 2 == 0) ? 1 : 0));
 }
 
 uint32_t PutIsoDirectoryRecord(uint8_t* p, std::string_view identifier, uint32_t sector,
                                uint32_t bytes, bool directory, const ImageTime& t) {
-  const uint32_t recordBytes = IsoDirectoryRecordBytes(identifier.size());
-  std::memset(p, 0, recordBytes);
-  p[0] = static_cast<uint8_t>(recordBytes);     // length of directory record
+  const uint32_t record_bytes = IsoDirectoryRecord_bytes(identifier.size());
+  std::memset(p, 0, record_bytes);
+  p[0] = static_cast<uint8_t>(record_bytes);    // length of directory record
   p[1] = 0;                                     // extended attribute record length
   PutBoth32(p + 2, sector);                     // location of extent
   PutBoth32(p + 10, bytes);                     // data length
@@ -90,17 +90,17 @@ uint32_t PutIsoDirectoryRecord(uint8_t* p, std::string_view identifier, uint32_t
   PutBoth16(p + 28, 1);                             // volume sequence number
   p[32] = static_cast<uint8_t>(identifier.size());  // length of file identifier
   std::memcpy(p + 33, identifier.data(), identifier.size());
-  return recordBytes;
+  return record_bytes;
 }
 
-uint32_t IsoPathTableRecordBytes(size_t identifierBytes) {
-  return static_cast<uint32_t>(8 + identifierBytes + (identifierBytes % 2));
+uint32_t IsoPathTableRecord_bytes(size_t identifier_bytes) {
+  return static_cast<uint32_t>(8 + identifier_bytes + (identifier_bytes % 2));
 }
 
 uint32_t PutIsoPathTableRecord(uint8_t* p, std::string_view identifier, uint32_t sector,
                                uint16_t parentNumber, bool bigEndian) {
-  const uint32_t recordBytes = IsoPathTableRecordBytes(identifier.size());
-  std::memset(p, 0, recordBytes);
+  const uint32_t record_bytes = IsoPathTableRecord_bytes(identifier.size());
+  std::memset(p, 0, record_bytes);
   p[0] = static_cast<uint8_t>(identifier.size());  // length of directory identifier
   p[1] = 0;                                        // extended attribute record length
   if (bigEndian) {
@@ -111,7 +111,7 @@ uint32_t PutIsoPathTableRecord(uint8_t* p, std::string_view identifier, uint32_t
     PutLE16(p + 6, parentNumber);
   }
   std::memcpy(p + 8, identifier.data(), identifier.size());
-  return recordBytes;
+  return record_bytes;
 }
 
 }  // namespace kit::udf

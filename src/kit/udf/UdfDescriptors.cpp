@@ -14,18 +14,18 @@ constexpr std::string_view kDomainId = "*OSTA UDF Compliant";
 constexpr std::string_view kLvInfoId = "*UDF LV Info";
 
 // Finishes the 16-byte descriptor tag (ECMA-167 3/7.2): identifier, version, serial number, CRC
-// over the `descriptorBytes` - 16 bytes after the tag, and the tag checksum over the other 15 tag
+// over the `descriptor_bytes` - 16 bytes after the tag, and the tag checksum over the other 15 tag
 // bytes, computed last.
-void FinishTag(uint8_t* d, TagId id, uint32_t location, uint32_t descriptorBytes) {
+void FinishTag(uint8_t* d, TagId id, uint32_t location, uint32_t descriptor_bytes) {
   PutLE16(d + 0, static_cast<uint16_t>(id));  // tag identifier
   PutLE16(d + 2, kDescriptorVersion);         // descriptor version
   d[4] = 0;                                   // tag checksum, below
   d[5] = 0;                                   // reserved
   PutLE16(d + 6, 1);                          // tag serial number
-  const uint32_t crcBytes = descriptorBytes - 16;
-  PutLE16(d + 8, Crc16(d + 16, crcBytes));           // descriptor CRC
-  PutLE16(d + 10, static_cast<uint16_t>(crcBytes));  // descriptor CRC length
-  PutLE32(d + 12, location);                         // tag location
+  const uint32_t crc_bytes = descriptor_bytes - 16;
+  PutLE16(d + 8, Crc16(d + 16, crc_bytes));           // descriptor CRC
+  PutLE16(d + 10, static_cast<uint16_t>(crc_bytes));  // descriptor CRC length
+  PutLE32(d + 12, location);                          // tag location
   uint8_t sum = 0;
   for (int i = 0; i < 16; ++i) {
     if (i != 4) sum = static_cast<uint8_t>(sum + d[i]);
@@ -39,15 +39,15 @@ void PutCharspec(uint8_t* p) {
   PutPadded(p + 1, 63, "OSTA Compressed Unicode", 0);
 }
 
-// dstring of `fieldBytes` bytes: compression id 8, the characters, zeros, the used length last
+// dstring of `field_bytes` bytes: compression id 8, the characters, zeros, the used length last
 // (OSTA UDF 1.02, 2.1.1 and ECMA-167 1/7.2.12).
-void PutDstring(uint8_t* p, size_t fieldBytes, std::string_view text) {
-  std::memset(p, 0, fieldBytes);
+void PutDstring(uint8_t* p, size_t field_bytes, std::string_view text) {
+  std::memset(p, 0, field_bytes);
   if (text.empty()) return;
-  const size_t chars = text.size() < fieldBytes - 2 ? text.size() : fieldBytes - 2;
+  const size_t chars = text.size() < field_bytes - 2 ? text.size() : field_bytes - 2;
   p[0] = 8;
   std::memcpy(p + 1, text.data(), chars);
-  p[fieldBytes - 1] = static_cast<uint8_t>(chars + 1);
+  p[field_bytes - 1] = static_cast<uint8_t>(chars + 1);
 }
 
 // regid (ECMA-167 1/7.4) with a domain suffix: UDF revision and domain flags (UDF 2.1.5.3).
@@ -164,7 +164,7 @@ void PutImplementationUseVolumeDescriptor(uint8_t* d, uint32_t location, uint32_
 }
 
 void PutPartitionDescriptor(uint8_t* d, uint32_t location, uint32_t sequenceNumber,
-                            uint32_t startSector, uint32_t lengthBlocks) {
+                            uint32_t startSector, uint32_t length_blocks) {
   PutLE32(d + 16, sequenceNumber);  // volume descriptor sequence number
   PutLE16(d + 20, 1);               // partition flags: space allocated
   PutLE16(d + 22, 0);               // partition number
@@ -173,25 +173,25 @@ void PutPartitionDescriptor(uint8_t* d, uint32_t location, uint32_t sequenceNumb
   // partition contents use (56): the partition header, empty for a read-only partition
   PutLE32(d + 184, 1);              // access type: read only
   PutLE32(d + 188, startSector);    // partition starting location
-  PutLE32(d + 192, lengthBlocks);   // partition length
+  PutLE32(d + 192, length_blocks);  // partition length
   PutImplementationRegid(d + 196);  // implementation identifier
   FinishTag(d, TagId::Partition, location, 512);
 }
 
 void PutLogicalVolumeDescriptor(uint8_t* d, uint32_t location, uint32_t sequenceNumber,
                                 const VolumeIds& ids, LongAd fileSet, uint32_t integritySector,
-                                uint32_t integritySectors) {
+                                uint32_t integrity_sectors) {
   PutLE32(d + 16, sequenceNumber);           // volume descriptor sequence number
   PutCharspec(d + 20);                       // descriptor character set
   PutDstring(d + 84, 128, ids.volumeLabel);  // logical volume identifier
-  PutLE32(d + 212, kSectorBytes);            // logical block size
+  PutLE32(d + 212, kSector_bytes);           // logical block size
   PutDomainRegid(d + 216);                   // domain identifier
   PutLongAd(d + 248, fileSet);               // logical volume contents use: the file set
   PutLE32(d + 264, 6);                       // map table length
   PutLE32(d + 268, 1);                       // number of partition maps
   PutImplementationRegid(d + 272);           // implementation identifier
   // implementation use (304): none
-  PutExtentAd(d + 432, integritySectors * kSectorBytes, integritySector);  // integrity sequence
+  PutExtentAd(d + 432, integrity_sectors * kSector_bytes, integritySector);  // integrity sequence
   // partition map type 1 (ECMA-167 3/10.7.2)
   d[440] = 1;           // partition map type
   d[441] = 6;           // partition map length
@@ -211,9 +211,9 @@ void PutTerminatingDescriptor(uint8_t* d, uint32_t location) {
 }
 
 void PutAnchorVolumeDescriptorPointer(uint8_t* d, uint32_t location, uint32_t mainVdsSector,
-                                      uint32_t reserveVdsSector, uint32_t vdsBytes) {
-  PutExtentAd(d + 16, vdsBytes, mainVdsSector);     // main volume descriptor sequence
-  PutExtentAd(d + 24, vdsBytes, reserveVdsSector);  // reserve volume descriptor sequence
+                                      uint32_t reserveVdsSector, uint32_t vds_bytes) {
+  PutExtentAd(d + 16, vds_bytes, mainVdsSector);     // main volume descriptor sequence
+  PutExtentAd(d + 24, vds_bytes, reserveVdsSector);  // reserve volume descriptor sequence
   FinishTag(d, TagId::AnchorVolumePointer, location, 512);
 }
 
@@ -222,11 +222,11 @@ void PutLogicalVolumeIntegrityDescriptor(uint8_t* d, uint32_t location, const Im
   PutTimestamp(d + 16, time);  // recording date and time
   PutLE32(d + 28, 1);          // integrity type: close
   // next integrity extent (32): none
-  PutLE64(d + 40, counts.nextUniqueId);     // logical volume header: next unique id
-  PutLE32(d + 72, 1);                       // number of partitions
-  PutLE32(d + 76, 46);                      // length of implementation use
-  PutLE32(d + 80, 0);                       // free space table: nothing free
-  PutLE32(d + 84, counts.partitionBlocks);  // size table
+  PutLE64(d + 40, counts.nextUniqueId);      // logical volume header: next unique id
+  PutLE32(d + 72, 1);                        // number of partitions
+  PutLE32(d + 76, 46);                       // length of implementation use
+  PutLE32(d + 80, 0);                        // free space table: nothing free
+  PutLE32(d + 84, counts.partition_blocks);  // size table
   // implementation use (UDF 1.02, 2.2.6.4)
   PutImplementationRegid(d + 88);        // implementation id
   PutLE32(d + 120, counts.files);        // number of files
@@ -269,46 +269,46 @@ void PutFileEntry(uint8_t* d, uint32_t block, const FileEntryFields& f) {
   PutLE32(d + 40, 0xFFFFFFFF);  // gid: not specified
   // permissions: read (and, for a directory, search) for others, group and owner
   PutLE32(d + 44, f.directory ? 0x14A5 : 0x1084);
-  PutLE16(d + 48, f.linkCount);         // file link count
-  d[50] = 0;                            // record format: not specified
-  d[51] = 0;                            // record display attributes
-  PutLE32(d + 52, 0);                   // record length
-  PutLE64(d + 56, f.informationBytes);  // information length
-  PutLE64(d + 64, (f.informationBytes + kSectorBytes - 1) / kSectorBytes);  // blocks recorded
-  PutTimestamp(d + 72, f.time);                                             // access time
-  PutTimestamp(d + 84, f.time);                                             // modification time
-  PutTimestamp(d + 96, f.time);                                             // attribute time
-  PutLE32(d + 108, 1);                                                      // checkpoint
+  PutLE16(d + 48, f.linkCount);          // file link count
+  d[50] = 0;                             // record format: not specified
+  d[51] = 0;                             // record display attributes
+  PutLE32(d + 52, 0);                    // record length
+  PutLE64(d + 56, f.information_bytes);  // information length
+  PutLE64(d + 64, (f.information_bytes + kSector_bytes - 1) / kSector_bytes);  // blocks recorded
+  PutTimestamp(d + 72, f.time);                                                // access time
+  PutTimestamp(d + 84, f.time);                                                // modification time
+  PutTimestamp(d + 96, f.time);                                                // attribute time
+  PutLE32(d + 108, 1);                                                         // checkpoint
   // extended attribute ICB (112): none
   PutImplementationRegid(d + 128);  // implementation identifier
   PutLE64(d + 160, f.uniqueId);     // unique id
   PutLE32(d + 168, 0);              // length of extended attributes
-  uint32_t adBytes = 0;
-  if (f.informationBytes > 0) {
+  uint32_t ad_bytes = 0;
+  if (f.information_bytes > 0) {
     // one short_ad (ECMA-167 4/14.14.1): recorded and allocated extent
-    PutLE32(d + 176, static_cast<uint32_t>(f.informationBytes));
+    PutLE32(d + 176, static_cast<uint32_t>(f.information_bytes));
     PutLE32(d + 180, f.dataBlock);
-    adBytes = 8;
+    ad_bytes = 8;
   }
-  PutLE32(d + 172, adBytes);  // length of allocation descriptors
-  FinishTag(d, TagId::FileEntry, block, 176 + adBytes);
+  PutLE32(d + 172, ad_bytes);  // length of allocation descriptors
+  FinishTag(d, TagId::FileEntry, block, 176 + ad_bytes);
 }
 
-uint32_t FileIdentifierBytes(size_t nameChars) {
-  const uint32_t identifierBytes = nameChars == 0 ? 0 : static_cast<uint32_t>(nameChars) + 1;
-  return (38 + identifierBytes + 3) / 4 * 4;  // padded to a multiple of 4 (ECMA-167 4/14.4.9)
+uint32_t FileIdentifier_bytes(size_t nameChars) {
+  const uint32_t identifier_bytes = nameChars == 0 ? 0 : static_cast<uint32_t>(nameChars) + 1;
+  return (38 + identifier_bytes + 3) / 4 * 4;  // padded to a multiple of 4 (ECMA-167 4/14.4.9)
 }
 
 uint32_t PutFileIdentifier(uint8_t* d, uint32_t block, std::string_view name,
                            uint8_t characteristics, LongAd icb) {
-  const uint32_t bytes = FileIdentifierBytes(name.size());
+  const uint32_t bytes = FileIdentifier_bytes(name.size());
   std::memset(d, 0, bytes);
   PutLE16(d + 16, 1);       // file version number
   d[18] = characteristics;  // file characteristics
-  const uint8_t identifierBytes = name.empty() ? 0 : static_cast<uint8_t>(name.size() + 1);
-  d[19] = identifierBytes;  // length of file identifier
-  PutLongAd(d + 20, icb);   // ICB
-  PutLE16(d + 36, 0);       // length of implementation use
+  const uint8_t identifier_bytes = name.empty() ? 0 : static_cast<uint8_t>(name.size() + 1);
+  d[19] = identifier_bytes;  // length of file identifier
+  PutLongAd(d + 20, icb);    // ICB
+  PutLE16(d + 36, 0);        // length of implementation use
   if (!name.empty()) {
     d[38] = 8;  // file identifier: compression id 8, then the characters
     std::memcpy(d + 39, name.data(), name.size());

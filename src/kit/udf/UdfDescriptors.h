@@ -42,18 +42,18 @@ void PutPrimaryVolumeDescriptor(uint8_t* sector, uint32_t location, uint32_t seq
 void PutImplementationUseVolumeDescriptor(uint8_t* sector, uint32_t location,
                                           uint32_t sequenceNumber, const VolumeIds& ids);
 void PutPartitionDescriptor(uint8_t* sector, uint32_t location, uint32_t sequenceNumber,
-                            uint32_t startSector, uint32_t lengthBlocks);
+                            uint32_t startSector, uint32_t length_blocks);
 void PutLogicalVolumeDescriptor(uint8_t* sector, uint32_t location, uint32_t sequenceNumber,
                                 const VolumeIds& ids, LongAd fileSet, uint32_t integritySector,
-                                uint32_t integritySectors);
+                                uint32_t integrity_sectors);
 void PutUnallocatedSpaceDescriptor(uint8_t* sector, uint32_t location, uint32_t sequenceNumber);
 void PutTerminatingDescriptor(uint8_t* sector, uint32_t location);
 void PutAnchorVolumeDescriptorPointer(uint8_t* sector, uint32_t location, uint32_t mainVdsSector,
-                                      uint32_t reserveVdsSector, uint32_t vdsBytes);
+                                      uint32_t reserveVdsSector, uint32_t vds_bytes);
 
 struct IntegrityCounts {
   uint64_t nextUniqueId = 16;
-  uint32_t partitionBlocks = 0;
+  uint32_t partition_blocks = 0;
   uint32_t files = 0;
   uint32_t directories = 0;
 };
@@ -65,7 +65,7 @@ void PutFileSetDescriptor(uint8_t* sector, uint32_t block, const VolumeIds& ids,
 // A file entry with one short allocation descriptor (none for an empty extent).
 struct FileEntryFields {
   bool directory = false;
-  uint64_t informationBytes = 0;
+  uint64_t information_bytes = 0;
   uint32_t dataBlock = 0;  // partition-relative block of the extent
   uint16_t linkCount = 1;
   uint64_t uniqueId = 0;
@@ -74,7 +74,7 @@ struct FileEntryFields {
 void PutFileEntry(uint8_t* sector, uint32_t block, const FileEntryFields& fields);
 
 // Bytes of a file identifier descriptor for a name of `nameChars` characters (0 for the parent).
-uint32_t FileIdentifierBytes(size_t nameChars);
+uint32_t FileIdentifier_bytes(size_t nameChars);
 // Writes one file identifier descriptor at `out` (which may cross a sector boundary of the
 // directory's data); `block` is the partition-relative block the descriptor starts in.
 // Returns the bytes written.

@@ -7,7 +7,7 @@
 
 namespace kit::udf {
 
-inline constexpr uint32_t kSectorBytes = 2048;
+inline constexpr uint32_t kSector_bytes = 2048;
 
 // Where things lie on the image (absolute sector numbers).
 inline constexpr uint32_t kIsoPrimaryVolumeSector = 16;  // ISO 9660 volume descriptors start here
@@ -17,7 +17,7 @@ inline constexpr uint32_t kNsr02Sector = 19;
 inline constexpr uint32_t kTea01Sector = 20;
 inline constexpr uint32_t kMainVdsSector = 32;     // main volume descriptor sequence
 inline constexpr uint32_t kReserveVdsSector = 48;  // its reserve copy
-inline constexpr uint32_t kVdsExtentSectors = 16;
+inline constexpr uint32_t kVdsExtent_sectors = 16;
 inline constexpr uint32_t kIntegritySector = 64;  // logical volume integrity + terminator
 inline constexpr uint32_t kIsoTablesSector = 66;  // ISO 9660 path tables, then its directories
 inline constexpr uint32_t kAnchorSector = 256;    // first anchor; the second is the last sector
@@ -27,9 +27,9 @@ inline constexpr uint32_t kFirstFileSector = 281;
 
 // A file is one extent: a short allocation descriptor holds at most 2^30 - 1 bytes, and an extent
 // that is not a file's last must be whole blocks (OSTA UDF 1.02, 2.3.10).
-inline constexpr uint64_t kMaxFileBytes = 0x3FFFF800;  // 1,073,739,776
+inline constexpr uint64_t kMaxFile_bytes = 0x3FFFF800;  // 1,073,739,776
 // A dual-layer DVD+R holds 4,173,824 sectors; no larger image can be written.
-inline constexpr uint32_t kMaxImageSectors = 4173824;
+inline constexpr uint32_t kMaxImage_sectors = 4173824;
 // Names are ISO 9660 level 2 identifiers as well: at most 30 characters (the ";1" excluded).
 inline constexpr uint32_t kMaxNameChars = 30;
 

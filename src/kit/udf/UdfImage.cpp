@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kIsoMaxDepth = 8;  // ISO 9660 6.8.2.1: at most eight levels
 
 uint32_t SectorsFor(uint64_t bytes) {
-  return static_cast<uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+  return static_cast<uint32_t>((bytes + kSector_bytes - 1) / kSector_bytes);
 }
 
 // ISO 9660 identifier of a file: "NAME.EXT;1" (the separator is there even without extension).
@@ -66,10 +66,10 @@ class ImageComposer {
     std::vector<int> subdirs;
     uint32_t feBlock = 0;
     uint32_t dataBlock = 0;
-    uint32_t dataBytes = 0;
+    uint32_t data_bytes = 0;
     uint64_t uniqueId = 0;
     uint32_t isoSector = 0;
-    uint32_t isoBytes = 0;
+    uint32_t iso_bytes = 0;
     uint16_t isoNumber = 0;
     std::vector<const UdfTreeItem*> isoChildren;  // in ISO 9660 order
   };
@@ -88,9 +88,9 @@ class ImageComposer {
   void WriteTail();
   void WriteUdfDirectory(const Dir& dir);
   void WriteIsoDirectory(const Dir& dir);
-  LongAd IcbOf(const UdfTreeItem* item) const { return {kSectorBytes, feBlock_.at(item)}; }
+  LongAd IcbOf(const UdfTreeItem* item) const { return {kSector_bytes, feBlock_.at(item)}; }
   uint8_t* HeadSector(uint32_t sector) {
-    return image_.head_.data() + size_t{sector} * kSectorBytes;
+    return image_.head_.data() + size_t{sector} * kSector_bytes;
   }
 
   UdfImage& image_;
@@ -103,10 +103,10 @@ class ImageComposer {
   std::unordered_map<const UdfTreeItem*, int> dirIndex_;
   std::unordered_map<const UdfTreeItem*, const File*> fileOf_;
   std::vector<int> isoOrder_;  // directories in path table order
-  uint32_t pathTableBytes_ = 0;
+  uint32_t pathTable_bytes_ = 0;
   uint32_t pathTableLSector_ = 0;
   uint32_t pathTableMSector_ = 0;
-  uint32_t partitionBlocks_ = 0;
+  uint32_t partition_blocks_ = 0;
   uint64_t nextUniqueId_ = 16;
 };
 
@@ -144,8 +144,8 @@ bool ImageComposer::CollectTree(const UdfTreeItem& root, std::string* error) {
           *error = "the file node \"" + child->name + "\" holds no open file";
           return false;
         }
-        if (child->sizeBytes > kMaxFileBytes) {
-          *error = "the file " + child->path + " is larger than " + std::to_string(kMaxFileBytes) +
+        if (child->size_bytes > kMaxFile_bytes) {
+          *error = "the file " + child->path + " is larger than " + std::to_string(kMaxFile_bytes) +
                    " bytes";
           return false;
         }
@@ -159,10 +159,10 @@ bool ImageComposer::CollectTree(const UdfTreeItem& root, std::string* error) {
   return true;
 }
 
-uint64_t ImageSectorsFor(const std::vector<uint64_t>& fileBytes) {
+uint64_t ImageSectorsFor(const std::vector<uint64_t>& file_bytes) {
   uint64_t sector = kFirstFileSector;
-  for (uint64_t bytes : fileBytes) sector += SectorsFor(bytes);
-  return sector + fileBytes.size() + 1;  // the files' entries, then the last anchor
+  for (uint64_t bytes : file_bytes) sector += SectorsFor(bytes);
+  return sector + file_bytes.size() + 1;  // the files' entries, then the last anchor
 }
 
 bool ImageComposer::LayOutUdf(std::string* error) {
@@ -170,12 +170,12 @@ bool ImageComposer::LayOutUdf(std::string* error) {
   // entry followed by its identifiers.
   uint32_t block = 2;
   for (Dir& dir : dirs_) {
-    dir.dataBytes = FileIdentifierBytes(0);
+    dir.data_bytes = FileIdentifier_bytes(0);
     for (const UdfTreeItem* child : dir.item->children)
-      dir.dataBytes += FileIdentifierBytes(child->name.size());
+      dir.data_bytes += FileIdentifier_bytes(child->name.size());
     dir.feBlock = block++;
     dir.dataBlock = block;
-    block += SectorsFor(dir.dataBytes);
+    block += SectorsFor(dir.data_bytes);
     feBlock_[dir.item] = dir.feBlock;
   }
   if (kPartitionStartSector + block > kFirstFileSector) {
@@ -185,18 +185,18 @@ bool ImageComposer::LayOutUdf(std::string* error) {
   uint64_t sector = kFirstFileSector;
   for (File& file : files_) {
     file.sector = static_cast<uint32_t>(sector);
-    sector += SectorsFor(file.item->sizeBytes);
+    sector += SectorsFor(file.item->size_bytes);
   }
   // The files' entries follow the data, one block each; the last anchor follows them.
   const uint64_t tailSector = sector;
   const uint64_t lastSector = tailSector + files_.size();
-  if (lastSector + 1 > kMaxImageSectors) {
+  if (lastSector + 1 > kMaxImage_sectors) {
     *error = "the image is larger than a dual-layer DVD";
     return false;
   }
   image_.tailSector_ = static_cast<uint32_t>(tailSector);
   image_.sectorCount_ = static_cast<uint32_t>(lastSector + 1);
-  partitionBlocks_ = static_cast<uint32_t>(lastSector - kPartitionStartSector);
+  partition_blocks_ = static_cast<uint32_t>(lastSector - kPartitionStartSector);
   for (size_t i = 0; i < files_.size(); ++i) {
     files_[i].feBlock = static_cast<uint32_t>(tailSector + i - kPartitionStartSector);
     feBlock_[files_[i].item] = files_[i].feBlock;
@@ -220,30 +220,30 @@ bool ImageComposer::LayOutIso(std::string* error) {
               [&](int a, int b) { return IsoLess(dirs_[a].item, dirs_[b].item); });
     for (int s : sub) isoOrder_.push_back(s);
   }
-  pathTableBytes_ = 0;
+  pathTable_bytes_ = 0;
   for (int d : isoOrder_)
-    pathTableBytes_ += IsoPathTableRecordBytes(d == 0 ? 1 : dirs_[d].item->name.size());
+    pathTable_bytes_ += IsoPathTableRecord_bytes(d == 0 ? 1 : dirs_[d].item->name.size());
   pathTableLSector_ = kIsoTablesSector;
-  pathTableMSector_ = pathTableLSector_ + SectorsFor(pathTableBytes_);
-  uint32_t sector = pathTableMSector_ + SectorsFor(pathTableBytes_);
+  pathTableMSector_ = pathTableLSector_ + SectorsFor(pathTable_bytes_);
+  uint32_t sector = pathTableMSector_ + SectorsFor(pathTable_bytes_);
   for (int d : isoOrder_) {
     Dir& dir = dirs_[d];
     // ".", "..", then the children; a record never crosses a sector boundary (ISO 9660 6.8.1.1).
     dir.isoChildren.assign(dir.item->children.begin(), dir.item->children.end());
     std::sort(dir.isoChildren.begin(), dir.isoChildren.end(), IsoLess);
-    uint32_t used = 2 * IsoDirectoryRecordBytes(1);
+    uint32_t used = 2 * IsoDirectoryRecord_bytes(1);
     uint32_t sectors = 1;
     for (const UdfTreeItem* child : dir.isoChildren) {
-      const uint32_t bytes = IsoDirectoryRecordBytes(
+      const uint32_t bytes = IsoDirectoryRecord_bytes(
           child->isDirectory ? child->name.size() : IsoFileIdentifier(child->name).size());
-      if (used + bytes > kSectorBytes) {
+      if (used + bytes > kSector_bytes) {
         ++sectors;
         used = 0;
       }
       used += bytes;
     }
     dir.isoSector = sector;
-    dir.isoBytes = sectors * kSectorBytes;
+    dir.iso_bytes = sectors * kSector_bytes;
     sector += sectors;
   }
   if (sector > kAnchorSector) {
@@ -256,7 +256,7 @@ bool ImageComposer::LayOutIso(std::string* error) {
 void ImageComposer::WriteUdfDirectory(const Dir& dir) {
   FileEntryFields fe;
   fe.directory = true;
-  fe.informationBytes = dir.dataBytes;
+  fe.information_bytes = dir.data_bytes;
   fe.dataBlock = dir.dataBlock;
   fe.linkCount = static_cast<uint16_t>(1 + dir.subdirs.size());
   fe.uniqueId = dir.uniqueId;
@@ -265,7 +265,7 @@ void ImageComposer::WriteUdfDirectory(const Dir& dir) {
 
   uint8_t* data = HeadSector(kPartitionStartSector + dir.dataBlock);
   uint32_t offset = 0;
-  auto blockAt = [&](uint32_t off) { return dir.dataBlock + off / kSectorBytes; };
+  auto blockAt = [&](uint32_t off) { return dir.dataBlock + off / kSector_bytes; };
   offset += PutFileIdentifier(data + offset, blockAt(offset), "", kFidDirectory | kFidParent,
                               IcbOf(dirs_[dir.parent].item));
   for (const UdfTreeItem* child : dir.item->children) {
@@ -278,39 +278,39 @@ void ImageComposer::WriteIsoDirectory(const Dir& dir) {
   uint8_t* base = HeadSector(dir.isoSector);
   uint32_t offset = 0;
   auto put = [&](std::string_view id, uint32_t sector, uint32_t bytes, bool isDir) {
-    const uint32_t recordBytes = IsoDirectoryRecordBytes(id.size());
-    if (offset % kSectorBytes + recordBytes > kSectorBytes)
-      offset = (offset / kSectorBytes + 1) * kSectorBytes;
+    const uint32_t record_bytes = IsoDirectoryRecord_bytes(id.size());
+    if (offset % kSector_bytes + record_bytes > kSector_bytes)
+      offset = (offset / kSector_bytes + 1) * kSector_bytes;
     offset += PutIsoDirectoryRecord(base + offset, id, sector, bytes, isDir, time_);
   };
   const Dir& parent = dirs_[dir.parent];
-  put(std::string_view("\0", 1), dir.isoSector, dir.isoBytes, true);
-  put(std::string_view("\1", 1), parent.isoSector, parent.isoBytes, true);
+  put(std::string_view("\0", 1), dir.isoSector, dir.iso_bytes, true);
+  put(std::string_view("\1", 1), parent.isoSector, parent.iso_bytes, true);
   for (const UdfTreeItem* child : dir.isoChildren) {
     if (child->isDirectory) {
       const Dir& sub = dirs_[dirIndex_.at(child)];
-      put(child->name, sub.isoSector, sub.isoBytes, true);
+      put(child->name, sub.isoSector, sub.iso_bytes, true);
     } else {
       const File& file = *fileOf_.at(child);
-      put(IsoFileIdentifier(child->name), file.sector, static_cast<uint32_t>(child->sizeBytes),
+      put(IsoFileIdentifier(child->name), file.sector, static_cast<uint32_t>(child->size_bytes),
           false);
     }
   }
 }
 
 void ImageComposer::WriteHead() {
-  image_.head_.assign(size_t{kFirstFileSector} * kSectorBytes, 0);
+  image_.head_.assign(size_t{kFirstFileSector} * kSector_bytes, 0);
   const VolumeIds ids{options_.volumeLabel, volumeSetId_, time_};
   const Dir& root = dirs_[0];
 
   IsoVolumeFields iso;
   iso.volumeLabel = options_.volumeLabel;
-  iso.volumeSectors = image_.sectorCount_;
-  iso.pathTableBytes = pathTableBytes_;
+  iso.volume_sectors = image_.sectorCount_;
+  iso.pathTable_bytes = pathTable_bytes_;
   iso.pathTableLSector = pathTableLSector_;
   iso.pathTableMSector = pathTableMSector_;
   iso.rootSector = root.isoSector;
-  iso.rootBytes = root.isoBytes;
+  iso.root_bytes = root.iso_bytes;
   iso.time = time_;
   PutIsoPrimaryVolumeDescriptor(HeadSector(kIsoPrimaryVolumeSector), iso);
   PutIsoSetTerminator(HeadSector(kIsoTerminatorSector));
@@ -318,12 +318,12 @@ void ImageComposer::WriteHead() {
   PutNsr02(HeadSector(kNsr02Sector));
   PutTerminatingExtendedArea(HeadSector(kTea01Sector));
 
-  const LongAd fileSet{2 * kSectorBytes, 0};
+  const LongAd fileSet{2 * kSector_bytes, 0};
   for (uint32_t start : {kMainVdsSector, kReserveVdsSector}) {
     PutPrimaryVolumeDescriptor(HeadSector(start + 0), start + 0, 0, ids);
     PutImplementationUseVolumeDescriptor(HeadSector(start + 1), start + 1, 1, ids);
     PutPartitionDescriptor(HeadSector(start + 2), start + 2, 2, kPartitionStartSector,
-                           partitionBlocks_);
+                           partition_blocks_);
     PutLogicalVolumeDescriptor(HeadSector(start + 3), start + 3, 3, ids, fileSet, kIntegritySector,
                                2);
     PutUnallocatedSpaceDescriptor(HeadSector(start + 4), start + 4, 4);
@@ -331,7 +331,7 @@ void ImageComposer::WriteHead() {
   }
   IntegrityCounts counts;
   counts.nextUniqueId = nextUniqueId_;
-  counts.partitionBlocks = partitionBlocks_;
+  counts.partition_blocks = partition_blocks_;
   counts.files = static_cast<uint32_t>(files_.size());
   counts.directories = static_cast<uint32_t>(dirs_.size());
   PutLogicalVolumeIntegrityDescriptor(HeadSector(kIntegritySector), kIntegritySector, time_,
@@ -352,7 +352,7 @@ void ImageComposer::WriteHead() {
   for (const Dir& dir : dirs_) WriteIsoDirectory(dir);
 
   PutAnchorVolumeDescriptorPointer(HeadSector(kAnchorSector), kAnchorSector, kMainVdsSector,
-                                   kReserveVdsSector, kVdsExtentSectors * kSectorBytes);
+                                   kReserveVdsSector, kVdsExtent_sectors * kSector_bytes);
   // The partition: file set descriptor, terminator, directories.
   PutFileSetDescriptor(HeadSector(kPartitionStartSector), 0, ids, IcbOf(root.item));
   PutTerminatingDescriptor(HeadSector(kPartitionStartSector + 1), 1);
@@ -360,20 +360,20 @@ void ImageComposer::WriteHead() {
 }
 
 void ImageComposer::WriteTail() {
-  image_.tail_.assign(size_t{image_.sectorCount_ - image_.tailSector_} * kSectorBytes, 0);
+  image_.tail_.assign(size_t{image_.sectorCount_ - image_.tailSector_} * kSector_bytes, 0);
   for (size_t i = 0; i < files_.size(); ++i) {
     const File& file = files_[i];
     FileEntryFields fe;
-    fe.informationBytes = file.item->sizeBytes;
+    fe.information_bytes = file.item->size_bytes;
     fe.dataBlock = file.sector - kPartitionStartSector;
     fe.uniqueId = file.uniqueId;
     fe.time = time_;
-    PutFileEntry(image_.tail_.data() + i * kSectorBytes, file.feBlock, fe);
+    PutFileEntry(image_.tail_.data() + i * kSector_bytes, file.feBlock, fe);
   }
   const uint32_t last = image_.sectorCount_ - 1;
   PutAnchorVolumeDescriptorPointer(
-      image_.tail_.data() + size_t{last - image_.tailSector_} * kSectorBytes, last, kMainVdsSector,
-      kReserveVdsSector, kVdsExtentSectors * kSectorBytes);
+      image_.tail_.data() + size_t{last - image_.tailSector_} * kSector_bytes, last, kMainVdsSector,
+      kReserveVdsSector, kVdsExtent_sectors * kSector_bytes);
 }
 
 bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
@@ -400,12 +400,12 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
 
   for (const File& file : files_) {
     image_.files_.push_back(
-        UdfImage::FileExtent{file.item->path, file.imagePath, file.sector, file.item->sizeBytes});
-    if (file.item->sizeBytes == 0) continue;
+        UdfImage::FileExtent{file.item->path, file.imagePath, file.sector, file.item->size_bytes});
+    if (file.item->size_bytes == 0) continue;
     if (!file.item->fd) {
       image_.open_.push_back(UdfImage::OpenFile{base::UniqueFd(), file.item->read, file.sector,
-                                                SectorsFor(file.item->sizeBytes),
-                                                file.item->sizeBytes, file.imagePath});
+                                                SectorsFor(file.item->size_bytes),
+                                                file.item->size_bytes, file.imagePath});
       continue;
     }
     // The image keeps descriptors of its own, so that it does not depend on when the nodes are
@@ -416,8 +416,8 @@ bool ImageComposer::Compose(const UdfTreeItem& root, const UdfTreeItem& videoTs,
       return false;
     }
     image_.open_.push_back(UdfImage::OpenFile{base::UniqueFd(fd), nullptr, file.sector,
-                                              SectorsFor(file.item->sizeBytes),
-                                              file.item->sizeBytes, file.item->path});
+                                              SectorsFor(file.item->size_bytes),
+                                              file.item->size_bytes, file.item->path});
   }
   return true;
 }
@@ -434,20 +434,20 @@ std::unique_ptr<UdfImage> UdfImage::Build(const UdfTreeItem& root, const UdfTree
 UdfImage::~UdfImage() = default;
 
 int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* error) const {
-  const uint64_t size = SizeBytes();
+  const uint64_t size = Size_bytes();
   if (offset >= size) return 0;
   const uint64_t total = std::min<uint64_t>(out.size(), size - offset);
   uint64_t done = 0;
   while (done < total) {
     const uint64_t pos = offset + done;
-    const uint64_t sector = pos / kSectorBytes;
+    const uint64_t sector = pos / kSector_bytes;
     uint8_t* dst = out.data() + done;
     uint64_t n = 0;
     if (sector < kFirstFileSector) {
       n = std::min<uint64_t>(total - done, head_.size() - pos);
       std::memcpy(dst, head_.data() + pos, n);
     } else if (sector >= tailSector_) {
-      const uint64_t tailPos = pos - uint64_t{tailSector_} * kSectorBytes;
+      const uint64_t tailPos = pos - uint64_t{tailSector_} * kSector_bytes;
       n = std::min<uint64_t>(total - done, tail_.size() - tailPos);
       std::memcpy(dst, tail_.data() + tailPos, n);
     } else {
@@ -456,8 +456,8 @@ int64_t UdfImage::Read(uint64_t offset, std::span<uint8_t> out, std::string* err
       auto it = std::upper_bound(open_.begin(), open_.end(), sector,
                                  [](uint64_t s, const OpenFile& f) { return s < f.sector; });
       const OpenFile& f = *(it - 1);
-      const uint64_t filePos = pos - uint64_t{f.sector} * kSectorBytes;
-      const uint64_t spanEnd = uint64_t{f.sectors} * kSectorBytes;
+      const uint64_t filePos = pos - uint64_t{f.sector} * kSector_bytes;
+      const uint64_t spanEnd = uint64_t{f.sectors} * kSector_bytes;
       if (filePos < f.bytes) {
         n = std::min<uint64_t>(total - done, f.bytes - filePos);
         if (f.read) {

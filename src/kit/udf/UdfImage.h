@@ -36,7 +36,7 @@ struct ImageOptions {
 // The sector count Build gives an image of the DVD directories whose AUDIO_TS holds files of
 // these sizes (their data from sector 281 on, then one entry each, then the last anchor): what a
 // burn can know of its image before any file exists.
-uint64_t ImageSectorsFor(const std::vector<uint64_t>& fileBytes);
+uint64_t ImageSectorsFor(const std::vector<uint64_t>& file_bytes);
 
 class UdfImage {
  public:
@@ -57,7 +57,7 @@ class UdfImage {
   UdfImage& operator=(const UdfImage&) = delete;
 
   uint32_t SectorCount() const { return sectorCount_; }
-  uint64_t SizeBytes() const { return static_cast<uint64_t>(sectorCount_) * 2048; }
+  uint64_t Size_bytes() const { return static_cast<uint64_t>(sectorCount_) * 2048; }
   const std::vector<FileExtent>& Files() const { return files_; }
 
   // Fills `out` with the image bytes from `offset` on (clipped at the image's end: returns the

@@ -37,7 +37,7 @@ struct UdfTreeItem {
   std::string path;
   base::UniqueFd fd;
   FileContentReader read;
-  uint64_t sizeBytes = 0;
+  uint64_t size_bytes = 0;
 };
 
 }  // namespace kit

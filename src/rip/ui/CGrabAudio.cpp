@@ -349,7 +349,7 @@ void CGrabAudio::OnGo() {
     progress.trackInfo = selected.data();
     progress.workingDirectory = m_host.WorkingDirectoryPath();
     m_facts.read.testAndCopy = m_readTwice && m_readTwice->isChecked();
-    m_facts.read.readOffsetSamples = m_readOffset ? m_readOffset->value() : 0;
+    m_facts.read.readOffset_samples = m_readOffset ? m_readOffset->value() : 0;
     progress.read = m_facts.read;
     result = progress.DoModal();
     m_ripping = false;
@@ -360,7 +360,7 @@ void CGrabAudio::OnGo() {
     for (const TrackInfo& t : selected) {
       compilation::TrackFile file{t.trackNumber, t.wavPath, t.size};
       file.tags = {t.title, t.performer};
-      file.silencedSectors = static_cast<std::uint32_t>(t.grab.silencedSectors.size());
+      file.silencedSectors = static_cast<std::uint32_t>(t.grab.silenced_sectors.size());
       file.unstable = t.grab.unstable;
       // The format as the WAV file written for the track gives it, for the compilation page.
       compilation::ReadGrabbedTrackFormat(&file);
