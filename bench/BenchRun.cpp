@@ -72,10 +72,36 @@ RunResult Run(const std::vector<std::string>& argv) {
   return result;
 }
 
+bool RunRounds(const char* name, const std::vector<TimedCommand>& commands, int rounds,
+               const std::function<void(int round, const std::vector<RunResult>&)>& onRound) {
+  const size_t n = commands.size();
+  for (int round = -1; round < rounds; ++round) {  // round -1 warms up
+    std::vector<RunResult> results(n);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t c = (static_cast<size_t>(round + 1) + k) % n;
+      if (commands[c].before) commands[c].before();
+      results[c] = Run(commands[c].argv);
+      if (commands[c].after) commands[c].after();
+    }
+    for (size_t c = 0; c < n; ++c)
+      if (results[c].status != 0) {
+        std::fprintf(stderr, "%s: %s failed (exit %d)\n", name, commands[c].label.c_str(),
+                     results[c].status);
+        return false;
+      }
+    if (round >= 0) onRound(round, results);
+  }
+  return true;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Least(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 
 std::string Spread(const std::vector<double>& v) {

@@ -4,6 +4,7 @@
 // (every file read and written in 2 MiB blocks, in a process of its own), and the median.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,28 @@ RunResult Run(const std::vector<std::string>& argv);
 // writes: 0 on success. Benchmarks run it as their own program with "--copy DIR FILES...".
 int CopyFiles(const std::string& toDir, const std::vector<std::string>& files);
 
+// One of the commands a benchmark measures against the others, with what it needs done before
+// and after each run, outside the timing (a folder made, an output removed).
+struct TimedCommand {
+  std::string label;
+  std::vector<std::string> argv;
+  std::function<void()> before = {};
+  std::function<void()> after = {};
+};
+
+// Runs the commands round by round, each round starting with the next of them in turn, so that
+// none always runs on a warmer machine. One round that is not counted comes first: the first runs
+// after the benchmark's files are written pay for memory the machine hands out fresh, which later
+// rounds reuse. `onRound` gets each counted round's results, in the order of `commands`. False
+// when a run failed, after saying which on stderr under `name`.
+bool RunRounds(const char* name, const std::vector<TimedCommand>& commands, int rounds,
+               const std::function<void(int round, const std::vector<RunResult>&)>& onRound);
+
 double Median(std::vector<double> v);
+// The smallest of `v` (0 when empty). Whatever else the machine does only adds CPU time to a
+// run, so the least CPU time a command took over the rounds is its own cost with the least of
+// that added: a ratio of two of them steadies where the medians of a busy machine scatter.
+double Least(const std::vector<double>& v);
 // The spread of `v` printed beside its median: "(min A, max B)", three decimals.
 std::string Spread(const std::vector<double>& v);
 

@@ -5,8 +5,10 @@
 // files (at least 400 MB of audio each by default), then runs pairs of
 //   - merivox-cli author over all three groups, in a process of its own, and
 //   - a copy of the same WAV files with 2 MiB reads and writes, in a process of its own,
-// and prints the ratio authoring time / copy time (median over the pairs) and the peak resident
-// memory of the authoring process. Exits 1 when a target is missed, in either format:
+// alternating which runs first after one pair that is not counted, and prints the ratio
+// authoring time / copy time (median over the pairs, with its spread, beside the same of CPU
+// time and the ratio of the least CPU time each took) and the peak resident memory of the
+// authoring process. Exits 1 when a target is missed, in either format:
 //   ratio at most 1.25, peak resident memory at most 12 MiB.
 //
 //   authoring_bench [--megabytes N] [--pairs N] [--dir DIR]
@@ -69,57 +71,53 @@ int RunFormat(const std::string& cli, const fs::path& self, const std::string& d
   const auto& allFiles = tones.files;
   const uint64_t totalBytes = tones.totalBytes;
 
-  std::vector<std::string> author = {cli, "author", "--output", (work / "DVD-A").string()};
+  const fs::path output = work / "DVD-A";
+  bench::TimedCommand author{.label = "the authoring",
+                             .argv = {cli, "author", "--output", output.string()},
+                             .before = [&] { fs::create_directories(output); },
+                             .after = [&] { fs::remove_all(output); }};
   for (const auto& group : groups) {
-    author.push_back("--group");
-    author.insert(author.end(), group.begin(), group.end());
+    author.argv.push_back("--group");
+    author.argv.insert(author.argv.end(), group.begin(), group.end());
   }
-  std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string()};
-  copy.insert(copy.end(), allFiles.begin(), allFiles.end());
+  bench::TimedCommand copy{.label = "the copy",
+                           .argv = {self.string(), "--copy", (work / "copy").string()},
+                           .before = [&] { fs::create_directories(work / "copy"); },
+                           .after = [&] { fs::remove_all(work / "copy"); }};
+  copy.argv.insert(copy.argv.end(), allFiles.begin(), allFiles.end());
 
-  std::vector<double> ratios, cpuRatios;
+  std::vector<double> ratios, cpuRatios, authorCpu, copyCpu;
   double peak_MiB = 0, copyPeak_MiB = 0;
-  bool failed = false;
-  std::printf("%.1f MB of WAV files, %d pairs\n", totalBytes / 1e6, pairs);
-  for (int i = 0; i < pairs; ++i) {
-    bench::RunResult a, c;
-    // Alternate the order, so that neither side always runs on a warmer machine.
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == (i % 2 == 0)) {
-        fs::create_directories(work / "DVD-A");
-        a = bench::Run(author);
-        fs::remove_all(work / "DVD-A");
-      } else {
-        fs::create_directories(work / "copy");
-        c = bench::Run(copy);
-        fs::remove_all(work / "copy");
-      }
-    }
-    if (a.status != 0 || c.status != 0) {
-      std::fprintf(stderr, "authoring_bench: a run failed (author %d, copy %d)\n", a.status,
-                   c.status);
-      failed = true;
-      break;
-    }
-    ratios.push_back(a.seconds / c.seconds);
-    cpuRatios.push_back(a.cpuSeconds / c.cpuSeconds);
-    peak_MiB = std::max(peak_MiB, a.peak_MiB);
-    copyPeak_MiB = std::max(copyPeak_MiB, c.peak_MiB);
-    std::printf(
-        "pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
-        "author peak %.1f MiB\n",
-        i + 1, a.seconds, a.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(), cpuRatios.back(),
-        a.peak_MiB);
-    std::fflush(stdout);
-  }
+  std::printf("%.1f MB of WAV files, %d pairs after one not counted\n", totalBytes / 1e6, pairs);
+  std::fflush(stdout);
+  const bool ran = bench::RunRounds(
+      "authoring_bench", {author, copy}, pairs,
+      [&](int round, const std::vector<bench::RunResult>& r) {
+        const bench::RunResult &a = r[0], &c = r[1];
+        ratios.push_back(a.seconds / c.seconds);
+        cpuRatios.push_back(a.cpuSeconds / c.cpuSeconds);
+        authorCpu.push_back(a.cpuSeconds);
+        copyCpu.push_back(c.cpuSeconds);
+        peak_MiB = std::max(peak_MiB, a.peak_MiB);
+        copyPeak_MiB = std::max(copyPeak_MiB, c.peak_MiB);
+        std::printf(
+            "pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
+            "author peak %.1f MiB\n",
+            round + 1, a.seconds, a.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(),
+            cpuRatios.back(), a.peak_MiB);
+        std::fflush(stdout);
+      });
   fs::remove_all(work);
-  if (failed) return 2;
+  if (!ran) return 2;
 
   const double ratio = bench::Median(ratios);
   std::printf(
       "authoring/copy ratio (median of %d): %.3f %s (target <= %.2f); of cpu time: %.3f %s\n",
       pairs, ratio, bench::Spread(ratios).c_str(), kRatioTarget, bench::Median(cpuRatios),
       bench::Spread(cpuRatios).c_str());
+  std::printf("least cpu time of a run: author %.3f s, copy %.3f s, ratio %.3f\n",
+              bench::Least(authorCpu), bench::Least(copyCpu),
+              bench::Least(authorCpu) / bench::Least(copyCpu));
   std::printf("authoring peak resident memory: %.1f MiB (target <= %.0f MiB; copy: %.1f MiB)\n",
               peak_MiB, kPeakTarget_MiB, copyPeak_MiB);
   return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;

@@ -8,9 +8,10 @@
 //   - flac -d -c over the same files with its output thrown away (decoding to /dev/null), and
 //   - a copy of the decoded bytes (the WAV files flac decodes them to) with 2 MiB reads and
 //     writes, in a process of its own,
-// rotating which runs first, and prints the ratio burn time / (decode time + copy time) (median
-// over the rounds) and the peak resident memory of the burn. Exits 1 when a target is missed:
-// the ratio at most 1.2, the peak at most 16 MiB at any size.
+// rotating which runs first after one round that is not counted, and prints the ratios
+// burn / (decode + copy) of time and of CPU time (medians over the rounds, with their spread) and
+// the peak resident memory of the burn. Exits 1 when a target is missed: either ratio at most
+// 1.2, the peak at most 16 MiB at any size.
 //
 //   flac_burn_bench [--megabytes N] [--pairs N] [--dir DIR]
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 constexpr const char* kDescription =
     "Burns FLAC files onto a DVD image drive with merivox-cli burn, in rounds with flac\n"
     "decoding the same files to /dev/null and a copy of the decoded bytes, and prints the\n"
-    "time ratio and the peak memory of the burn. Exits 1 when a target is missed.\n";
+    "time and CPU ratios and the peak memory of the burn. Exits 1 when a target is missed.\n";
 
 constexpr double kRatioTarget = 1.2;
 constexpr double kPeakTarget_MiB = 16.0;
@@ -106,58 +107,54 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return 2;
   }
-  const std::vector<std::string> burn = bench::BurnArguments(cli, iso, drive, groups);
-  std::vector<std::string> decode = {flacTool, "-d", "-s", "-c"};
-  decode.insert(decode.end(), flacs.begin(), flacs.end());
-  std::vector<std::string> copy = {self.string(), "--copy", (work / "copy").string()};
-  copy.insert(copy.end(), decoded.begin(), decoded.end());
+  const bench::TimedCommand burn{.label = "the burn",
+                                 .argv = bench::BurnArguments(cli, iso, drive, groups),
+                                 .after = [&] { fs::remove(iso); }};
+  bench::TimedCommand decode{.label = "the decoding", .argv = {flacTool, "-d", "-s", "-c"}};
+  decode.argv.insert(decode.argv.end(), flacs.begin(), flacs.end());
+  bench::TimedCommand copy{.label = "the copy",
+                           .argv = {self.string(), "--copy", (work / "copy").string()},
+                           .before = [&] { fs::create_directories(work / "copy"); },
+                           .after = [&] { fs::remove_all(work / "copy"); }};
+  copy.argv.insert(copy.argv.end(), decoded.begin(), decoded.end());
 
   // What merivox-cli holds before it does anything (its libraries, mapped and touched): the
   // burn's own memory is what its peak adds to it.
   const double start_MiB = bench::Run({cli, "--version"}).peak_MiB;
-  std::vector<double> ratios;
+  std::vector<double> ratios, cpuRatios, burnCpu, baseCpu;
   double peak_MiB = 0;
-  std::printf("%.1f MB of audio in %.1f MB of FLAC files in %s, %d rounds\n", audioBytes / 1e6,
-              flacBytes / 1e6, work.c_str(), pairs);
-  for (int i = 0; i < pairs; ++i) {
-    bench::RunResult b, d, c;
-    for (int k = 0; k < 3; ++k) {
-      switch ((i + k) % 3) {  // each round starts with another of the three
-        case 0:
-          b = bench::Run(burn);
-          fs::remove(iso);
-          break;
-        case 1:
-          d = bench::Run(decode);
-          break;
-        default:
-          fs::create_directories(work / "copy");
-          c = bench::Run(copy);
-          fs::remove_all(work / "copy");
-      }
-    }
-    if (b.status != 0 || d.status != 0 || c.status != 0) {
-      std::fprintf(stderr, "flac_burn_bench: a run failed (burn %d, decode %d, copy %d)\n",
-                   b.status, d.status, c.status);
-      fs::remove_all(work);
-      return 2;
-    }
-    ratios.push_back(b.seconds / (d.seconds + c.seconds));
-    peak_MiB = std::max(peak_MiB, b.peak_MiB);
-    std::printf(
-        "round %d: burn %.3f s (cpu %.3f), decode %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), "
-        "ratio %.3f, burn peak %.1f MiB\n",
-        i + 1, b.seconds, b.cpuSeconds, d.seconds, d.cpuSeconds, c.seconds, c.cpuSeconds,
-        ratios.back(), b.peak_MiB);
-    std::fflush(stdout);
-  }
+  std::printf("%.1f MB of audio in %.1f MB of FLAC files in %s, %d rounds after one not counted\n",
+              audioBytes / 1e6, flacBytes / 1e6, work.c_str(), pairs);
+  std::fflush(stdout);
+  const bool ran = bench::RunRounds(
+      "flac_burn_bench", {burn, decode, copy}, pairs,
+      [&](int round, const std::vector<bench::RunResult>& r) {
+        const bench::RunResult &b = r[0], &d = r[1], &c = r[2];
+        ratios.push_back(b.seconds / (d.seconds + c.seconds));
+        cpuRatios.push_back(b.cpuSeconds / (d.cpuSeconds + c.cpuSeconds));
+        burnCpu.push_back(b.cpuSeconds);
+        baseCpu.push_back(d.cpuSeconds + c.cpuSeconds);
+        peak_MiB = std::max(peak_MiB, b.peak_MiB);
+        std::printf(
+            "round %d: burn %.3f s (cpu %.3f), decode %.3f s (cpu %.3f), copy %.3f s (cpu "
+            "%.3f), ratio %.3f (cpu %.3f), burn peak %.1f MiB\n",
+            round + 1, b.seconds, b.cpuSeconds, d.seconds, d.cpuSeconds, c.seconds, c.cpuSeconds,
+            ratios.back(), cpuRatios.back(), b.peak_MiB);
+        std::fflush(stdout);
+      });
   fs::remove_all(work);
-  const double ratio = bench::Median(ratios);
+  if (!ran) return 2;
+  const double ratio = bench::Median(ratios), cpuRatio = bench::Median(cpuRatios);
   std::printf("burn/(decode+copy) ratio (median of %d): %.3f %s (target <= %.2f)\n", pairs, ratio,
               bench::Spread(ratios).c_str(), kRatioTarget);
+  std::printf("burn/(decode+copy) ratio of cpu time (median of %d): %.3f %s (target <= %.2f)\n",
+              pairs, cpuRatio, bench::Spread(cpuRatios).c_str(), kRatioTarget);
+  std::printf("least cpu time of a round: burn %.3f s, decode+copy %.3f s, ratio %.3f\n",
+              bench::Least(burnCpu), bench::Least(baseCpu),
+              bench::Least(burnCpu) / bench::Least(baseCpu));
   std::printf(
       "burn peak resident memory: %.1f MiB (target <= %.0f MiB); merivox-cli --version "
       "alone: %.1f MiB, so the burn adds %.1f MiB\n",
       peak_MiB, kPeakTarget_MiB, start_MiB, peak_MiB - start_MiB);
-  return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
+  return ratio <= kRatioTarget && cpuRatio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
 }
