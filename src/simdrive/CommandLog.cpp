@@ -6,10 +6,14 @@
 
 #include <cstdio>
 
+#include "simdrive/PrivateDescriptor.h"
+
 namespace simdrive {
 
 CommandLog::CommandLog(const std::string& path) {
-  if (!path.empty()) fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (!path.empty())
+    fd_ = MakePrivateDescriptor(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
 }
 
 CommandLog::~CommandLog() {

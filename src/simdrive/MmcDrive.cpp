@@ -15,6 +15,7 @@
 
 #include "simdrive/CdText.h"
 #include "simdrive/MmcCommon.h"
+#include "simdrive/PrivateDescriptor.h"
 
 namespace simdrive {
 
@@ -197,12 +198,17 @@ MmcDrive::MmcDrive(int index, DriveSpec spec, DriveState* state, CommandLog* log
     std::string error;
     cd_ = ReadCueDisc(spec_.file, spec_.kind == MediumKind::AudioCdExtra, &error);
     if (cd_) {
-      file_ = ::open(cd_->binPath.c_str(), O_RDONLY | O_CLOEXEC);
+      file_ = MakePrivateDescriptor(::open(cd_->binPath.c_str(), O_RDONLY | O_CLOEXEC));
       cdText_ = CdTextPacks(*cd_);
     }
   } else if (!spec_.file.empty()) {
-    file_ = ::open(spec_.file.c_str(), (IsPressed() ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    file_ = MakePrivateDescriptor(
+        ::open(spec_.file.c_str(), (IsPressed() ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   }
+}
+
+MmcDrive::~MmcDrive() {
+  if (file_ >= 0) ::close(file_);
 }
 
 bool MmcDrive::IsCd() const {

@@ -48,6 +48,9 @@ struct CommandIo {
 class MmcDrive {
  public:
   MmcDrive(int index, DriveSpec spec, DriveState* state, CommandLog* log);
+  ~MmcDrive();
+  MmcDrive(const MmcDrive&) = delete;
+  MmcDrive& operator=(const MmcDrive&) = delete;
 
   int Index() const { return index_; }
   const DriveSpec& Spec() const { return spec_; }

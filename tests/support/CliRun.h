@@ -86,6 +86,10 @@ inline pid_t StartProgram(const std::filesystem::path& scratch, std::vector<std:
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    // The command starts with these three only, as from a shell: no copy of them stays at 3 and
+    // up, where it would hide a program's own descriptors clashing with the numbers it picks.
+    for (const int fd : {o, e, in})
+      if (fd > 2) ::close(fd);
     if (options.fileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
       struct rlimit limit {
