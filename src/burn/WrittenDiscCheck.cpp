@@ -53,8 +53,9 @@ WrittenDiscCheck CheckWrittenDisc(const std::string& discPath,
     if (!first->wavPath.empty()) check.detail += " (" + first->wavPath + ")";
     check.detail += " differs";
     if (first->compared)
-      check.detail += " at " + dvda::AudioTime(first->firstDifference_bytes) + ", byte " +
-                      std::to_string(first->firstDifference_bytes);
+      check.detail += " at " +
+                      dvda::AudioTime(first->firstDifference_bytes, first->bytesPerSecond) +
+                      ", byte " + std::to_string(first->firstDifference_bytes);
     if (!first->note.empty()) check.detail += ": " + first->note;
   }
   return check;

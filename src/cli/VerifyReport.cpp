@@ -18,7 +18,7 @@ bool PrintVerification(const dvda::Verification& result, const char* command) {
     std::printf("%u-%02u\tdiffers", v.group, v.track);
     if (v.compared)
       std::printf(" at byte %llu (%s)", static_cast<unsigned long long>(v.firstDifference_bytes),
-                  dvda::AudioTime(v.firstDifference_bytes).c_str());
+                  dvda::AudioTime(v.firstDifference_bytes, v.bytesPerSecond).c_str());
     if (!v.note.empty()) std::printf(": %s", v.note.c_str());
     if (!v.wavPath.empty()) std::printf("\t%s", v.wavPath.c_str());
     std::printf("\n");

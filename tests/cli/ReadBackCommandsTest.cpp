@@ -173,6 +173,19 @@ TEST(ReadBackCommands, VerifySaysWhereTheDiscDiffers) {
   EXPECT_TRUE(Has(o.out, "1-02\tdiffers at byte 8 (00:00.00): the disc's track holds 4 more bytes"))
       << o.out;
   EXPECT_EQ(Cli(dir, {"verify", dir / "set"}).status, 2);
+
+  // The place of a difference is timed at the disc's own rate: 1.2 s into a 24-bit 96 kHz
+  // stereo track is byte 691200.
+  const std::vector<uint8_t> hires = dvda::test::PatternAudio(6 * 96000 * 2, 3);
+  dvda::test::WriteWav(dir / "hires.wav", hires, {2, 96000, 24});
+  std::vector<uint8_t> changed = hires;
+  changed[691200] ^= 1;
+  dvda::test::WriteWav(dir / "changed.wav", changed, {2, 96000, 24});
+  ASSERT_EQ(Cli(dir, {"author", "--output", dir / "hires", "--group", dir / "hires.wav"}).status,
+            0);
+  o = Cli(dir, {"verify", dir / "hires", "--group", dir / "changed.wav"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "1-01\tdiffers at byte 691200 (00:01.20)")) << o.out;
   EXPECT_EQ(Cli(dir, {"inspect"}).status, 2);
   EXPECT_EQ(Cli(dir, {"extract", dir / "set"}).status, 2);
 }

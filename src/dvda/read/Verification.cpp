@@ -144,6 +144,7 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
       verdict.group = static_cast<uint32_t>(g + 1);
       verdict.track = static_cast<uint32_t>(i + 1);
       if (i < given) verdict.wavPath = groups[g][i].path;
+      if (g < titleSets.size()) verdict.bytesPerSecond = titleSets[g].format.bytesPerSecond;
       if (i >= onDisc) {
         verdict.note = "the disc has no such track";
       } else if (i >= given) {

@@ -26,6 +26,8 @@ struct TrackVerdict {
   // Where the disc's track and the WAV's audio first differ, in bytes of audio from the
   // track's start (the shorter one's length when one is the start of the other).
   uint64_t firstDifference_bytes = 0;
+  // The disc's track's audio bytes a second, which turn that place into a time (AudioTime).
+  uint32_t bytesPerSecond = 176400;
   std::string note;  // why they differ, beyond a differing byte ("the WAV holds 4 more bytes")
 };
 
