@@ -55,7 +55,7 @@ std::string Percent(std::uint32_t peak) {
 
 }  // namespace
 
-bool Damaged(const TrackInfo& t) { return !t.grab.silencedSectors.empty() || t.grab.unstable; }
+bool Damaged(const TrackInfo& t) { return !t.grab.silenced_sectors.empty() || t.grab.unstable; }
 
 bool AnyDamaged(std::span<const TrackInfo> tracks) {
   for (const auto& t : tracks)
@@ -78,7 +78,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Stretches(
 std::vector<std::string> DamageLines(const TrackInfo& t) {
   std::vector<std::string> lines;
   const std::string track = "track " + std::to_string(t.trackNumber) + ": ";
-  const auto& silenced = t.grab.silencedSectors;
+  const auto& silenced = t.grab.silenced_sectors;
   if (!silenced.empty())
     lines.push_back(track + Plural(silenced.size(), "sector", "sectors") + " unreadable at " +
                     Where(silenced, false) + ", replaced by silence");
@@ -95,12 +95,12 @@ std::string DamageSummary(std::span<const TrackInfo> tracks) {
   for (const auto& t : tracks) {
     if (!Damaged(t)) continue;
     std::string line = "Track " + std::to_string(t.trackNumber) + ":";
-    const auto n = t.grab.silencedSectors.size();
+    const auto n = t.grab.silenced_sectors.size();
     if (n) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.2f", n / 75.0);
       line += " " + Plural(n, "unreadable sector", "unreadable sectors") + " (" + seconds +
-              " s) replaced by silence at " + Where(t.grab.silencedSectors, false);
+              " s) replaced by silence at " + Where(t.grab.silenced_sectors, false);
     }
     if (t.grab.unstable) line += std::string(n ? ";" : "") + " its copies differ";
     lines += line + "\n";
@@ -159,7 +159,7 @@ std::string RipLogText(const RipFacts& f, std::span<const TrackInfo> tracks) {
     line("  AccurateRip v2", Hex(t.grab.accurateRipV2));
     line("  Peak", Percent(t.grab.peak));
     line("  Sectors read more than once", std::to_string(t.grab.reread_sectors.size()));
-    const auto& silenced = t.grab.silencedSectors;
+    const auto& silenced = t.grab.silenced_sectors;
     line("  Silenced sectors",
          silenced.empty() ? std::string("none")
                           : std::to_string(silenced.size()) + " at " + Where(silenced, true));
