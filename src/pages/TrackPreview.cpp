@@ -54,7 +54,7 @@ class PreviewStream final : public QIODevice {
       out[4 * i + 2] = packed_[3 * i + 1];
       out[4 * i + 3] = packed_[3 * i + 2];
     }
-    return static_cast<qint64>(got * 4);
+    return static_cast<qint64>(got) * 4;
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
