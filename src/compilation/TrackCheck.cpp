@@ -18,7 +18,7 @@ namespace {
 
 using dvda::WavOpenError;
 
-constexpr std::size_t kMaxCueSheetBytes = 1 << 20;
+constexpr std::size_t kMaxCueSheet_bytes = 1 << 20;
 
 using advice::InputProblem;
 
@@ -92,7 +92,7 @@ std::optional<InputRefusal> ReadCueSheet(const std::string& path, std::vector<Tr
   const Reason badSheet{"", advice::AdviceForInput(InputProblem::kBadCueSheet)};
   const base::InputFile input = base::OpenInputFile(path);
   if (!input) return Refusal(path, Explain(WavOpenError::kCannotOpen, path));
-  std::string text(kMaxCueSheetBytes + 1, '\0');
+  std::string text(kMaxCueSheet_bytes + 1, '\0');
   std::size_t got = 0;
   for (ssize_t n;
        got < text.size() && (n = ::read(input.fd.get(), text.data() + got, text.size() - got)) > 0;)

@@ -37,9 +37,9 @@ struct TrackFile {
 
   // A grabbed track's damage: sectors the rip could not read (silence in the file), and whether
   // its copies differed when it was read twice.
-  std::uint32_t silencedSectors = 0;
+  std::uint32_t silenced_sectors = 0;
   bool unstable = false;
-  bool Damaged() const { return silencedSectors > 0 || unstable; }
+  bool Damaged() const { return silenced_sectors > 0 || unstable; }
 
   friend bool operator==(const TrackFile&, const TrackFile&) = default;
 };

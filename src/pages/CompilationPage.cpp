@@ -66,12 +66,12 @@ QString Named(const QString& label, const std::string& name) {
 
 QString DamageTip(const compilation::TrackFile& t) {
   QStringList parts;
-  if (t.silencedSectors > 0)
+  if (t.silenced_sectors > 0)
     parts << QStringLiteral(
                  "%1 unreadable sector%2 of this track became silence when it was "
                  "ripped: the disc may be scratched.")
-                 .arg(t.silencedSectors)
-                 .arg(t.silencedSectors == 1 ? "" : "s");
+                 .arg(t.silenced_sectors)
+                 .arg(t.silenced_sectors == 1 ? "" : "s");
   if (t.unstable) parts << QStringLiteral("Its copies differed when it was read twice.");
   return parts.join(QLatin1Char(' '));
 }

@@ -117,9 +117,9 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   const auto& c = frame.GetCompilation();
   auto group = c.tracks(0);
   ASSERT_EQ(group.size(), 3u);
-  EXPECT_EQ(group[0].silencedSectors, 0u);
-  EXPECT_EQ(group[1].silencedSectors, 5u);
-  EXPECT_EQ(group[2].silencedSectors, 0u);
+  EXPECT_EQ(group[0].silenced_sectors, 0u);
+  EXPECT_EQ(group[1].silenced_sectors, 5u);
+  EXPECT_EQ(group[2].silenced_sectors, 0u);
   const std::string log = simdrive_test::ReadText(c.group(0).ripLog);
   EXPECT_NE(log.find("  Silenced sectors: 5 at 00:01:25-00:01:29 (100-104)\n"), std::string::npos)
       << log;

@@ -22,7 +22,7 @@ TEST(GroupInfo, NamesAndLogsMoveWithTheirGroupsAndTheLogGoesWithIt) {
     std::ofstream(wav) << "x";
     std::ofstream(log) << "log " << n;
     compilation::TrackFile track{1, wav.string(), 1};
-    track.silencedSectors = g == 2 ? 7 : 0;
+    track.silenced_sectors = g == 2 ? 7 : 0;
     ASSERT_TRUE(c.AppendGroup({&track, 1}, {"Album " + n, "Artist " + n, log.string()}));
   }
   EXPECT_TRUE(c.AnyDamaged());

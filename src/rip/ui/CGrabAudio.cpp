@@ -360,7 +360,7 @@ void CGrabAudio::OnGo() {
     for (const TrackInfo& t : selected) {
       compilation::TrackFile file{t.trackNumber, t.wavPath, t.size};
       file.tags = {t.title, t.performer};
-      file.silencedSectors = static_cast<std::uint32_t>(t.grab.silenced_sectors.size());
+      file.silenced_sectors = static_cast<std::uint32_t>(t.grab.silenced_sectors.size());
       file.unstable = t.grab.unstable;
       // The format as the WAV file written for the track gives it, for the compilation page.
       compilation::ReadGrabbedTrackFormat(&file);
