@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // merivox-cli extract SOURCE --output DIR [--group G]: each track of a DVD-Audio file set as a
 // WAV file in the disc's format (DIR/G-TT.wav: a canonical header at 16 bits,
-// WAVE_FORMAT_EXTENSIBLE at 24), sample for sample the audio the disc was made from.
+// WAVE_FORMAT_EXTENSIBLE at 24), sample for sample the audio the disc was made from. Above
+// 90 kHz the tables' 90 kHz times may leave a track's end open by a frame or two; a note then
+// names the tracks and by how much (the group's audio as a whole stays exact).
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,33 @@ namespace {
 constexpr const char* kUsage = "extract SOURCE --output DIR [--group G]";
 // Audio written at a time: small enough to stay in the processor's cache.
 constexpr size_t kChunkBytes = 256 << 10;
+
+// The note for a group whose tables leave track ends open, or "" when every end is exact.
+std::string OpenEndsNote(const dvda::ReadTitleSet& ts) {
+  std::string tracks;
+  size_t count = 0;
+  uint64_t most = 0;
+  bool groupEnd = false;
+  for (const dvda::ReadTrack& track : ts.tracks) {
+    if (track.endSpread_frames == 0) continue;
+    tracks += (tracks.empty() ? "" : ", ") + std::to_string(track.number);
+    ++count;
+    most = std::max(most, track.endSpread_frames);
+    groupEnd = groupEnd || &track == &ts.tracks.back();
+  }
+  if (tracks.empty()) return "";
+  return "group " + std::to_string(ts.number) + " (" + std::to_string(ts.format.sampleRate) +
+         " Hz): the disc times its tracks in 90 kHz ticks, longer than a frame at this rate, so " +
+         (count == 1 ? "the end of track " + tracks + " is"
+                     : "the ends of tracks " + tracks + " are") +
+         " known only to within " + std::to_string(most) + (most == 1 ? " frame" : " frames") +
+         "; " +
+         (groupEnd
+              ? "the last track may lose or keep a final silent frame, the rest of the group's "
+                "audio is exact"
+              : "the group's audio as a whole is exact") +
+         " (verify against the source files settles each track)";
+}
 
 struct ExtractArguments {
   DiscSourceArgument source;
@@ -58,7 +88,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
                     "disc's format (16-bit canonical, 24-bit WAVE_FORMAT_EXTENSIBLE; the group's\n"
                     "rate and channels); --group G takes group G only. DIR is created when\n"
                     "missing; a WAV file that exists already is not overwritten. A file set whose\n"
-                    "tables, files or packs disagree is refused.\n",
+                    "tables, files or packs disagree is refused. Above 90 kHz the disc times its\n"
+                    "tracks less finely than a frame, and a track's end may be known only to\n"
+                    "within a frame or two: a note then names those tracks (the group's audio\n"
+                    "as a whole is exact; verify against the source files settles each track).\n",
                     {
                         {.name = "--output",
                          .value = "DIR",
@@ -151,6 +184,11 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   bar.Finish();
   outputs.keep = true;
   for (const std::string& f : outputs.finished) std::printf("%s\n", f.c_str());
+  if (CurrentVerbosity() != Verbosity::Quiet)
+    for (const dvda::ReadTitleSet& ts : titleSets)
+      if (only == 0 || ts.number == only)
+        if (const std::string note = OpenEndsNote(ts); !note.empty())
+          std::fprintf(stderr, "merivox-cli extract: %s\n", note.c_str());
   return 0;
 }
 

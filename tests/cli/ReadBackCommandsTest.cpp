@@ -114,6 +114,36 @@ TEST(ReadBackCommands, ExtractGivesBackTheWavFilesTheDiscWasMadeFrom) {
   EXPECT_EQ(dvda::test::ReadBytes(dir / "mine/1-02.wav").size(), 4u);
 }
 
+// Above 90 kHz the disc's 90 kHz times may leave a track's end open by a frame or two: extract
+// says so on standard error for that group alone (not with -q), and still writes every track.
+TEST(ReadBackCommands, ExtractNamesTheGroupsWhoseTrackEndsTheDiscLeavesOpen) {
+  ScratchDir dir;
+  std::vector<std::string> args{"author", "--output", dir / "set", "--group"};
+  const uint64_t frames[] = {19201, 27431, 1, 3, 21335};
+  for (size_t t = 0; t < std::size(frames); ++t) {
+    const std::string path = dir / ("hi" + std::to_string(t + 1) + ".wav");
+    dvda::test::WriteWav(path, dvda::test::PatternAudio(frames[t] * 6, static_cast<uint8_t>(t + 1)),
+                         {2, 192000, 24});
+    args.push_back(path);
+  }
+  const std::string cd = dir / "cd.wav";
+  dvda::test::WriteWav(cd, dvda::test::PatternAudio(4 * 4411));
+  args.insert(args.end(), {"--group", cd});
+  ASSERT_EQ(Cli(dir, args).status, 0);
+  Outcome o = Cli(dir, {"extract", dir / "set", "--output", dir / "out"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(Has(o.err,
+                  "merivox-cli extract: group 1 (192000 Hz): the disc times its tracks "
+                  "in 90 kHz ticks, longer than a frame at this rate, so the end"))
+      << o.err;
+  EXPECT_FALSE(Has(o.err, "group 2 (")) << o.err;
+  EXPECT_TRUE(fs::exists(dir / "out/1-05.wav"));
+  EXPECT_TRUE(dvda::test::ReadBytes(dir / "out/2-01.wav") == dvda::test::ReadBytes(cd));
+  o = Cli(dir, {"-q", "extract", dir / "set", "--output", dir / "quiet"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+}
+
 // --json gives one document with the text's figures, for a whole disc and a damaged one.
 TEST(ReadBackCommands, JsonDocumentsHoldTheFiguresOfTheText) {
   ScratchDir dir;

@@ -24,11 +24,15 @@ struct AuthoredSet {
   std::vector<std::vector<std::vector<uint8_t>>> audio;  // per group, per track
 };
 
-// Writes one pattern WAV per track (each with its own seed) into dir and authors them into
-// dir/set; empty directory on failure.
-inline AuthoredSet AuthorSet(const ScratchDir& dir, const GroupSizes& groups) {
+// Writes one pattern WAV per track (each with its own seed, all of `format`) into dir and
+// authors them into dir/set; empty directory on failure.
+inline AuthoredSet AuthorSet(const ScratchDir& dir, const GroupSizes& groups, WavSpec format = {}) {
   AuthoredSet out;
-  AuthoringJob job;
+  // The default job takes 44.1 kHz 16-bit stereo; other formats need one of a format per group.
+  const bool cd = format.sampleRate == 44100 && format.bitsPerSample == 16 && format.channels == 2;
+  auto owned = cd ? std::make_unique<AuthoringJob>()
+                  : std::make_unique<AuthoringJob>(AuthoringJob::FormatPerGroup{});
+  AuthoringJob& job = *owned;
   for (size_t g = 0; g < groups.size(); ++g) {
     out.wavs.emplace_back();
     out.audio.emplace_back();
@@ -36,7 +40,7 @@ inline AuthoredSet AuthorSet(const ScratchDir& dir, const GroupSizes& groups) {
       const std::string path =
           dir / ("g" + std::to_string(g + 1) + "t" + std::to_string(t + 1) + ".wav");
       out.audio[g].push_back(PatternAudio(groups[g][t], static_cast<uint8_t>(g * 31 + t * 7 + 1)));
-      WriteWav(path, out.audio[g].back());
+      WriteWav(path, out.audio[g].back(), format);
       out.wavs[g].push_back(path);
       if (job.AddTrack(static_cast<uint32_t>(g + 1), path) != 0) return {};
     }

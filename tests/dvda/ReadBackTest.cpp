@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::GroupSizes;
 using test::ScratchDir;
+using test::WavSpec;
 
 // The pack layout of 44.1 kHz 16-bit stereo: 1984 audio bytes in the first pack (after 64 bytes
 // of headers), 2000 in every other (after 48), each 16-bit sample stored big-endian.
@@ -82,6 +83,52 @@ TEST(ReadBack, TracksOfEveryShapeReadBackExactly) {
     ASSERT_FALSE(authored.directory.empty());
     ExpectReadsBackExactly(authored);
   }
+}
+
+// Above 90 kHz a track's duration in 90 kHz ticks leaves two or three frame counts, and nothing
+// else on the disc says where inside a pack a track ends: its start time is its first pack's,
+// and the packs' time stamps and pointers follow from the pack layout alone. The reader says by
+// how much the tables leave each track's end open, every end it calls exact is, the others lie
+// within what it says, and the tracks together are exact.
+TEST(ReadBack, TrackEndsAboveNinetyKilohertzAreExactOrSaidToBeOpen) {
+  uint64_t openEnds = 0;
+  for (const uint32_t rate : {88200u, 96000u, 176400u, 192000u}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    const WavSpec format{2, rate, 24};
+    const uint64_t frameBytes = 6;
+    std::vector<uint64_t> frames{rate / 10 + 1, rate / 7 + 3, 1, 3, rate / 9 + 2,
+                                 rate / 11,     rate / 13 + 5};
+    GroupSizes bytes{{}};
+    for (uint64_t f : frames) bytes[0].push_back(f * frameBytes);
+    ScratchDir dir;
+    const test::AuthoredSet authored = test::AuthorSet(dir, bytes, format);
+    ASSERT_FALSE(authored.directory.empty());
+    std::string error;
+    auto set = test::OpenSet(authored.directory, &error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_TRUE(set->Problems().empty()) << set->Problems().front();
+    const auto audio = test::ReadAllAudio(*set, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(audio[0].size(), frames.size());
+    std::vector<uint8_t> all, readAll;
+    uint64_t end = 0, readEnd = 0;
+    for (size_t t = 0; t < frames.size(); ++t) {
+      end += frames[t];
+      readEnd += audio[0][t].size() / frameBytes;
+      const uint64_t spread = set->TitleSets()[0].tracks[t].endSpread_frames;
+      const uint64_t off = end > readEnd ? end - readEnd : readEnd - end;
+      EXPECT_LE(off, spread) << "track " << t + 1;
+      if (rate < 90000) {
+        EXPECT_EQ(spread, 0u) << "track " << t + 1;
+      }
+      openEnds += spread > 0 ? 1 : 0;
+      all.insert(all.end(), authored.audio[0][t].begin(), authored.audio[0][t].end());
+      readAll.insert(readAll.end(), audio[0][t].begin(), audio[0][t].end());
+    }
+    EXPECT_TRUE(readAll == all) << readAll.size() << " bytes read, " << all.size() << " written";
+  }
+  // The table reaches ends that the tables leave open.
+  EXPECT_GT(openEnds, 0u);
 }
 
 // A title set of more than 524,272 packs continues in ATS_01_2.AOB. The first track is 1 GB of

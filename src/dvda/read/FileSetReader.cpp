@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "base/ByteOrder.h"
 #include "dvda/AmgIfoFormat.h"
@@ -194,9 +195,11 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
   }
   set.packCount = set.tracks.back().lastPack + 1;
   set.aobFileCount = (set.packCount + pack::kPacksPerAobFile - 1) / pack::kPacksPerAobFile;
-  const std::vector<uint64_t> frames = TrackFrames(set, ranges);
+  std::vector<uint64_t> endSpreads(t, 0);
+  const std::vector<uint64_t> frames = TrackFrames(set, ranges, &endSpreads);
   uint64_t offset = 0;
   for (uint32_t i = 0; i < t; ++i) {
+    set.tracks[i].endSpread_frames = endSpreads[i];
     set.tracks[i].offset_bytes = offset;
     set.tracks[i].bytes = frames[i] * frameBytes;
     offset += set.tracks[i].bytes;
@@ -264,7 +267,8 @@ std::vector<FormatCodes> FileSetReader::Codes() const {
 // (an odd one completed by a zero frame, or an even one), a last frame of zeros is taken for the
 // completion. When nothing fits, the lowest counts: the checks then say where the disc disagrees.
 std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
-                                                 const std::vector<FrameRange>& ranges) {
+                                                 const std::vector<FrameRange>& ranges,
+                                                 std::vector<uint64_t>* endSpreads) {
   const size_t t = set.tracks.size();
   std::vector<uint64_t> lowest;
   bool ambiguous = false;
@@ -302,8 +306,9 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
   }
 
   // reach[i]: the ends (in frames) that tracks 0 .. i - 1 can reach, each with the count of
-  // track i - 1 that reached it.
+  // track i - 1 that reached it; starts[i]: the ends of track i - 2 each of them is reached from.
   std::vector<std::map<uint64_t, uint64_t>> reach(t + 1);
+  std::vector<std::map<uint64_t, std::vector<uint64_t>>> starts(t + 1);
   reach[0][0] = 0;
   for (size_t i = 0; i < t; ++i) {
     const ReadTrack& track = set.tracks[i];
@@ -318,12 +323,30 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
                       std::max<uint64_t>(track.firstPack,
                                          completed == 0 ? 0 : layout.PackHolding(completed - 1)) ==
                           track.lastPack;
-        if (fits) reach[i + 1].emplace(start + f, f);
+        if (fits) {
+          reach[i + 1].emplace(start + f, f);
+          starts[i + 1][start + f].push_back(start);
+        }
       }
     }
     if (reach[i + 1].empty()) return lowest;
   }
   uint64_t end = lastFrameZero ? reach[t].begin()->first : reach[t].rbegin()->first;
+  // How far each track's end may lie from the one taken: the ends from which the group's end
+  // can still be reached (that end itself is open by a frame where a trailing zero frame may be
+  // audio or the completion of an odd count).
+  std::set<uint64_t> open;
+  if (lastFrameZero)
+    for (const auto& [e, unused] : reach[t]) open.insert(e);
+  else
+    open.insert(end);
+  for (size_t i = t; i > 0; --i) {
+    (*endSpreads)[i - 1] = *open.rbegin() - *open.begin();
+    std::set<uint64_t> before;
+    for (uint64_t e : open)
+      for (uint64_t from : starts[i][e]) before.insert(from);
+    open = std::move(before);
+  }
   std::vector<uint64_t> frames(t);
   for (size_t i = t; i > 0; --i) {
     frames[i - 1] = reach[i].at(end);

@@ -15,7 +15,8 @@
 // two or three frame counts; the tracks' last packs in the tables and the end of the title set's
 // last audio packet narrow them (a trailing zero frame there is taken for the completion of an
 // odd count). Where they still leave a choice, a boundary between two tracks may be placed up
-// to two frames from where it was: the tracks' audio together is exact. The track
+// to two frames from where it was (each track's endSpread_frames says by how much the tables
+// leave its end open): the tracks' audio together is exact. The track
 // starts where the one before it ends, and the sectors, pack numbers and start times the tables
 // record must be the ones that lengths give; where they are not, the files the disc was made
 // from did not hold what their headers said, and the audio cannot be cut into tracks exactly.
@@ -41,6 +42,9 @@ struct ReadTrack {
   uint64_t bytes = 0;         // its PCM: whole sample frames
   uint32_t firstSector = 0;   // disc sectors of its first and last pack
   uint32_t lastSector = 0;
+  // The frames by which the tables leave this track's end open (above 90 kHz only): its end
+  // lies within that many frames of where `bytes` puts it, on one side or the other. 0: exact.
+  uint64_t endSpread_frames = 0;
 };
 
 struct ReadTitleSet {
@@ -72,7 +76,10 @@ class FileSetReader {
   struct FrameRange {
     uint64_t lowest = 0, highest = 0;  // the frame counts a track's duration leaves
   };
-  std::vector<uint64_t> TrackFrames(const ReadTitleSet& set, const std::vector<FrameRange>& ranges);
+  // Each track's frame count, and into *endSpreads the frames by which the tables leave each
+  // track's end open.
+  std::vector<uint64_t> TrackFrames(const ReadTitleSet& set, const std::vector<FrameRange>& ranges,
+                                    std::vector<uint64_t>* endSpreads);
   std::vector<FormatCodes> Codes() const;
   void CheckManager(const std::vector<uint8_t>& amg);
   void CheckPlayPointers();
