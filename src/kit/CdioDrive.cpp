@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kit/CdTextPacks.h"
 #include "kit/CueSheet.h"
 #include "kit/ImageTray.h"
 #include "kit/Kit.h"
@@ -396,11 +397,20 @@ class CdioBackend final : public DriveBackend {
     return ReadTocFrom(cdio_, toc);
   }
 
-  // libcdio reads a drive's CD-Text (READ TOC format 5) and takes a CUE sheet's TITLE and
-  // PERFORMER lines for the same, in its first language block.
+  // A drive's CD-Text (READ TOC format 5) is read from its packs here; libcdio takes a CUE
+  // sheet's TITLE and PERFORMER lines for the same, and reads the packs of the rest.
   Status ReadCdText(CdText* text) override {
     *text = CdText{};
     if (Status s = TrayClosed(); !s) return s;
+    if (drive_.kind != DriveKind::CdImage) {
+      if (std::uint8_t* raw = cdio_get_cdtext_raw(cdio_)) {
+        // The reply's first two bytes count the bytes after them.
+        const std::size_t size_bytes = std::size_t{raw[0]} << 8 | raw[1];
+        const bool read = size_bytes > 2 && ReadCdTextPacks(raw + 4, size_bytes - 2, text);
+        cdio_free(raw);
+        if (read) return Status::Ok();
+      }
+    }
     cdtext_t* cdtext = cdio_get_cdtext(cdio_);  // owned by the handle
     if (!cdtext) return Status::Ok();
     auto field = [&](cdtext_field_t f, track_t track) {

@@ -186,11 +186,11 @@ TEST(SimulatedCdRip, ACleanRipIsQuietAndItsLogsAreNeverReplacedAndNameTheDisc) {
   TempDir dir;
   const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 40}});
   {
-    // The disc's CD-Text, from its sheet's TITLE and PERFORMER lines.
+    // The disc's CD-Text, from its sheet's TITLE and PERFORMER lines; the first track has no
+    // title, and the second keeps its own.
     std::string sheet = testing_support::ReadText(cue);
     sheet.insert(0, "TITLE \"Clean Album\"\nPERFORMER \"Someone\"\n");
     sheet.insert(sheet.find("TRACK 02 AUDIO\n") + 15, "    TITLE \"Second\"\n");
-    sheet.insert(sheet.find("TRACK 01 AUDIO\n") + 15, "    TITLE \"First\"\n");
     std::ofstream(cue) << sheet;
   }
   const fs::path wav = dir.path() / "wav";
@@ -202,7 +202,8 @@ TEST(SimulatedCdRip, ACleanRipIsQuietAndItsLogsAreNeverReplacedAndNameTheDisc) {
   EXPECT_NE(log.find("  Silenced sectors: none\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Read exactly: 2 of 2"), std::string::npos) << log;
   EXPECT_NE(log.find("  Title: Clean Album\n  Performer: Someone\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Track 01\n  Title: First\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nTrack 01\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nTrack 01\n  Title"), std::string::npos) << "the first track has no title";
   EXPECT_NE(log.find("Track 02\n  Title: Second\n"), std::string::npos) << log;
 
   auto second = Simulated(dir.path(), {"audio-cd:" + cue}, "merivox-cli",
