@@ -14,10 +14,10 @@ std::string Gigabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes,
+std::string AdviceForTooBig(std::uint64_t needed_bytes, std::uint64_t room_bytes,
                             const std::string& where, const std::string& whatToDo) {
-  return "The compilation needs " + ReadableSize(neededBytes) + " but " + where + " has room for " +
-         ReadableSize(roomBytes) + ": " + whatToDo + ".";
+  return "The compilation needs " + ReadableSize(needed_bytes) + " but " + where +
+         " has room for " + ReadableSize(room_bytes) + ": " + whatToDo + ".";
 }
 
 std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit) {

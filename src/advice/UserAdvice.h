@@ -14,7 +14,7 @@ namespace advice {
 
 // The planned image does not fit. `where` names what would hold it ("the DVD+R in /dev/sr0",
 // "the file system of /out.iso"), `whatToDo` the way out.
-std::string AdviceForTooBig(std::uint64_t neededBytes, std::uint64_t roomBytes,
+std::string AdviceForTooBig(std::uint64_t needed_bytes, std::uint64_t room_bytes,
                             const std::string& where, const std::string& whatToDo);
 // More tracks than one disc lists.
 std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit);
