@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program on simulated optical drives (merivox-simdrive), offscreen: Grab from a
-// simulated CD and Burn onto a simulated blank DVD-R through the real frame, and the CD player
-// on a simulated drive: its tray button, and playing from a slow drive without the window
-// waiting for it.
+// simulated CD and Burn onto a simulated blank DVD-R through the real frame; two CD rips and a
+// high-resolution FLAC album on one disc that plays back exactly; and the CD player on a
+// simulated drive: its tray button, and playing from a slow drive without the window waiting
+// for it.
 //
 // Each test runs itself again under merivox-simdrive (the drives must be there when the
 // process starts): the first run writes the fixtures and checks what the second left behind.
@@ -31,12 +32,14 @@
 #include "burn/BurnThread.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "controls/ControlLookup.h"
+#include "dvda/WavFixture.h"
 #include "pages/CompilationPage.h"
 #include "platform/Mci.h"
 #include "rip/ui/CGrabAudio.h"
 #include "simdrive/SimRun.h"
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/VlcDecode.h"
 #include "tests/app/FrameFixture.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +178,169 @@ TEST(FrameOnSimulatedDrives, GrabFromACdAndBurnOntoABlankDvdR) {
   ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() == nullptr; }, 120000));
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
   EXPECT_EQ(DriveStatus("/dev/sr1"), CDS_TRAY_OPEN);  // a written disc comes out
+  f.frame.close();
+}
+
+// The audio of a simulated CD's tracks as its image holds them (little-endian, as a WAV file).
+std::vector<std::vector<uint8_t>> CdAudio(const std::vector<cue_image::Track>& disc) {
+  std::vector<std::vector<uint8_t>> tracks;
+  uint32_t sector = 0;
+  for (const cue_image::Track& t : disc) {
+    tracks.emplace_back();
+    for (uint32_t s = 0; s < t.sectors; ++s, ++sector) {
+      const auto bytes = cue_image::SectorBytes(sector);
+      tracks.back().insert(tracks.back().end(), bytes.begin(), bytes.end());
+    }
+  }
+  return tracks;
+}
+
+// Two CDs of 3 and 2.67 s, and an album of 1 + 2 s at 24-bit 96 kHz stereo.
+const std::vector<std::vector<cue_image::Track>> kCds = {{{75}, {150}}, {{100}, {40}, {60}}};
+constexpr uint32_t kAlbumFrameBytes = 6, kAlbumRate = 96000;
+const std::vector<uint8_t>& AlbumAudio() {
+  static const std::vector<uint8_t> audio =
+      dvda::test::PatternAudio(kAlbumFrameBytes * kAlbumRate * 3, 11);
+  return audio;
+}
+
+// The whole job in the desktop program: two CDs ripped from two simulated drives, a 24-bit
+// 96 kHz FLAC album given by its CUE sheet as a third group, and a burn with verification onto
+// a simulated blank DVD-R. The disc, read back through the drive and decoded by VLC, holds
+// exactly what went in.
+TEST(FrameOnSimulatedDrives, TwoCdRipsAndAHighResolutionFlacAlbumPlayBackExactly) {
+  const fs::path dir = TestDir();
+  if (!UnderSimulatedDrives()) {
+    if (testing_support::RunProgram(dir, {"flac", "--version"}).status != 0) {
+      fs::remove_all(dir);
+      GTEST_SKIP() << "flac is not installed";
+    }
+    const fs::path a = cue_image::Write(dir, "a", kCds[0]);
+    const fs::path b = cue_image::Write(dir, "b", kCds[1]);
+    dvda::test::WriteWav(dir / "album.wav", AlbumAudio(), {2, kAlbumRate, 24});
+    ASSERT_EQ(testing_support::RunProgram(
+                  dir, {"flac", "-s", "-f", "-o", dir / "album.flac", dir / "album.wav"})
+                  .status,
+              0);
+    fs::remove(dir / "album.wav");
+    std::ofstream(dir / "album.cue") << "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n"
+                                        "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                        "    INDEX 01 00:01:00\n";
+    const fs::path medium = dir / "dvd-r";
+    std::string output;
+    ASSERT_EQ(RunUnderSimulatedDrives(dir,
+                                      {"audio-cd:" + a.string(), "audio-cd:" + b.string(),
+                                       "blank:dvd-r:" + medium.string()},
+                                      &output),
+              0)
+        << output;
+
+    // What went in, group by group: the CDs' tracks and the album's two tracks.
+    std::vector<std::vector<std::vector<uint8_t>>> groups = {CdAudio(kCds[0]), CdAudio(kCds[1])};
+    const auto& album = AlbumAudio();
+    const long second = kAlbumFrameBytes * kAlbumRate;
+    groups.push_back(
+        {{album.begin(), album.begin() + second}, {album.begin() + second, album.end()}});
+    const int bits[] = {16, 16, 24};
+
+    // Read back through the drive: every track of the CDs exactly, the album's tracks together
+    // (above 90 kHz the tables leave a boundary between tracks open by up to two frames).
+    const auto extract =
+        simdrive_test::Simulated(dir, {"written:dvd-r:" + medium.string()}, "merivox-cli",
+                                 {"extract", "--drive", "0", "--output", dir / "out"});
+    ASSERT_EQ(extract.status, 0) << extract.out << extract.err;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<uint8_t> whole, extracted;
+      for (size_t t = 0; t < groups[g].size(); ++t) {
+        char name[48];
+        std::snprintf(name, sizeof name, "%zu-%02zu.wav", g + 1, t + 1);
+        const auto audio = testing_support::WavDataChunk(dvda::test::ReadBytes(dir / "out" / name));
+        if (g < 2) {
+          EXPECT_TRUE(audio == groups[g][t]) << name;
+        }
+        whole.insert(whole.end(), groups[g][t].begin(), groups[g][t].end());
+        extracted.insert(extracted.end(), audio.begin(), audio.end());
+      }
+      EXPECT_TRUE(extracted == whole) << "group " << g + 1;
+    }
+
+    // VLC plays each title set as exactly its group's audio, completed to a whole sample group
+    // (two frames) where the group's frame count is odd.
+    if (!testing_support::VlcAvailable()) {
+      fs::remove_all(dir);
+      GTEST_SKIP() << "cvlc (and runuser, as root) not installed: the VLC half not run";
+    }
+    const auto x = testing_support::RunProgram(
+        dir, {"7zz", "x", "-tudf", "-y", "-o" + (dir / "x").string(), medium.string()});
+    ASSERT_EQ(x.status, 0) << x.all();
+    fs::create_directory(dir / "vlc");
+    for (const fs::path& p : {dir, dir / "vlc", dir / "x", dir / "x/AUDIO_TS"})
+      fs::permissions(p, fs::perms::all, fs::perm_options::add);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<uint8_t> expected;
+      for (const auto& t : groups[g]) expected.insert(expected.end(), t.begin(), t.end());
+      const size_t frame = 2u * static_cast<size_t>(bits[g]) / 8;
+      if (expected.size() / frame % 2 == 1) expected.resize(expected.size() + frame, 0);
+      const fs::path aob = dir / "x/AUDIO_TS" / ("ATS_0" + std::to_string(g + 1) + "_1.AOB");
+      fs::permissions(aob, fs::perms::all, fs::perm_options::add);
+      std::string log;
+      const auto decoded = testing_support::DecodeAobWithVlc(
+          aob, dir / "vlc" / (std::to_string(g + 1) + ".wav"), bits[g], 2, &log);
+      EXPECT_TRUE(decoded == expected) << "group " << g + 1 << ": VLC gave " << decoded.size()
+                                       << " bytes, expected " << expected.size() << "\n"
+                                       << log;
+    }
+    fs::remove_all(dir);
+    return;
+  }
+  ScriptedMessageBoxes boxes;
+  Frame f;
+  QComboBox* selector = f.frame.driveSelector();
+  ASSERT_EQ(selector->count(), 3);
+  for (int cd = 0; cd < 2; ++cd) {
+    SCOPED_TRACE(cd);
+    selector->setCurrentIndex(cd);
+    auto* page = f.OpenGrabPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->tracks().size(), kCds[cd].size());
+    page->findChild<QPushButton*>("ctl1023")->click();  // GO
+    ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.grabPage() == nullptr; }, 60000));
+  }
+  f.frame.AddAudioFiles({(TestDir() / "album.cue").string()}, std::nullopt);
+  ASSERT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  const compilation::Compilation& c = f.frame.GetCompilation();
+  ASSERT_EQ(c.groupCount(), 3u);
+
+  // Every track shows its format: the rips' from their WAV files, the album's from its FLAC.
+  QTreeWidget* groups = f.frame.compilationPage()->groupTree();
+  QTreeWidget* tracks = f.frame.compilationPage()->trackTree();
+  auto shown = [&](int g) {
+    groups->setCurrentItem(groups->topLevelItem(0)->child(g));
+    std::vector<std::string> texts;
+    for (int t = 0; t < tracks->topLevelItem(0)->childCount(); ++t)
+      texts.push_back(tracks->topLevelItem(0)->child(t)->text(0).toStdString());
+    return texts;
+  };
+  EXPECT_EQ(shown(1), (std::vector<std::string>{"Track 01  [16-bit 44.1 kHz stereo, WAV]",
+                                                "Track 02  [16-bit 44.1 kHz stereo, WAV]",
+                                                "Track 03  [16-bit 44.1 kHz stereo, WAV]"}));
+  EXPECT_EQ(shown(2),
+            (std::vector<std::string>{"Track 01  album.flac #1  [24-bit 96 kHz stereo, FLAC]",
+                                      "Track 02  album.flac #2  [24-bit 96 kHz stereo, FLAC]"}));
+
+  QAction* verify = f.frame.action(app::ID_VERIFY_AFTER_BURNING);
+  ASSERT_NE(verify, nullptr);
+  const bool verifyBefore = verify->isChecked();
+  if (!verifyBefore) verify->trigger();
+  selector->setCurrentIndex(2);
+  controls::FindControl<QPushButton>(f.frame.dialogBar(), app::ID_BURN)->click();
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() != nullptr; }, 5000));
+  ASSERT_TRUE(frame_fixture::WaitFor([&] { return f.frame.burnPage() == nullptr; }, 120000));
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  // The playing time counts each group at its own rate: 3 + 2.67 + 3 s.
+  EXPECT_EQ(f.frame.StatusText().toStdString(),
+            "DVD-Audio disc written and verified: 3 groups, 7 tracks, 0:00:09 on /dev/sr2");
+  if (verify->isChecked() != verifyBefore) verify->trigger();  // the setting is kept
   f.frame.close();
 }
 

@@ -9,7 +9,6 @@
 // of its input files; a new container is one more writer.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "base/ByteOrder.h"
 #include "dvda/WavFixture.h"
 #include "support/CliRun.h"
+#include "support/VlcDecode.h"
 
 namespace {
 
@@ -182,35 +182,11 @@ Bytes DataChunk(const Bytes& wav, Format* format = nullptr, uint16_t* formatCode
   return {};
 }
 
-// VLC refuses to run as root: it runs as nobody there, on files nobody may read and write.
-bool VlcAvailable() {
-  const bool root = ::geteuid() == 0;
-  return ::access("/usr/bin/cvlc", X_OK) == 0 &&
-         (!root || ::access("/usr/sbin/runuser", X_OK) == 0);
-}
-
 Bytes DecodeWithVlc(const fs::path& scratch, const fs::path& aob, Format f, std::string* log) {
   const fs::path out = scratch / "vlc" /
                        (aob.parent_path().parent_path().filename().string() + "-" +
                         aob.filename().string() + ".wav");
-  std::vector<std::string> command;
-  if (::geteuid() == 0) command = {"runuser", "-u", "nobody", "--"};
-  const std::string codec = f.bits == 16 ? "s16l" : "s24l";
-  // No samplerate in the chain: transcode would resample above 48 kHz.
-  const std::vector<std::string> vlc = {"cvlc",
-                                        "-q",
-                                        "--no-interact",
-                                        "--play-and-exit",
-                                        aob.string(),
-                                        "--sout",
-                                        "#transcode{acodec=" + codec +
-                                            ",channels=" + std::to_string(f.channels) +
-                                            "}:std{access=file,mux=wav,dst=" + out.string() + "}",
-                                        "vlc://quit"};
-  command.insert(command.end(), vlc.begin(), vlc.end());
-  const testing_support::CliResult r = testing_support::RunProgram(scratch, command);
-  *log = r.err;
-  return DataChunk(dvda::test::ReadBytes(out));
+  return testing_support::DecodeAobWithVlc(aob, out, f.bits, f.channels, log);
 }
 
 void RunTable(const std::vector<Group>& groups) {
@@ -269,7 +245,7 @@ void RunTable(const std::vector<Group>& groups) {
   const auto extract =
       testing_support::RunCli(dir.path(), {"extract", dir / "disc.iso", "--output", dir / "out"});
   ASSERT_EQ(extract.status, 0) << extract.err;
-  const bool vlc = VlcAvailable();
+  const bool vlc = testing_support::VlcAvailable();
   for (size_t g = 0; g < groups.size(); ++g) {
     const Format f = groups[g].format;
     SCOPED_TRACE(f.Text() + ", frames " + std::to_string(groups[g].frames[0]) + " + ...");
