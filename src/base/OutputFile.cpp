@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -358,6 +359,39 @@ bool OutputFile::Commit(std::string* error) {
   // followed.
   if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str()) != 0) {
     *error = "cannot write " + target_ + ": " + Reason(errno);
+    Discard();
+    return false;
+  }
+  done_ = true;
+  DropReservation();
+  return true;
+}
+
+bool OutputFile::CommitNew(bool* taken, std::string* error) {
+  *taken = false;
+  if (done_ || !StillOurs(temporary_)) return Commit(error);  // says why
+  int err = 0;
+  if (::renameat2(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str(),
+                  RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+      // A file system that cannot rename without replacing: the name is claimed by creating it
+      // new and exclusive, and the written file then takes the place of the empty claim.
+      const int claim = ::openat(folder_.get(), name_.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      err = claim < 0 ? errno : 0;
+      if (claim >= 0) {
+        ::close(claim);
+        if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str()) != 0) {
+          err = errno;
+          ::unlinkat(folder_.get(), name_.c_str(), 0);
+        }
+      }
+    }
+  }
+  if (err != 0) {
+    *taken = err == EEXIST;
+    *error = "cannot write " + target_ + ": " + Reason(err);
     Discard();
     return false;
   }

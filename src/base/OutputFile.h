@@ -53,6 +53,10 @@ class OutputFile {
   // Renames the written file into place; false (error names the target) when it fails, and
   // the temporary file is then removed.
   bool Commit(std::string* error);
+  // Renames the written file into place only when no file has the target's name meanwhile, in
+  // one step: two runs never both get the name. False when it cannot, *taken telling whether a
+  // file had the name (error names the target either way); the temporary file is then removed.
+  bool CommitNew(bool* taken, std::string* error);
   // Removes the temporary file; the target stays as it was. Done by the destructor too.
   void Discard();
 

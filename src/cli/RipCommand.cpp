@@ -276,7 +276,6 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   // For the benchmark that measures what the checksums cost; no user needs it.
   if (const char* off = std::getenv("MERIVOX_BENCH_NO_CHECKSUMS"); off && *off == '1')
     facts.read.checksums = false;
-  const std::string logPath = a.log.empty() ? rip::FreeRipLogPath(a.output) : a.log;
 
   TerminalView view(static_cast<std::uint32_t>(records.size()));
   int code = -1;
@@ -322,7 +321,9 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
     for (const auto& line : rip::DamageLines(r)) std::fprintf(stderr, "%s\n", line.c_str());
   if (failed) std::fprintf(stderr, "merivox-cli: %d track(s) could not be ripped\n", failed);
   std::string logError;
-  if (!rip::WriteRipLog(logPath, rip::RipLogText(facts, records), &logError)) {
+  const std::string logText = rip::RipLogText(facts, records);
+  if (a.log.empty() ? rip::WriteNewRipLog(a.output, logText, &logError).empty()
+                    : !rip::WriteRipLog(a.log, logText, &logError)) {
     std::fprintf(stderr, "merivox-cli: cannot write the rip log: %s\n", logError.c_str());
     return 1;
   }

@@ -186,16 +186,6 @@ std::string RipLogText(const RipFacts& f, std::span<const TrackInfo> tracks) {
   return log;
 }
 
-std::string FreeRipLogPath(const std::string& directory) {
-  for (int n = 1;; ++n) {
-    const std::string path =
-        directory + "/" + (n == 1 ? std::string("rip.log") : "rip-" + std::to_string(n) + ".log");
-    // A folder that cannot be looked into gives its first name: writing it then says why.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return path;
-  }
-}
-
 bool WriteRipLog(const std::string& path, const std::string& text, std::string* error) {
   auto out = base::OutputFile::Open(path, error);
   if (!out) return false;
@@ -204,6 +194,37 @@ bool WriteRipLog(const std::string& path, const std::string& text, std::string* 
     return false;
   }
   return out->Commit(error);
+}
+
+std::string WriteNewRipLog(const std::string& directory, const std::string& text,
+                           std::string* error) {
+  // Far more than any folder holds; it ends the search in a folder full of logs.
+  constexpr int kMostLogs = 10000;
+  for (int n = 1; n <= kMostLogs; ++n) {
+    const std::string path =
+        directory + "/" + (n == 1 ? std::string("rip.log") : "rip-" + std::to_string(n) + ".log");
+    // A name seen taken is passed over at once; one taken meanwhile is found at the commit.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) continue;
+    auto out = base::OutputFile::Open(path, error);
+    if (!out) {
+      // Another rip is writing its log under this name, or has just put it in place.
+      if (::lstat(base::OutputFile::ReservationPathFor(path).c_str(), &st) == 0 ||
+          ::lstat(path.c_str(), &st) == 0)
+        continue;
+      return "";
+    }
+    if (!base::WriteAll(out->Descriptor(), text.data(), text.size())) {
+      *error = "cannot write " + path + ": " + std::strerror(errno);
+      return "";
+    }
+    bool taken = false;
+    if (out->CommitNew(&taken, error)) return path;
+    if (!taken) return "";
+  }
+  *error = "cannot write a rip log in " + directory + ": rip.log to rip-" +
+           std::to_string(kMostLogs) + ".log are all taken";
+  return "";
 }
 
 }  // namespace rip

@@ -44,12 +44,15 @@ std::string DamageSummary(std::span<const TrackInfo> tracks);
 // The whole log.
 std::string RipLogText(const RipFacts& facts, std::span<const TrackInfo> tracks);
 
-// "rip.log" in the folder, or "rip-2.log", "rip-3.log", ... when it exists: a log is never
-// replaced.
-std::string FreeRipLogPath(const std::string& directory);
-
 // Writes the text to the path through the program's safe output (a temporary file renamed into
-// place); false with a reason when it cannot.
+// place, replacing a file of that name); false with a reason when it cannot.
 bool WriteRipLog(const std::string& path, const std::string& text, std::string* error);
+
+// Writes the text as a new log in the folder, never replacing one: "rip.log", or "rip-2.log",
+// "rip-3.log", ... when that name is taken. The name is taken only as the whole log moves into
+// place under it while no file has it, so two rips in one folder never write the same log. The
+// log's path, or empty with a reason.
+std::string WriteNewRipLog(const std::string& directory, const std::string& text,
+                           std::string* error);
 
 }  // namespace rip

@@ -187,9 +187,9 @@ TEST_F(FrameAboutHelpTest, TheGuideSaysWhatIsKeptWhereAndWhatTheWorkingDirectory
   for (const char* text :
        {"$TMPDIR", "/var/tmp", "Merivox-", "rip.log, rip-2.log", "deleted when the program closes"})
     says(index, QString::fromLatin1(text));
-  EXPECT_EQ(rip::FreeRipLogPath(work), work + "/rip.log");
-  std::ofstream(work + "/rip.log") << "a log";
-  EXPECT_EQ(rip::FreeRipLogPath(work), work + "/rip-2.log");
+  std::string error;
+  EXPECT_EQ(rip::WriteNewRipLog(work, "a log", &error), work + "/rip.log") << error;
+  EXPECT_EQ(rip::WriteNewRipLog(work, "another", &error), work + "/rip-2.log") << error;
   frame_->close();
   frame_.reset();
   EXPECT_FALSE(std::filesystem::exists(work)) << "the working directory went at close";

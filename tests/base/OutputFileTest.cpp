@@ -69,6 +69,30 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyWhenTheWrittenFileIsCommitted) {
   after.ExpectUnchanged();
 }
 
+// A new file goes into place only under a name no file has: one made meanwhile stays as it was,
+// and so does a free name's first writer.
+TEST_F(OutputFileTest, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
+  std::string error;
+  bool taken = true;
+  auto out = base::OutputFile::Open(At("rip.log"), &error);
+  ASSERT_TRUE(out) << error;
+  Put(out->Descriptor(), "mine");
+  std::ofstream(At("rip.log")) << "another run's";
+  EXPECT_FALSE(out->CommitNew(&taken, &error));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(error, "cannot write " + At("rip.log") + ": File exists");
+  EXPECT_EQ(Read(At("rip.log")), "another run's");
+  EXPECT_EQ(Hidden(), std::vector<std::string>{});
+
+  out = base::OutputFile::Open(At("free.log"), &error);
+  ASSERT_TRUE(out) << error;
+  Put(out->Descriptor(), "mine");
+  ASSERT_TRUE(out->CommitNew(&taken, &error)) << error;
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(Read(At("free.log")), "mine");
+  EXPECT_EQ(Hidden(), std::vector<std::string>{});
+}
+
 TEST_F(OutputFileTest, ASecondWriterIsRefusedUntilTheFirstIsDone) {
   std::string error;
   auto first = base::OutputFile::Open(At("out.iso"), &error);

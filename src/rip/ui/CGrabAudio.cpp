@@ -369,9 +369,9 @@ void CGrabAudio::OnGo() {
     // The group's log goes with its rips into the working directory; a log that cannot be
     // written leaves the group without one (the rip itself is whole).
     compilation::GroupInfo info{m_facts.albumTitle, m_facts.albumPerformer, {}};
-    const std::string log = FreeRipLogPath(m_host.WorkingDirectoryPath());
     std::string error;
-    if (WriteRipLog(log, RipLogText(m_facts, selected), &error)) info.ripLog = log;
+    info.ripLog =
+        WriteNewRipLog(m_host.WorkingDirectoryPath(), RipLogText(m_facts, selected), &error);
     // Refusals (nine groups, or a track count outside 1..99) show their message and leave the
     // files in the working directory.
     if (m_host.GetCompilation().OfferGroup(files, this, info))
