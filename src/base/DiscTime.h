@@ -11,7 +11,7 @@
 namespace base {
 
 // One CD-DA sector (one frame): 588 stereo samples of 16 bits.
-inline constexpr std::uint32_t kCdSectorBytes = 2352;
+inline constexpr std::uint32_t kCdSector_bytes = 2352;
 
 inline constexpr std::uint64_t kFramesPerSecond = 75;
 inline constexpr std::uint64_t kFramesPerMinute = 60 * kFramesPerSecond;

@@ -7,12 +7,12 @@
 
 namespace base {
 
-std::array<std::uint8_t, wav::kCanonicalHeaderBytes> MakeWavHeader(std::uint32_t dataBytes,
-                                                                   const WavFormat& format) {
+std::array<std::uint8_t, wav::kCanonicalHeader_bytes> MakeWavHeader(std::uint32_t data_bytes,
+                                                                    const WavFormat& format) {
   const std::uint32_t frameBytes = std::uint32_t{format.channels} * format.bitsPerSample / 8;
-  std::array<std::uint8_t, wav::kCanonicalHeaderBytes> h{};
+  std::array<std::uint8_t, wav::kCanonicalHeader_bytes> h{};
   std::memcpy(&h[wav::kRiffTag], "RIFF", 4);
-  PutLE32(&h[wav::kRiffSize], dataBytes + 36);  // everything after this field
+  PutLE32(&h[wav::kRiffSize], data_bytes + 36);  // everything after this field
   std::memcpy(&h[wav::kWaveFmtTag], "WAVEfmt ", 8);
   PutLE32(&h[wav::kFmtChunkLength], wav::kCanonicalFmtChunkLength);
   PutLE16(&h[wav::kFormatCode], format.formatCode);
@@ -22,7 +22,7 @@ std::array<std::uint8_t, wav::kCanonicalHeaderBytes> MakeWavHeader(std::uint32_t
   PutLE16(&h[wav::kBlockAlign], static_cast<std::uint16_t>(frameBytes));
   PutLE16(&h[wav::kBitsPerSample], format.bitsPerSample);
   std::memcpy(&h[wav::kDataTag], "data", 4);
-  PutLE32(&h[wav::kDataSize], dataBytes);
+  PutLE32(&h[wav::kDataSize], data_bytes);
   return h;
 }
 

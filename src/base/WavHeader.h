@@ -10,13 +10,13 @@
 
 namespace base::wav {
 
-inline constexpr std::size_t kCanonicalHeaderBytes = 44;
+inline constexpr std::size_t kCanonicalHeader_bytes = 44;
 
 // Offsets within the canonical header.
 inline constexpr std::size_t kRiffTag = 0;     // "RIFF"
 inline constexpr std::size_t kRiffSize = 4;    // bytes after this field
 inline constexpr std::size_t kWaveFmtTag = 8;  // "WAVEfmt" (the blank of "fmt " not checked)
-inline constexpr std::size_t kWaveFmtTagBytes = 7;
+inline constexpr std::size_t kWaveFmtTag_bytes = 7;
 inline constexpr std::size_t kFirstChunk = 12;  // the "fmt " chunk
 inline constexpr std::size_t kFmtChunkLength = 16;
 inline constexpr std::size_t kFormatCode = 20;
@@ -52,9 +52,9 @@ struct WavFormat {
   std::uint16_t formatCode = wav::kFormatPcm;
 };
 
-// The canonical header of a file of dataBytes audio bytes; the byte rate and block align follow
+// The canonical header of a file of data_bytes audio bytes; the byte rate and block align follow
 // from the format.
-std::array<std::uint8_t, wav::kCanonicalHeaderBytes> MakeWavHeader(std::uint32_t dataBytes,
-                                                                   const WavFormat& format = {});
+std::array<std::uint8_t, wav::kCanonicalHeader_bytes> MakeWavHeader(std::uint32_t data_bytes,
+                                                                    const WavFormat& format = {});
 
 }  // namespace base

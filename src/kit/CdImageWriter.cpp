@@ -59,7 +59,7 @@ Status WriteCdImage(const std::string& cuePath, const std::vector<CdImageTrack>&
   if (!sheet) return Status::Fail(kErrorFile, error);
 
   std::string cue = "FILE \"" + binName + "\" BINARY\n";
-  std::vector<std::uint8_t> sector(base::kCdSectorBytes);
+  std::vector<std::uint8_t> sector(base::kCdSector_bytes);
   std::uint32_t at = 0;
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     char line[64];

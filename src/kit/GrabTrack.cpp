@@ -161,7 +161,8 @@ class TrackRead {
     report->missingSamplesBefore = static_cast<std::uint32_t>(before);
     report->missingSamplesAfter = static_cast<std::uint32_t>(after);
 
-    const std::size_t chunk_bytes = static_cast<std::size_t>(kChunk_sectors) * base::kCdSectorBytes;
+    const std::size_t chunk_bytes =
+        static_cast<std::size_t>(kChunk_sectors) * base::kCdSector_bytes;
     std::optional<ChecksumThread> sums;
     if (options_.checksums)
       sums.emplace(static_cast<std::uint64_t>(frames), first_, last_, chunk_bytes);
@@ -194,7 +195,7 @@ class TrackRead {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::seconds(options_.reportInterval_seconds);
     auto lastReport = Clock::now();
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunk_sectors) * base::kCdSectorBytes);
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(kChunk_sectors) * base::kCdSector_bytes);
     std::vector<std::uint8_t> out(chunk_bytes);
     std::int64_t zerosBefore = before, zerosAfter = after;
     std::int64_t pending = 0, pendingAt = 0;  // frames read ahead in `in`, and where they start

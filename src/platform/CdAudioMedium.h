@@ -31,7 +31,7 @@ class CdAudioMedium {
   virtual bool HasDisc() = 0;
   // The tracks of the disc in the tray, in disc order; empty without a disc.
   virtual std::vector<CdAudioTrack> Tracks() = 0;
-  // Reads sectors of CD-DA (base::kCdSectorBytes each); false when they cannot be read.
+  // Reads sectors of CD-DA (base::kCdSector_bytes each); false when they cannot be read.
   virtual bool ReadAudio(int32_t sector, uint32_t count, uint8_t* out) = 0;
   // Both block until the tray has moved; false when the drive refuses.
   virtual bool OpenTray() = 0;

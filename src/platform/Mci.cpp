@@ -150,7 +150,7 @@ class SectorFeed final : public MciPcmFeed {
  private:
   static constexpr int32_t kChunk_sectors = 8;
   static constexpr size_t kReadAheadBytes =
-      size_t{kCdFramesPerSecond} * 2 * base::kCdSectorBytes;  // 2 s
+      size_t{kCdFramesPerSecond} * 2 * base::kCdSector_bytes;  // 2 s
 
   // What the feed and its reader share; the reader keeps it (and the medium) while it runs.
   struct Range {
@@ -170,7 +170,7 @@ class SectorFeed final : public MciPcmFeed {
   static bool NextChunk(Range& r, std::vector<uint8_t>* chunk) {
     if (r.next >= r.end) return false;
     uint32_t count = static_cast<uint32_t>(std::min<int32_t>(kChunk_sectors, r.end - r.next));
-    chunk->assign(size_t{count} * base::kCdSectorBytes, 0);
+    chunk->assign(size_t{count} * base::kCdSector_bytes, 0);
     if (!r.medium->ReadAudio(r.next, count, chunk->data()))
       std::fill(chunk->begin(), chunk->end(), uint8_t{0});
     Scale(*chunk);

@@ -109,7 +109,7 @@ std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + 9999
 std::uint64_t Rip_bytes(std::span<const TrackInfo> tracks) {
   std::uint64_t bytes = 0;
   for (const TrackInfo& track : tracks)
-    bytes += base::wav::kCanonicalHeaderBytes + std::uint64_t{track.size};
+    bytes += base::wav::kCanonicalHeader_bytes + std::uint64_t{track.size};
   return bytes;
 }
 

@@ -13,7 +13,7 @@ namespace {
 TEST(WavHeaderTest, IsTheCanonicalHeaderOfItsFormat) {
   struct Case {
     const char* what;
-    std::uint32_t dataBytes;
+    std::uint32_t data_bytes;
     base::WavFormat format;
     std::vector<std::uint8_t> bytes;
   };
@@ -34,7 +34,7 @@ TEST(WavHeaderTest, IsTheCanonicalHeaderOfItsFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto h = base::MakeWavHeader(c.dataBytes, c.format);
+    const auto h = base::MakeWavHeader(c.data_bytes, c.format);
     EXPECT_EQ(std::vector<std::uint8_t>(h.begin(), h.end()), c.bytes);
   }
 }
