@@ -113,8 +113,8 @@ bool PublishFileSet(const std::string& staging, const std::string& dir, std::str
 
 struct Progress {
   ProgressBar bar;
-  uint64_t totalBytes = 0;
-  uint64_t finishedBytes = 0;  // data bytes of the tracks already finished
+  uint64_t total_bytes = 0;
+  uint64_t finished_bytes = 0;  // data bytes of the tracks already finished
   uint32_t group = 0;
   uint32_t track = 0;  // 1-based within the group
   uint64_t lastSize = 0;
@@ -127,13 +127,13 @@ struct Progress {
     auto* self = static_cast<Progress*>(context);
     switch (code) {
       case dvda::GroupStarted:
-        if (self->trackOpen) self->finishedBytes += self->lastSize;
+        if (self->trackOpen) self->finished_bytes += self->lastSize;
         self->group = *static_cast<const uint32_t*>(data);
         self->track = 0;
         self->trackOpen = false;
         break;
       case dvda::TrackStarted:
-        if (self->trackOpen) self->finishedBytes += self->lastSize;
+        if (self->trackOpen) self->finished_bytes += self->lastSize;
         self->trackOpen = true;
         self->lastSize = 0;
         ++self->track;
@@ -141,8 +141,8 @@ struct Progress {
       case dvda::TrackProgress: {
         const auto* info = static_cast<const dvda::TrackProgressInfo*>(data);
         self->lastSize = info->trackSize;
-        const double done = static_cast<double>(self->finishedBytes) + info->trackDone;
-        const double fraction = self->totalBytes == 0 ? 1.0 : done / self->totalBytes;
+        const double done = static_cast<double>(self->finished_bytes) + info->trackDone;
+        const double fraction = self->total_bytes == 0 ? 1.0 : done / self->total_bytes;
         // Called once per pack: redraw only when the percent or the track changes.
         const int permille = static_cast<int>(fraction * 1000);
         if (permille == self->lastPermille && self->track == self->lastTrack &&
@@ -151,7 +151,7 @@ struct Progress {
         self->lastPermille = permille;
         self->lastTrack = self->track;
         self->lastGroup = self->group;
-        self->bar.Update(static_cast<uint64_t>(done), self->totalBytes, "authoring",
+        self->bar.Update(static_cast<uint64_t>(done), self->total_bytes, "authoring",
                          "group " + std::to_string(self->group) + ", track " +
                              std::to_string(self->track) + "/" +
                              std::to_string(self->trackCounts[self->group - 1]));
@@ -281,7 +281,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
   Detail("authoring " + std::to_string(job.TotalDataBytes()) + " bytes of audio into " + staging);
 
   Progress progress;
-  progress.totalBytes = job.TotalDataBytes();
+  progress.total_bytes = job.TotalDataBytes();
   for (uint32_t g = 1; g <= job.GroupCount(); ++g)
     progress.trackCounts.push_back(job.TrackCount(g));
   job.SetNotify(&Progress::Notify, &progress);

@@ -22,7 +22,7 @@ constexpr std::uint32_t kSamplesPerSector = 588;
 // One piece: a melody over a repeating chord, each with its own key, tempo, scale and timbre.
 struct Piece {
   double seconds;
-  double rootHz;  // the key's root
+  double root_Hz;  // the key's root
   double beatsPerMinute;
   std::vector<int> scale;  // semitone steps above the root
   double brightness;       // weight of the upper harmonics, 0..1
@@ -58,17 +58,17 @@ int NoteOf(const Piece& p, std::uint32_t beat) {
 }
 
 void FillSector(const Piece& p, std::uint32_t sectorIndex, std::uint8_t* out) {
-  const double beatSeconds = 60.0 / p.beatsPerMinute;
+  const double beat_seconds = 60.0 / p.beatsPerMinute;
   const double melodyLeft = 0.5 * (1 - p.pan), melodyRight = 0.5 * (1 + p.pan);
   for (std::uint32_t k = 0; k < kSamplesPerSector; ++k) {
     const double t = (static_cast<double>(sectorIndex) * kSamplesPerSector + k) / kRate;
-    const auto beat = static_cast<std::uint32_t>(t / beatSeconds);
-    const double inBeat = t - beat * beatSeconds;
-    const double melodyHz = p.rootHz * 2 * std::pow(2.0, NoteOf(p, beat) / 12.0);
-    const double envelope = std::min(1.0, inBeat * 200) * std::exp(-3.0 * inBeat / beatSeconds);
-    const double melody = 0.35 * envelope * Voice(melodyHz, t, p.brightness);
+    const auto beat = static_cast<std::uint32_t>(t / beat_seconds);
+    const double inBeat = t - beat * beat_seconds;
+    const double melody_Hz = p.root_Hz * 2 * std::pow(2.0, NoteOf(p, beat) / 12.0);
+    const double envelope = std::min(1.0, inBeat * 200) * std::exp(-3.0 * inBeat / beat_seconds);
+    const double melody = 0.35 * envelope * Voice(melody_Hz, t, p.brightness);
     // The chord changes every four beats between the root and the fourth above.
-    const double chordRoot = p.rootHz * ((beat / 4) % 2 ? std::pow(2.0, 5 / 12.0) : 1.0);
+    const double chordRoot = p.root_Hz * ((beat / 4) % 2 ? std::pow(2.0, 5 / 12.0) : 1.0);
     const double chord = 0.12 * (std::sin(2 * kPi * chordRoot * t) +
                                  std::sin(2 * kPi * chordRoot * std::pow(2.0, 4 / 12.0) * t) +
                                  std::sin(2 * kPi * chordRoot * 1.5 * t));

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kUsage = "extract SOURCE --output DIR [--group G]";
 // Audio written at a time: small enough to stay in the processor's cache.
-constexpr size_t kChunkBytes = 256 << 10;
+constexpr size_t kChunk_bytes = 256 << 10;
 
 // The note for a group whose tables leave track ends open, or "" when every end is exact.
 std::string OpenEndsNote(const dvda::ReadTitleSet& ts) {
@@ -139,7 +139,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
   Interruption interruption(&stop);
   ProgressBar bar;
   Outputs outputs;
-  auto buffer = std::make_unique<uint8_t[]>(kChunkBytes);
+  auto buffer = std::make_unique<uint8_t[]>(kChunk_bytes);
   auto fail = [&](const std::string& text) {
     bar.Finish();
     std::fprintf(stderr, "merivox-cli extract: %s\n", text.c_str());
@@ -161,7 +161,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
       const std::vector<uint8_t> header = dvda::TrackWavHeader(track.bytes, titleSets[g].format);
       bool written = base::WriteAll(file->Descriptor(), header.data(), header.size());
       int64_t n = 0;
-      while (written && (n = audio.Read(buffer.get(), kChunkBytes)) > 0) {
+      while (written && (n = audio.Read(buffer.get(), kChunk_bytes)) > 0) {
         written = base::WriteAll(file->Descriptor(), buffer.get(), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
         bar.Update(done, total, "extracting",

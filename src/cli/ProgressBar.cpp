@@ -21,7 +21,7 @@ bool IsTerminal(std::FILE* out) {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-double SteadySeconds() {
+double Steady_seconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -50,7 +50,7 @@ bool Quiet() { return CurrentVerbosity() == Verbosity::Quiet; }
 ProgressBar::ProgressBar(std::FILE* out, Mode mode, Clock clock)
     : out_(out),
       terminal_(mode == Mode::Auto ? IsTerminal(out) : mode == Mode::Terminal),
-      clock_(clock ? std::move(clock) : Clock(&SteadySeconds)) {}
+      clock_(clock ? std::move(clock) : Clock(&Steady_seconds)) {}
 
 ProgressBar::~ProgressBar() { Finish(); }
 
@@ -94,12 +94,12 @@ void ProgressBar::Show(double fraction, std::uint64_t done, std::uint64_t total,
                        const std::string& step, const std::string& detail) {
   if (Quiet()) return;
   const double now = clock_();
-  const bool newStep = step != step_ || lastPercent_ < 0;
+  const bool newStep = step != step_ || last_percent_ < 0;
   if (newStep) {
     step_ = step;
     stepStart_ = now;
     startDone_ = done;
-    lastPercent_ = -1;
+    last_percent_ = -1;
   } else if (fraction < fraction_) {
     // Within a step the bar does not go back: a late report of an earlier position is old news.
     return;
@@ -112,16 +112,16 @@ void ProgressBar::Show(double fraction, std::uint64_t done, std::uint64_t total,
   const int percent = static_cast<int>(fraction * 100.0);
   if (terminal_) {
     // Redrawn at each new percent, and twice a second for the speed and the time left.
-    if (!newStep && !newDetail && percent == lastPercent_ && now - lastDraw_ < 0.5) return;
-    lastPercent_ = percent;
+    if (!newStep && !newDetail && percent == last_percent_ && now - lastDraw_ < 0.5) return;
+    last_percent_ = percent;
     lastDraw_ = now;
     Draw();
   } else {
     // A plain line when the step starts or moves on to its next part, at each further tenth
     // and at its end.
     const int tenth = percent == 100 ? 10 : percent / 10;
-    if (!newStep && !newDetail && tenth <= lastPercent_) return;
-    lastPercent_ = tenth;
+    if (!newStep && !newDetail && tenth <= last_percent_) return;
+    last_percent_ = tenth;
     std::fprintf(out_, "%s\n", Line().c_str());
     std::fflush(out_);
   }
@@ -166,7 +166,7 @@ void ProgressBar::Finish() {
     std::fflush(out_);
   }
   drawn_ = false;
-  lastPercent_ = -1;
+  last_percent_ = -1;
   step_.clear();
   detail_.clear();
 }

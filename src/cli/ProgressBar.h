@@ -62,7 +62,7 @@ class ProgressBar {
   double stepStart_ = 0, fraction_ = 0;
   std::uint64_t done_ = 0, total_ = 0, startDone_ = 0;
   bool bytes_ = false;
-  int lastPercent_ = -1;  // last percent drawn (terminal) or the tenth written (plain)
+  int last_percent_ = -1;  // last percent drawn (terminal) or the tenth written (plain)
   double lastDraw_ = -1;
 };
 
