@@ -2,7 +2,8 @@
 // A burn from FLAC files onto a DVD image drive against what it cannot do without: decoding the
 // same FLAC files and copying the decoded bytes, measured in one run.
 //
-// Writes two groups of FLAC files (encoded by flac from tone WAVs, 400 MB of audio by default),
+// For CD audio (44.1 kHz 16-bit) and then for 24-bit 96 kHz audio, writes two groups of FLAC
+// files (encoded by flac from tone WAVs, 400 MB of audio by default),
 // then runs rounds of
 //   - merivox-cli --dvd-image DISC.iso burn over both groups, in a process of its own,
 //   - flac -d -c over the same files with its output thrown away (decoding to /dev/null), and
@@ -38,36 +39,18 @@ constexpr const char* kDescription =
 constexpr double kRatioTarget = 1.2;
 constexpr double kPeakTarget_MiB = 16.0;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
-    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-
-  bench::BenchOptions options{.megabytes = 400, .pairs = 5};
-  if (const int exit =
-          bench::ParseBenchOptions(argc, argv, "flac_burn_bench", kDescription, &options);
-      exit >= 0)
-    return exit;
+// One format's rounds; 0 when the targets are met, 1 when not, 2 when a run failed.
+int RunFormat(const std::string& cli, const std::string& flacTool, const fs::path& self,
+              const bench::BenchOptions& options, bench::ToneFormat format, double start_MiB) {
   const uint64_t megabytes = options.megabytes;
   const int pairs = options.pairs;
-  // The runs are started without a shell: flac by its path.
-  std::string flacTool;
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-    if (fs::exists(fs::path(dir) / "flac")) flacTool = (fs::path(dir) / "flac").string();
-  if (flacTool.empty()) {
-    std::fprintf(stderr, "flac_burn_bench: flac is not installed (scripts/install-deps)\n");
-    return 2;
-  }
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string cli = bench::CliBeside("flac_burn_bench");
-  if (cli.empty()) return 2;
+  std::printf("-- %u-bit %.1f kHz stereo --\n", format.bitsPerSample, format.sampleRate / 1000.0);
   const std::string workText = bench::MakeWorkDir(options.dir, "merivox-flac-burn-bench");
   if (workText.empty()) return 2;
   const fs::path work = workText;
 
   constexpr int kGroups = 2, kTracks = 5;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks) / 4 * 4;
+  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks);
   std::vector<std::vector<std::string>> groups;
   std::vector<std::string> flacs, decoded;
   uint64_t audioBytes = 0, flacBytes = 0;
@@ -76,7 +59,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   bench::ToneGroups tones;
   std::string failedPath;
-  if (!bench::WriteToneGroups(work.string(), kGroups, kTracks, megabytes * 1000000, {}, &tones,
+  if (!bench::WriteToneGroups(work.string(), kGroups, kTracks, megabytes * 1000000, format, &tones,
                               &failedPath)) {
     std::fprintf(stderr, "flac_burn_bench: cannot write %s\n", failedPath.c_str());
     fs::remove_all(work);
@@ -118,9 +101,6 @@ int main(int argc, char** argv) {
                            .after = [&] { fs::remove_all(work / "copy"); }};
   copy.argv.insert(copy.argv.end(), decoded.begin(), decoded.end());
 
-  // What merivox-cli holds before it does anything (its libraries, mapped and touched): the
-  // burn's own memory is what its peak adds to it.
-  const double start_MiB = bench::Run({cli, "--version"}).peak_MiB;
   std::vector<double> ratios, cpuRatios, burnCpu, baseCpu;
   double peak_MiB = 0;
   std::printf("%.1f MB of audio in %.1f MB of FLAC files in %s, %d rounds after one not counted\n",
@@ -157,4 +137,39 @@ int main(int argc, char** argv) {
       "alone: %.1f MiB, so the burn adds %.1f MiB\n",
       peak_MiB, kPeakTarget_MiB, start_MiB, peak_MiB - start_MiB);
   return ratio <= kRatioTarget && cpuRatio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0)
+    return bench::CopyFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+
+  bench::BenchOptions options{.megabytes = 400, .pairs = 5};
+  if (const int exit =
+          bench::ParseBenchOptions(argc, argv, "flac_burn_bench", kDescription, &options);
+      exit >= 0)
+    return exit;
+  // The runs are started without a shell: flac by its path.
+  std::string flacTool;
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+    if (fs::exists(fs::path(dir) / "flac")) flacTool = (fs::path(dir) / "flac").string();
+  if (flacTool.empty()) {
+    std::fprintf(stderr, "flac_burn_bench: flac is not installed (scripts/install-deps)\n");
+    return 2;
+  }
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string cli = bench::CliBeside("flac_burn_bench");
+  if (cli.empty()) return 2;
+  // What merivox-cli holds before it does anything (its libraries, mapped and touched): the
+  // burn's own memory is what its peak adds to it.
+  const double start_MiB = bench::Run({cli, "--version"}).peak_MiB;
+  int result = 0;
+  for (const bench::ToneFormat format :
+       {bench::ToneFormat{44100, 16}, bench::ToneFormat{96000, 24}}) {
+    const int r = RunFormat(cli, flacTool, self, options, format, start_MiB);
+    if (r == 2) return 2;
+    result = std::max(result, r);
+  }
+  return result;
 }
