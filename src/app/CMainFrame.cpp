@@ -320,7 +320,7 @@ dvdv::ZoneOptions CMainFrame::VideoZone() const {
   return zone;
 }
 
-std::uint32_t CMainFrame::VideoZoneMegabytes() const {
+std::uint32_t CMainFrame::VideoZone_megabytes() const {
   const dvdv::ZoneOptions zone = VideoZone();
   if (zone.audio == dvdv::ZoneAudio::kNone || m_compilation.groupCount() == 0) return 0;
   // The tracks' headers tell the zone's playing time; a track that cannot be read counts

@@ -68,7 +68,7 @@ class CMainFrame : public QMainWindow, public pages::PageHost {
   QString StatusText() const;
   bool VerifyAfterBurning() const override;
   dvdv::ZoneOptions VideoZone() const override;
-  std::uint32_t VideoZoneMegabytes() const override;
+  std::uint32_t VideoZone_megabytes() const override;
   const devices::DeviceList& deviceList() const { return m_devices; }
 
   // --- state, for the pages and for tests ---------------------------------------------------

@@ -55,7 +55,7 @@ CLinkLabel::CLinkLabel() {
   m_linkColor = palette.color(QPalette::Active, QPalette::Highlight);
   m_disabledColor = palette.color(QPalette::Disabled, QPalette::WindowText);
   m_hoverTimer.setSingleShot(true);
-  m_hoverTimer.setInterval(kHoverTimeMs);
+  m_hoverTimer.setInterval(kHoverTime_ms);
   connect(&m_hoverTimer, &QTimer::timeout, this, [this] {
     if (m_tracking) NotifyParent(link_code::kMouseHover, 0);
   });
@@ -255,7 +255,7 @@ void CLinkLabel::StartDrag() {
   if (!right) {
     const QByteArray link = (m_url.isEmpty() ? m_text : m_url).toUtf8();
     const size_t length =
-        platform::Utf8PrefixLength(std::string_view(link.constData(), link.size()), kMaxDragBytes);
+        platform::Utf8PrefixLength(std::string_view(link.constData(), link.size()), kMaxDrag_bytes);
     QByteArray bytes = link.left(static_cast<qsizetype>(length));
     data->setData("text/uri-list", bytes + "\r\n");
     bytes.append('\0');

@@ -59,10 +59,10 @@ class CLinkLabel : public QObject {
   static constexpr QRgb kVisitedColor = qRgb(128, 0, 128);
   static constexpr QRgb kHoverColor = qRgb(0, 0, 255);
   // At most this many bytes of the link travel with a drag (plus a terminating zero).
-  static constexpr int kMaxDragBytes = 4096;
+  static constexpr int kMaxDrag_bytes = 4096;
   static constexpr const char* kUrlFormat = "UniformResourceLocator";
   // How long the mouse must rest before the hover notification.
-  static constexpr int kHoverTimeMs = 400;
+  static constexpr int kHoverTime_ms = 400;
 
   // Runs a drag and returns the drop effect (Qt::DropAction values are the drop-effect bits).
   // Tests replace it, since a real drag needs a user at the mouse.

@@ -152,7 +152,7 @@ QTreeWidgetItem* CompilationPage::GroupTopItem() const { return m_groupTree->top
 
 void CompilationPage::RecalculateTotal() {
   // Both zones: the DVD-Audio zone's tracks and, when the disc gets one, the DVD-Video zone.
-  m_totalMB = m_host.GetCompilation().TotalMegabytes() + m_host.VideoZoneMegabytes();
+  m_totalMB = m_host.GetCompilation().TotalMegabytes() + m_host.VideoZone_megabytes();
   InvalidateGauge();
 }
 

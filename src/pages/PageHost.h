@@ -57,7 +57,7 @@ class PageHost {
   // The DVD-Video zone a burn adds (the DVD-Audio menu's "Also playable on DVD-Video players"),
   // and the megabytes the gauge counts for it.
   virtual dvdv::ZoneOptions VideoZone() const { return {}; }
-  virtual std::uint32_t VideoZoneMegabytes() const { return 0; }
+  virtual std::uint32_t VideoZone_megabytes() const { return 0; }
   // The user's own audio files (files or folders) into group `group` (from 0), or into a new
   // group when it is empty: checked, refused with a message box, or added and shown. The frame
   // changes the compilation; the page only asks.
