@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "advice/UserAdvice.h"
+#include "base/Counted.h"
 #include "burn/BurnChecks.h"
 #include "burn/FileSetImage.h"
 #include "compilation/WorkingDirectory.h"
@@ -468,7 +469,7 @@ BurnStages::Outcome BurnStages::VerifyTheDisc() {
   switch (check.result) {
     case WrittenDiscCheck::Result::kIdentical:
       p_.verification = check.result;
-      Log(Format(kLogVerified, static_cast<int>(check.tracks)));
+      Log(Format(kLogVerified, base::Counted(check.tracks, "track", "tracks")));
       return StopWhenFinished() ? Outcome(kBurnWritten) : std::nullopt;
     case WrittenDiscCheck::Result::kStopped:
       return kBurnWritten;  // written; stopped before anything was found

@@ -69,7 +69,8 @@ inline constexpr const char* kLogOpc =
     "current DVD media.";
 inline constexpr const char* kLogBurning = "Burning...";
 inline constexpr const char* kLogVerifying = "Verifying the disc...";
-inline constexpr const char* kLogVerified = "Disc verified: %d tracks identical to the compilation";
+// Followed by the count and its noun: "Disc verified: 2 tracks identical to the compilation".
+inline constexpr const char* kLogVerified = "Disc verified: %s identical to the compilation";
 
 // Failure texts.
 inline constexpr const char* kErrorCreate = "ERROR::BurnThread::StarBurn_CdvdBurnerGrabber_Create";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Counted.h"
 #include "base/DiscTime.h"
 #include "cli/Command.h"
 #include "cli/DiscSource.h"
@@ -59,8 +60,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
   if (!json) {
     for (const dvda::ReadTitleSet& ts : set->TitleSets()) {
       std::printf(
-          "Title set %u: %zu tracks, %s, %u packs, %s\n", ts.number, ts.tracks.size(),
-          Length(ts.format, ts.audio_bytes).c_str(), ts.packCount,
+          "Title set %u: %s, %s, %s, %s\n", ts.number,
+          base::Counted(ts.tracks.size(), "track", "tracks").c_str(),
+          Length(ts.format, ts.audio_bytes).c_str(),
+          base::Counted(ts.packCount, "pack", "packs").c_str(),
           dvda::DescribeFormat(ts.format.sampleRate, ts.format.bitsPerSample, ts.format.channels)
               .c_str());
       std::printf("  N\tLength\tFirst sector\tLast sector\tBytes\n");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Counted.h"
 #include "cli/Command.h"
 #include "cli/DiscWait.h"
 #include "cli/DriveSelection.h"
@@ -129,7 +130,7 @@ class TerminalView final : public base::WorkerView {
       return;
     }
     bar_.Update(snapshot.overall / 1000.0, "ripping",
-                item_ + " (" + std::to_string(count_) + " tracks)" +
+                item_ + " (" + base::Counted(count_, "track", "tracks") + ")" +
                     (snapshot.note.empty() ? "" : ", " + snapshot.note));
   }
   void Ask(const std::string& text) override { bar_.Message("merivox-cli: " + text); }

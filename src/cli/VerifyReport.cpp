@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/Counted.h"
 #include "cli/Json.h"
 
 namespace cli {
@@ -30,10 +31,16 @@ bool PrintVerification(const dvda::Verification& result, const char* command) {
     return false;
   }
   if (result.AllIdentical()) {
-    std::printf("All %zu tracks identical\n", identical);
+    if (identical == 1)
+      std::printf("1 track identical\n");
+    else
+      std::printf("All %zu tracks identical\n", identical);
     return true;
   }
-  std::printf("%zu of %zu tracks differ\n", result.tracks.size() - identical, result.tracks.size());
+  const std::size_t differ = result.tracks.size() - identical;
+  std::printf("%zu of %s %s\n", differ,
+              base::Counted(result.tracks.size(), "track", "tracks").c_str(),
+              differ == 1 ? "differs" : "differ");
   return false;
 }
 

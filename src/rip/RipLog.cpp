@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Counted.h"
 #include "base/DiscTime.h"
 #include "base/FileIo.h"
 #include "base/OutputFile.h"
@@ -20,10 +21,6 @@ std::string Hex(std::uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", v);
   return text;
-}
-
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // "00:14:00-00:14:10 (1050-1060)", one per stretch.
@@ -80,8 +77,8 @@ std::vector<std::string> DamageLines(const TrackInfo& t) {
   const std::string track = "track " + std::to_string(t.trackNumber) + ": ";
   const auto& silenced = t.grab.silenced_sectors;
   if (!silenced.empty())
-    lines.push_back(track + Plural(silenced.size(), "sector", "sectors") + " unreadable at " +
-                    Where(silenced, false) + ", replaced by silence");
+    lines.push_back(track + base::Counted(silenced.size(), "sector", "sectors") +
+                    " unreadable at " + Where(silenced, false) + ", replaced by silence");
   if (t.grab.unstable) {
     std::string crcs;
     for (std::uint32_t c : t.grab.copyCrcs) crcs += (crcs.empty() ? "" : ", ") + Hex(c);
@@ -99,7 +96,7 @@ std::string DamageSummary(std::span<const TrackInfo> tracks) {
     if (n) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.2f", n / 75.0);
-      line += " " + Plural(n, "unreadable sector", "unreadable sectors") + " (" + seconds +
+      line += " " + base::Counted(n, "unreadable sector", "unreadable sectors") + " (" + seconds +
               " s) replaced by silence at " + Where(t.grab.silenced_sectors, false);
     }
     if (t.grab.unstable) line += std::string(n ? ";" : "") + " its copies differ";
@@ -118,10 +115,15 @@ std::string RipLogText(const RipFacts& f, std::span<const TrackInfo> tracks) {
   const std::string model =
       Trimmed(Trimmed(f.vendor) + " " + Trimmed(f.product) + " " + Trimmed(f.revision));
   line("Drive", f.drive + (model.empty() ? "" : " (" + model + ")"));
-  line("Read offset correction", (f.read.readOffset_samples > 0 ? "+" : "") +
-                                     std::to_string(f.read.readOffset_samples) + " samples");
+  const std::int32_t offset = f.read.readOffset_samples;
+  line("Read offset correction",
+       (offset > 0   ? "+"
+        : offset < 0 ? "-"
+                     : "") +
+           base::Counted(static_cast<std::size_t>(offset < 0 ? -std::int64_t{offset} : offset),
+                         "sample", "samples"));
   line("Reading", "cdparanoia full mode without skipping; an unreadable sector is read " +
-                      std::to_string(f.read.sectorReads) + " times, at most " +
+                      base::Counted(f.read.sectorReads, "time", "times") + ", at most " +
                       std::to_string(f.read.trackRetry_seconds) + " s of re-reads per track");
   line("Test and copy", f.read.testAndCopy ? "yes" : "no");
   log += "\nDisc\n";
@@ -147,7 +149,7 @@ std::string RipLogText(const RipFacts& f, std::span<const TrackInfo> tracks) {
       line("  Sectors", std::to_string(toc->startSector) + "-" + std::to_string(toc->endSector) +
                             " (" + base::MsfText(toc->startSector) + "-" +
                             base::MsfText(toc->endSector) + "), " +
-                            std::to_string(toc->SectorCount()) + " sectors");
+                            base::Counted(toc->SectorCount(), "sector", "sectors"));
     if (t.grab.sectors == 0) {
       ++failed;
       line("  Result", "not ripped");

@@ -71,7 +71,7 @@ TEST(ReadBackCommands, InspectListsTracksAndChecksDirectoriesAndImages) {
     // 44104 bytes: 11026 samples, 18 whole frames of 1/75 s, from sector 354 (the first pack).
     EXPECT_TRUE(Has(o.out, "  1\t00:00:18\t354\t376\t44104\n")) << o.out;
     EXPECT_TRUE(Has(o.out, "  3\t00:00:00\t376\t376\t0\n")) << o.out;
-    EXPECT_TRUE(Has(o.out, "Title set 2: 1 tracks")) << o.out;
+    EXPECT_TRUE(Has(o.out, "Title set 2: 1 track,")) << o.out;
     EXPECT_TRUE(Has(o.out, "Consistent:")) << o.out;
   }
   // A byte changed in the image's copy of the manager.
@@ -192,7 +192,7 @@ TEST(ReadBackCommands, VerifySaysWhereTheDiscDiffers) {
   o = Cli(dir, disc.VerifyArgs(dir / "disc.iso"));
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(Has(o.out, "2-01\tdiffers at byte 1001 (00:00.00)")) << o.out;
-  EXPECT_TRUE(Has(o.out, "1 of 4 tracks differ")) << o.out;
+  EXPECT_TRUE(Has(o.out, "1 of 4 tracks differs")) << o.out;
 
   // Other WAV files than the disc's: another track, the start of the track, and usage errors.
   dvda::test::WriteWav(dir / "start.wav", dvda::test::PatternAudio(8, 1));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The default rip log's name: rips that end at the same moment in one folder each get a log of
-// their own, none replaced.
+// The rip log's words for counts of one, and its default name: rips that end at the same moment
+// in one folder each get a log of their own, none replaced.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,35 @@
 #include "support/TempDir.h"
 
 namespace {
+
+TEST(RipLog, CountsOfOneAreSingular) {
+  struct Case {
+    std::int32_t offset_samples;
+    std::uint32_t sectorReads, trackSectors;
+    std::vector<const char*> says;
+  } cases[] = {
+      {1, 1, 1, {"Read offset correction: +1 sample\n", "is read 1 time,", ", 1 sector\n"}},
+      {-30,
+       10,
+       75,
+       {"Read offset correction: -30 samples\n", "is read 10 times,", ", 75 sectors\n"}},
+      {0, 2, 2, {"Read offset correction: 0 samples\n", "is read 2 times,", ", 2 sectors\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset_samples);
+    rip::RipFacts facts;
+    facts.read.readOffset_samples = c.offset_samples;
+    facts.read.sectorReads = c.sectorReads;
+    facts.toc.trackCount = 1;
+    facts.toc.tracks[0] = {
+        .number = 1, .audio = true, .startSector = 0, .endSector = c.trackSectors - 1};
+    rip::TrackInfo track;
+    track.trackNumber = 1;
+    const std::string log = rip::RipLogText(facts, std::vector<rip::TrackInfo>{track});
+    for (const char* text : c.says)
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+  }
+}
 
 TEST(RipLog, RipsEndingTogetherInOneFolderEachWriteALogOfTheirOwn) {
   constexpr int kRips = 8;
