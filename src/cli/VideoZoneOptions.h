@@ -42,12 +42,15 @@ inline std::vector<Option> VideoZoneRows(dvdv::ZoneOptions* zone) {
 }
 
 // The zone's groups for the tracks of the command line (a CUE sheet's tracks with their ranges
-// of its file): named by their title tags where they have them.
+// of its file): tracks named by their title tags where they have them, and a group whose first
+// track comes from an album's CUE sheet by the album's title, as a ripped CD's group is by its
+// CD-Text.
 inline std::vector<dvdv::ZoneGroup> ZoneGroupsOf(
     const std::vector<std::vector<compilation::TrackFile>>& groups) {
   std::vector<dvdv::ZoneGroup> zone;
   for (const auto& tracks : groups) {
     dvdv::ZoneGroup group;
+    if (!tracks.empty()) group.name = tracks.front().albumTitle;
     for (const compilation::TrackFile& track : tracks)
       group.tracks.push_back({track.path, track.tags.title, track.range});
     zone.push_back(std::move(group));

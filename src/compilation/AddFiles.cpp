@@ -98,7 +98,11 @@ AddResult AddAudioFiles(Compilation& c, std::optional<std::uint32_t> group,
         InputRefusal{kTrackCountMessage, text.substr(std::string(kTrackCountMessage).size() + 1)};
     return result;
   }
-  const bool appended = newGroup ? c.AppendGroup(added) : c.AppendTracks(result.group, added);
+  // A new group whose first track comes from an album's CUE sheet takes the album's title, as a
+  // ripped CD's group takes its CD-Text's.
+  GroupInfo info;
+  if (newGroup) info.albumTitle = added.front().albumTitle;
+  const bool appended = newGroup ? c.AppendGroup(added, info) : c.AppendTracks(result.group, added);
   if (!appended) {
     result.refusal = InputRefusal{kTrackCountMessage, {}};
     return result;

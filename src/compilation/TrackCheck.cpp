@@ -124,6 +124,7 @@ std::optional<InputRefusal> ReadCueSheet(const std::string& path, std::vector<Tr
     record.size = ranges[i].count * frameBytes;
     record.tags = cue.tracks[i].tags;
     record.cueSheet = path;
+    record.albumTitle = cue.tags.title;
     records->push_back(std::move(record));
   }
   return std::nullopt;

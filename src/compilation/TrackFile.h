@@ -31,9 +31,11 @@ struct TrackFile {
   std::string container{};
   // Title and artist from the file's tags or its CUE sheet, where it has them.
   dvda::SourceTags tags{};
-  // For a track of an album's CUE sheet: its frames of `path`, and the sheet.
+  // For a track of an album's CUE sheet: its frames of `path`, the sheet, and the album's title
+  // as the sheet gives it.
   dvda::FrameRange range{};
   std::string cueSheet{};
+  std::string albumTitle{};
 
   // A grabbed track's damage: sectors the rip could not read (silence in the file), and whether
   // its copies differed when it was read twice.

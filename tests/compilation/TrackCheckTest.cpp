@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compilation/AddFiles.h"
+#include "compilation/Compilation.h"
 #include "compilation/TrackCheck.h"
 #include "dvda/WavFixture.h"
 
@@ -52,9 +54,31 @@ TEST(TrackCheck, AnAlbumsCueSheetGivesItsTracks) {
     EXPECT_EQ(records[i].tags.title, titles[i]);
     EXPECT_EQ(records[i].tags.artist, artists[i]);
     EXPECT_EQ(records[i].cueSheet, dir / "album.cue");
+    EXPECT_EQ(records[i].albumTitle, "The Album");
     EXPECT_TRUE(records[i].userFile);
   }
   EXPECT_EQ(TrackLabel(records[1]), "album.wav #2: Two (Guest)");
+}
+
+// A new group that starts with an album's CUE sheet is named by the album's title, as a ripped
+// CD's group is by its CD-Text; files added to a group leave its name alone.
+TEST(TrackCheck, AGroupStartedByAnAlbumsCueSheetTakesTheAlbumsTitle) {
+  ScratchDir dir;
+  AlbumWav(dir);
+  WriteText(dir / "album.cue",
+            "TITLE \"The Album\"\nFILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n"
+            "    INDEX 01 00:00:00\n");
+  dvda::test::WriteWav(dir / "single.wav", dvda::test::PatternAudio(4 * 4410));
+  Compilation c;
+  ASSERT_FALSE(AddAudioFiles(c, std::nullopt, {dir / "album.cue"}).refusal);
+  ASSERT_FALSE(AddAudioFiles(c, 0, {dir / "single.wav"}).refusal);
+  ASSERT_FALSE(AddAudioFiles(c, std::nullopt, {dir / "single.wav", dir / "album.cue"}).refusal);
+  ASSERT_FALSE(AddAudioFiles(c, 1, {dir / "album.cue"}).refusal);
+  ASSERT_EQ(c.groupCount(), 2u);
+  EXPECT_EQ(c.group(0).albumTitle, "The Album");
+  EXPECT_EQ(c.tracks(0).size(), 2u);
+  EXPECT_EQ(c.group(1).albumTitle, "");
+  EXPECT_EQ(c.tracks(1).size(), 3u);
 }
 
 TEST(TrackCheck, CueSheetsThatCannotBeAnAlbumAreRefused) {
