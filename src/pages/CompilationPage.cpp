@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
@@ -123,6 +124,11 @@ void CompilationPage::OnInitDialog() {
   m_trackImages[0] = controls::LoadIconResource(135);
   m_trackImages[1] = controls::LoadIconResource(133);
   m_trackTree->setIconSize(QSize(16, 16));
+  // A line wider than the tree (a file's name and tags beside its format) is not cut short: the
+  // tree scrolls sideways to it.
+  m_trackTree->header()->setStretchLastSection(false);
+  m_trackTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  m_trackTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   connect(m_discSize, &QComboBox::currentIndexChanged, this, &CompilationPage::OnSelchangeDiscSize);
   // The user's own audio files dropped onto the group tree (onto a group: into it; elsewhere: a
@@ -243,17 +249,19 @@ void CompilationPage::OnSelchangedGroupTree() {
   for (std::uint32_t j = 0; j < c.trackCount(g) && j < tracks.size(); ++j) {
     QString text = Named(QStringLiteral("Track %1").arg(tracks[j].number, 2, 10, QLatin1Char('0')),
                          tracks[j].userFile ? std::string() : tracks[j].tags.title);
-    // The user's own files show their name and tags; every track whose file has been read shows
-    // its format and container, a rip's as a user's file's.
-    if (tracks[j].userFile)
-      text += QStringLiteral("  ") + QString::fromStdString(compilation::TrackLabel(tracks[j]));
+    // Every track whose file has been read shows its format and container, a rip's as a user's
+    // file's, ahead of the user's file name and tags, which may be long.
     if (!tracks[j].container.empty())
       text += QStringLiteral("  [%1, %2]")
                   .arg(QString::fromStdString(compilation::DescribeFormat(tracks[j].format)),
                        QString::fromStdString(tracks[j].container));
+    if (tracks[j].userFile)
+      text += QStringLiteral("  ") + QString::fromStdString(compilation::TrackLabel(tracks[j]));
     auto* item = new QTreeWidgetItem(disc, QStringList(text));
-    // A track with holes from its rip is marked, and its tool tip says what happened.
-    if (tracks[j].Damaged()) item->setToolTip(0, DamageTip(tracks[j]));
+    // The tool tip holds the whole line, and for a track with holes from its rip what happened.
+    QString tip = text;
+    if (tracks[j].Damaged()) tip += QLatin1Char('\n') + DamageTip(tracks[j]);
+    item->setToolTip(0, tip);
   }
   disc->setExpanded(true);
   UpdateTrackIcons();

@@ -554,7 +554,7 @@ TEST_F(MainFrame, AudioFilesGoIntoGroupsByDropAndMenu) {
   QTreeWidget* tracks = frame->compilationPage()->trackTree();
   EXPECT_EQ(groups->currentItem(), groups->topLevelItem(0)->child(1));
   EXPECT_EQ(tracks->topLevelItem(0)->child(0)->text(0),
-            QStringLiteral("Track 01  hires.wav  [24-bit 96 kHz stereo, WAV]"));
+            QStringLiteral("Track 01  [24-bit 96 kHz stereo, WAV]  hires.wav"));
 
   boxes.Answer(platform::Answer::Yes);
   frame->OnCommand(app::ID_NEW_COMPILATION);

@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
@@ -24,8 +26,10 @@
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "app/HelpContents.h"
+#include "base/WavHeader.h"
 #include "burn/ui/CBurnDVDA.h"
 #include "kit/Kit.h"
+#include "pages/CompilationPage.h"
 #include "platform/ui/QtMessageBox.h"
 #include "rip/ui/CGrabAudio.h"
 #include "support/SlowDrives.h"
@@ -64,6 +68,75 @@ void ThreeGroups(app::CMainFrame& frame) {
   }
   QCoreApplication::postEvent(&frame,
                               new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+}
+
+// A WAV file of `frames` frames of a slow ramp in `format`.
+void WriteWavOf(const std::string& path, std::uint32_t frames, base::WavFormat format) {
+  const std::uint32_t bytes = frames * format.channels * format.bitsPerSample / 8;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  const auto header = base::MakeWavHeader(bytes, format);
+  std::fwrite(header.data(), 1, header.size(), f);
+  std::vector<unsigned char> data(bytes);
+  for (std::uint32_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>((i / 8) & 0x3f);
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+}
+
+// Groups of three formats, as a user who rips a CD and adds files sees them: a ripped CD (its
+// format read from its WAV files), a 24-bit 96 kHz album from its FLAC file and CUE sheet (a
+// 24-bit WAV where no flac encoder is installed) and a mono 48 kHz recording; the album shown.
+void MixedFormats(app::CMainFrame& frame, const QString& files) {
+  const std::string dir = files.toStdString();
+  const std::vector<std::uint32_t> data(10, 4096);
+  const std::vector<std::uint32_t> sizes(10, 41'000'000u);
+  frame_fixture::AppendWavGroup(frame.GetCompilation(), frame.WorkingDirectoryPath(), 1, data,
+                                sizes);
+  WriteWavOf(dir + "/album.wav", 96000 * 3, {2, 96000, 24});
+  std::string audio = "album.wav";
+  QProcess flac;
+  flac.start(QStringLiteral("flac"),
+             {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
+              files + QStringLiteral("/album.flac"), files + QStringLiteral("/album.wav")});
+  if (flac.waitForFinished(30000) && flac.exitStatus() == QProcess::NormalExit &&
+      flac.exitCode() == 0)
+    audio = "album.flac";
+  if (std::FILE* cue = std::fopen((dir + "/album.cue").c_str(), "w")) {
+    std::fprintf(cue,
+                 "PERFORMER \"Ensemble Tarn\"\nTITLE \"Sonatas\"\nFILE \"%s\" WAVE\n"
+                 "  TRACK 01 AUDIO\n    TITLE \"Allegro\"\n    INDEX 01 00:00:00\n"
+                 "  TRACK 02 AUDIO\n    TITLE \"Adagio\"\n    INDEX 01 00:01:00\n",
+                 audio.c_str());
+    std::fclose(cue);
+  }
+  WriteWavOf(dir + "/interview.wav", 48000 * 2, {1, 48000, 16});
+  QCoreApplication::postEvent(&frame,
+                              new QEvent(pages::PageMessageType(pages::WM_CLOSE_GRAB_PAGE)));
+  Settle();
+  frame.AddAudioFiles({dir + "/album.cue"}, std::nullopt);
+  frame.AddAudioFiles({dir + "/interview.wav"}, std::nullopt);
+  QTreeWidget* groups = frame.compilationPage()->groupTree();
+  groups->setCurrentItem(groups->topLevelItem(0)->child(1));
+}
+
+// A context menu of the compilation page (on a group, or on a track), pictured from inside its
+// run with the frame beside it: the screen, since the menu is a window of its own.
+bool ContextMenuShot(app::CMainFrame& frame, QTreeWidget* tree, QTreeWidgetItem* item,
+                     const QString& dir, const char* name) {
+  bool ok = false;
+  QTimer::singleShot(0, &frame, [&] {
+    frame_fixture::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+    Settle();
+    const QPixmap picture = frame.screen()->grabWindow(0).copy(frame.frameGeometry());
+    const QString path = QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    ok = picture.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  });
+  tree->setCurrentItem(item);
+  const QRect line = tree->visualItemRect(item);
+  emit tree->customContextMenuRequested(QPoint(line.left() + 60, line.center().y()));
+  return ok;
 }
 
 // The grab page on the demo CD, and its GO run to the end.
@@ -342,6 +415,26 @@ int main(int argc, char* argv[]) {
     frame.show();
     Settle();
     if (!FailureBox(frame, out)) ++failures;
+    frame.close();
+  }
+  {
+    // The user's files of three formats: the tree, a group's menu (which adds files) and a
+    // track's (which plays it).
+    QTemporaryDir files;
+    app::CMainFrame frame(options);
+    if (!frame.LoadFrame()) return 1;
+    frame.resize(800, 600);
+    frame.show();
+    Settle();
+    MixedFormats(frame, files.path());
+    if (!Save(frame, out, "compilation-formats")) ++failures;
+    QTreeWidget* groups = frame.compilationPage()->groupTree();
+    if (!ContextMenuShot(frame, groups, groups->topLevelItem(0)->child(1), out,
+                         "add-audio-files-menu"))
+      ++failures;
+    QTreeWidget* tracks = frame.compilationPage()->trackTree();
+    if (!ContextMenuShot(frame, tracks, tracks->topLevelItem(0)->child(0), out, "track-play-menu"))
+      ++failures;
     frame.close();
   }
   if (!HelpViewer(out)) ++failures;

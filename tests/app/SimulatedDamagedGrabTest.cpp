@@ -138,7 +138,7 @@ TEST(DamagedGrab, TheDamageIsSummedUpMarkedLoggedAndAskedAboutBeforeBurning) {
   EXPECT_EQ(disc->child(0)->text(0).toStdString(), "Track 01  [16-bit 44.1 kHz stereo, WAV]");
   EXPECT_EQ(disc->child(1)->text(0).toStdString(),
             "Track 02 - Scratched  [16-bit 44.1 kHz stereo, WAV]");
-  EXPECT_TRUE(disc->child(0)->toolTip(0).isEmpty());
+  EXPECT_FALSE(disc->child(0)->toolTip(0).contains("unreadable"));
   EXPECT_TRUE(disc->child(1)->toolTip(0).contains("5 unreadable sectors"))
       << disc->child(1)->toolTip(0).toStdString();
 

@@ -325,8 +325,8 @@ TEST(FrameOnSimulatedDrives, TwoCdRipsAndAHighResolutionFlacAlbumPlayBackExactly
                                                 "Track 02  [16-bit 44.1 kHz stereo, WAV]",
                                                 "Track 03  [16-bit 44.1 kHz stereo, WAV]"}));
   EXPECT_EQ(shown(2),
-            (std::vector<std::string>{"Track 01  album.flac #1  [24-bit 96 kHz stereo, FLAC]",
-                                      "Track 02  album.flac #2  [24-bit 96 kHz stereo, FLAC]"}));
+            (std::vector<std::string>{"Track 01  [24-bit 96 kHz stereo, FLAC]  album.flac #1",
+                                      "Track 02  [24-bit 96 kHz stereo, FLAC]  album.flac #2"}));
 
   QAction* verify = f.frame.action(app::ID_VERIFY_AFTER_BURNING);
   ASSERT_NE(verify, nullptr);

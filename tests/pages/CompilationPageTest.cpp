@@ -215,8 +215,15 @@ TEST_F(CompilationPage, EveryTrackShowsTheFormatItsFileGives) {
             QStringList({"Track 01 - Song  [16-bit 44.1 kHz stereo, WAV]",
                          "Track 02 - Song  [24-bit 96 kHz stereo, WAV]", "Track 03 - Song"}));
   page.groupTree()->setCurrentItem(page.groupTree()->topLevelItem(0)->child(1));
-  EXPECT_EQ(Texts(page.trackTree()->topLevelItem(0)),
-            QStringList({"Track 01  mono.wav  [16-bit 48 kHz mono, WAV]"}));
+  QTreeWidgetItem* mono = page.trackTree()->topLevelItem(0)->child(0);
+  EXPECT_EQ(mono->text(0), "Track 01  [16-bit 48 kHz mono, WAV]  mono.wav");
+  // A line wider than the tree is not cut short: the tree scrolls to it, its tool tip holds it.
+  page.show();
+  page.trackTree()->resize(120, 200);
+  QCoreApplication::processEvents();
+  EXPECT_GE(page.trackTree()->columnWidth(0),
+            page.trackTree()->fontMetrics().horizontalAdvance(mono->text(0)));
+  EXPECT_EQ(mono->toolTip(0), mono->text(0));
 }
 
 // A track's preview from the page: it plays, its item shows the play icon, and the same command
