@@ -7,6 +7,7 @@ add_custom_target(merivox_version_source
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUTPUT_DIR=${MERIVOX_VERSION_DIR}
     -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/WriteVersion.cmake
   BYPRODUCTS ${MERIVOX_VERSION_DIR}/merivox/Version.cpp ${MERIVOX_VERSION_DIR}/merivox/Version.h
+    ${MERIVOX_VERSION_DIR}/version.txt
   COMMENT "Version of this build"
   VERBATIM)
 add_library(merivox_version STATIC ${MERIVOX_VERSION_DIR}/merivox/Version.cpp)

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Run at every build (cmake -P): writes the version of this build into OUTPUT_DIR, as
-# merivox/Version.h and Version.cpp. A git checkout appends the commit's time (UTC, so that a
+# merivox/Version.h and Version.cpp, and as the one line of version.txt (which the Debian
+# package takes for its own version). A git checkout appends the commit's time (UTC, so that a
 # later commit sorts after) and its short hash to VERSION: 1.0.0.0~git20261218223000.abc1234.
 # Without .git the version is VERSION as it stands. The files are rewritten only when the
 # version changes, so that nothing is rebuilt otherwise.
@@ -50,10 +51,11 @@ const char* LicenceNotice() {
 }  // namespace merivox
 ")
 file(MAKE_DIRECTORY "${OUTPUT_DIR}/merivox")
-foreach(pair "Version.h;header" "Version.cpp;source")
+set(line "${version}\n")
+foreach(pair "merivox/Version.h;header" "merivox/Version.cpp;source" "version.txt;line")
   list(GET pair 0 name)
   list(GET pair 1 var)
-  set(path "${OUTPUT_DIR}/merivox/${name}")
+  set(path "${OUTPUT_DIR}/${name}")
   set(old "")
   if(EXISTS "${path}")
     file(READ "${path}" old)
