@@ -19,16 +19,17 @@ namespace burn {
 namespace {
 
 constexpr std::uint64_t kSector_bytes = 2048;
-constexpr std::uint64_t kBlockSectors = 16;        // a DVD's 32 KiB ECC block
-constexpr std::uint64_t kDvd5Sectors = 2'295'104;  // single-layer DVD±R capacity
-constexpr std::uint64_t kDvd9Sectors = 4'173'824;  // dual-layer DVD+R
+constexpr std::uint64_t kBlock_sectors = 16;        // a DVD's 32 KiB ECC block
+constexpr std::uint64_t kDvd5_sectors = 2'295'104;  // single-layer DVD±R capacity
+constexpr std::uint64_t kDvd9_sectors = 4'173'824;  // dual-layer DVD+R
 
 }  // namespace
 
 std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
                                              dvda::AuthoringJob& job,
                                              const devices::DeviceEntry& drive,
-                                             dvda::FileSetPlan* plan, std::uint64_t* imageSectors) {
+                                             dvda::FileSetPlan* plan,
+                                             std::uint64_t* image_sectors) {
   std::uint32_t tracks = 0;
   for (std::uint32_t g = 0; g < c.groupCount(); ++g) tracks += c.trackCount(g);
   if (tracks > dvda::sapp::kMaxTracks)
@@ -62,7 +63,7 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
                             "): delete the group that causes it and rip that CD again."};
   std::vector<std::uint64_t> sizes;
   for (const dvda::FileSetFile& file : plan->files) sizes.push_back(file.sizeBytes);
-  *imageSectors = kit::udf::ImageSectorsFor(sizes);
+  *image_sectors = kit::udf::ImageSectorsFor(sizes);
   return std::nullopt;
 }
 
@@ -78,19 +79,19 @@ std::uint64_t RoomOf(const MediumSpace& medium, const devices::DeviceEntry& driv
     *where = "the " + name.substr(name.find(' ') + 1) + " in " + drive.drive;
   }
   return medium.willBeErased && !medium.imageFile
-             ? medium.capacitySectors
-             : (medium.freeSectors != 0 ? medium.freeSectors : medium.capacitySectors);
+             ? medium.capacity_sectors
+             : (medium.free_sectors != 0 ? medium.free_sectors : medium.capacity_sectors);
 }
 
 std::uint64_t WholeBlocks(std::uint64_t sectors) {
-  return (sectors + kBlockSectors - 1) / kBlockSectors * kBlockSectors;
+  return (sectors + kBlock_sectors - 1) / kBlock_sectors * kBlock_sectors;
 }
 
 }  // namespace
 
-std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const MediumSpace& medium,
+std::optional<CheckFailure> CheckImageFits(std::uint64_t image_sectors, const MediumSpace& medium,
                                            const devices::DeviceEntry& drive) {
-  const std::uint64_t needed = WholeBlocks(imageSectors);
+  const std::uint64_t needed = WholeBlocks(image_sectors);
   std::string where;
   const std::uint64_t room = RoomOf(medium, drive, &where);
   if (room == 0 || needed <= room) return std::nullopt;
@@ -99,26 +100,26 @@ std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const Med
   if (medium.imageFile) {
     whatToDo = "free some space there or choose a DVD image drive elsewhere";
   } else {
-    whatToDo = needed > kDvd9Sectors   ? "remove a group"
-               : needed > kDvd5Sectors ? "remove a group or use a DVD9 (dual-layer) disc"
-                                       : "remove a group or insert a blank disc";
+    whatToDo = needed > kDvd9_sectors   ? "remove a group"
+               : needed > kDvd5_sectors ? "remove a group or use a DVD9 (dual-layer) disc"
+                                        : "remove a group or insert a blank disc";
   }
   return CheckFailure{kErrorTooBig, advice::AdviceForTooBig(needed * kSector_bytes,
                                                             room * kSector_bytes, where, whatToDo)};
 }
 
-std::optional<CheckFailure> CheckZonesFit(std::uint64_t audioSectors, std::uint64_t zoneSectors,
+std::optional<CheckFailure> CheckZonesFit(std::uint64_t audio_sectors, std::uint64_t zone_sectors,
                                           bool zoneIsLpcm, const MediumSpace& medium,
                                           const devices::DeviceEntry& drive) {
-  auto failed = CheckImageFits(audioSectors + zoneSectors, medium, drive);
-  if (!failed || CheckImageFits(audioSectors, medium, drive)) return failed;
+  auto failed = CheckImageFits(audio_sectors + zone_sectors, medium, drive);
+  if (!failed || CheckImageFits(audio_sectors, medium, drive)) return failed;
   std::string where;
   const std::uint64_t room = RoomOf(medium, drive, &where);
   failed->text = kErrorZonesTooBig;
   failed->advice =
       "The compilation needs " +
-      advice::ReadableSize(WholeBlocks(audioSectors + zoneSectors) * kSector_bytes) + " with " +
-      "about " + advice::ReadableSize(zoneSectors * kSector_bytes) +
+      advice::ReadableSize(WholeBlocks(audio_sectors + zone_sectors) * kSector_bytes) + " with " +
+      "about " + advice::ReadableSize(zone_sectors * kSector_bytes) +
       " of it for the DVD-Video zone, but " + where + " has room for " +
       advice::ReadableSize(room * kSector_bytes) + ": " +
       (zoneIsLpcm ? "choose Dolby Digital (AC-3, smaller) for the DVD-Video zone, " : "") +

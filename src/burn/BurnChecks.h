@@ -40,31 +40,31 @@ struct CheckFailure {
 
 // Adds the compilation's tracks to the job, group by group, and checks them: the engine accepts
 // every one (a WAV of the job's format), the disc lists them all, and none of them is the file
-// the output drive writes. On success *plan is the job's file set plan and *imageSectors the
+// the output drive writes. On success *plan is the job's file set plan and *image_sectors the
 // size of the image the burn will write of it.
 std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& compilation,
                                              dvda::AuthoringJob& job,
                                              const devices::DeviceEntry& drive,
-                                             dvda::FileSetPlan* plan, std::uint64_t* imageSectors);
+                                             dvda::FileSetPlan* plan, std::uint64_t* image_sectors);
 
 // What the drive told of the disc in it, for the fit check.
 struct MediumSpace {
-  std::uint32_t discType = 0;         // the kit's disc type code
-  bool willBeErased = false;          // the disc holds data and is erased before writing
-  std::uint32_t freeSectors = 0;      // what can still be written as it is (0: unknown)
-  std::uint32_t capacitySectors = 0;  // what it holds once blank (0: unknown)
-  bool imageFile = false;             // a DVD image drive: the room is its file system's
+  std::uint32_t discType = 0;          // the kit's disc type code
+  bool willBeErased = false;           // the disc holds data and is erased before writing
+  std::uint32_t free_sectors = 0;      // what can still be written as it is (0: unknown)
+  std::uint32_t capacity_sectors = 0;  // what it holds once blank (0: unknown)
+  bool imageFile = false;              // a DVD image drive: the room is its file system's
 };
 
-// Whether an image of imageSectors (padded to whole 32 KiB blocks) fits the medium. A medium
+// Whether an image of image_sectors (padded to whole 32 KiB blocks) fits the medium. A medium
 // that cannot tell its size is given the benefit of the doubt: the writing then reports it.
-std::optional<CheckFailure> CheckImageFits(std::uint64_t imageSectors, const MediumSpace& medium,
+std::optional<CheckFailure> CheckImageFits(std::uint64_t image_sectors, const MediumSpace& medium,
                                            const devices::DeviceEntry& drive);
 
-// Whether the DVD-Audio zone's image of audioSectors and a DVD-Video zone of zoneSectors fit the
+// Whether the DVD-Audio zone's image of audio_sectors and a DVD-Video zone of zone_sectors fit the
 // medium together. When they do not but the audio zone alone would, the plain line says how
 // much the video zone takes and what makes it smaller: AC-3 (when it is LPCM) or fewer groups.
-std::optional<CheckFailure> CheckZonesFit(std::uint64_t audioSectors, std::uint64_t zoneSectors,
+std::optional<CheckFailure> CheckZonesFit(std::uint64_t audio_sectors, std::uint64_t zone_sectors,
                                           bool zoneIsLpcm, const MediumSpace& medium,
                                           const devices::DeviceEntry& drive);
 

@@ -176,7 +176,7 @@ class BurnStages {
   BurnThreadParams& p_;
   // Found by the stages for the ones after them.
   dvda::FileSetPlan plan_;
-  std::uint64_t imageSectors_ = 0;
+  std::uint64_t image_sectors_ = 0;
   std::string summary_;
   std::uint32_t discType_ = 0;
   // The DVD-Video zone: its job and estimate from the plan; its files outlive the image that
@@ -235,7 +235,7 @@ BurnStages::Outcome BurnStages::PlanTheFileSet() {
   p_.PublishJob(nullptr);
   Log(kLogStart);
   if (const auto failed =
-          CheckCompilation(*p_.compilation, *job_, p_.drive, &plan_, &imageSectors_))
+          CheckCompilation(*p_.compilation, *job_, p_.drive, &plan_, &image_sectors_))
     return Fail(failed->text, failed->advice);
   std::uint32_t tracks = 0;
   std::uint64_t duration_90kHz = 0;
@@ -344,13 +344,13 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
   MediumSpace medium;
   medium.discType = discType_;
   medium.willBeErased = holdsData;
-  medium.freeSectors = track.free_sectors;
-  medium.capacitySectors = disc.capacity_sectors;
+  medium.free_sectors = track.free_sectors;
+  medium.capacity_sectors = disc.capacity_sectors;
   medium.imageFile = IsImageDrive(p_.drive);
   const bool zoneIsLpcm = p_.videoZone.audio == dvdv::ZoneAudio::kLpcm;
-  if (const auto failed = zone_ ? CheckZonesFit(imageSectors_, SectorsOf(zoneEstimate_.leastBytes),
+  if (const auto failed = zone_ ? CheckZonesFit(image_sectors_, SectorsOf(zoneEstimate_.leastBytes),
                                                 zoneIsLpcm, medium, p_.drive)
-                                : CheckImageFits(imageSectors_, medium, p_.drive))
+                                : CheckImageFits(image_sectors_, medium, p_.drive))
     return Fail(failed->text, failed->advice);
   // The DVD-Video zone is made now, while the disc is untouched, where there is room for its
   // temporary files, and must fit as it came out.
@@ -376,17 +376,18 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
                   "The DVD-Video zone could not be made (" + why +
                       "): burn again, or burn without the DVD-Video zone.");
     }
-    std::uint64_t zoneSectors = 0, zoneBytes = 0;
+    std::uint64_t zone_sectors = 0, zone_bytes = 0;
     for (const dvdv::ZoneFile& file : zone_->Files()) {
-      zoneSectors += SectorsOf(file.sizeBytes) + 1;
-      zoneBytes += file.sizeBytes;
+      zone_sectors += SectorsOf(file.sizeBytes) + 1;
+      zone_bytes += file.sizeBytes;
     }
     char made[160];
     std::snprintf(made, sizeof made, "%s (encoding %.1f s, dvdauthor %.1f s)",
-                  advice::ReadableSize(zoneBytes).c_str(), zone_->EncodeSeconds(),
+                  advice::ReadableSize(zone_bytes).c_str(), zone_->EncodeSeconds(),
                   zone_->StructureSeconds());
     Log(std::string(kLogVideoZoneMade) + made);
-    if (const auto failed = CheckZonesFit(imageSectors_, zoneSectors, zoneIsLpcm, medium, p_.drive))
+    if (const auto failed =
+            CheckZonesFit(image_sectors_, zone_sectors, zoneIsLpcm, medium, p_.drive))
       return Fail(failed->text, failed->advice);
     if (Finished()) return kBurnFailed;
   }

@@ -19,7 +19,7 @@ TEST(BurnChecks, TheImageMustFitTheRoomTheMediumWillHave) {
   image.drive = "/tmp/h/out.iso";
   struct Case {
     const char* name;
-    std::uint64_t imageSectors;
+    std::uint64_t image_sectors;
     burn::MediumSpace medium;
     bool imageDrive;
     const char* advice;  // empty: it fits
@@ -86,7 +86,7 @@ TEST(BurnChecks, TheImageMustFitTheRoomTheMediumWillHave) {
   };
   for (const Case& c : cases) {
     const auto failed =
-        burn::CheckImageFits(c.imageSectors, c.medium, c.imageDrive ? image : drive);
+        burn::CheckImageFits(c.image_sectors, c.medium, c.imageDrive ? image : drive);
     if (std::string(c.advice).empty()) {
       EXPECT_FALSE(failed) << c.name << ": " << failed->advice;
       continue;

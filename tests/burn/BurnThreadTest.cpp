@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{400'000, 200'000}},
                   [](BurnFixture& f) {
                     f.kit.script.profile = 0x001B;  // DVD+R
-                    f.kit.script.capacitySectors = 500;
+                    f.kit.script.capacity_sectors = 500;
                   },
                   burn::kErrorTooBig,
                   true,
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](BurnFixture& f) {
                     f.kit.script.profile = 0x0014;  // DVD-RW holding data
                     f.kit.script.nextWritableAddress = 2000;
-                    f.kit.script.capacitySectors = 500;
+                    f.kit.script.capacity_sectors = 500;
                   },
                   burn::kErrorTooBig,
                   true,
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BurnThread, AnImageThatFitsIsWritten) {
   BurnFixture f({{400'000, 200'000}});
-  f.kit.script.capacitySectors = 700;  // the image takes 281 + 294 + 5 file entries + anchor
+  f.kit.script.capacity_sectors = 700;  // the image takes 281 + 294 + 5 file entries + anchor
   EXPECT_EQ(f.Run(), burn::kBurnWritten);
   EXPECT_TRUE(f.page.messages.empty());
 }

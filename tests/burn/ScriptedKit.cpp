@@ -61,7 +61,7 @@ class ScriptedBurnSide final : public kit::BurnBackend {
     if (s_.failing.count("discinfo")) return Fail("discinfo");
     info->erasable = s_.erasable;
     info->status = s_.nextWritableAddress > 0 ? kit::DiscStatus::Full : kit::DiscStatus::Blank;
-    info->capacity_sectors = s_.capacitySectors;
+    info->capacity_sectors = s_.capacity_sectors;
     return kit::Status::Ok();
   }
   kit::Status GetProfile(std::uint16_t* profile) override {
@@ -72,7 +72,7 @@ class ScriptedBurnSide final : public kit::BurnBackend {
     s_.calls.push_back("trackinfo " + std::to_string(track));
     if (s_.failing.count("trackinfo")) return Fail("trackinfo");
     info->nextWritableAddress = s_.nextWritableAddress;
-    info->free_sectors = s_.nextWritableAddress > 0 ? 0 : s_.capacitySectors;
+    info->free_sectors = s_.nextWritableAddress > 0 ? 0 : s_.capacity_sectors;
     return kit::Status::Ok();
   }
   kit::Status Blank(bool minimal, const kit::BurnControl&) override {

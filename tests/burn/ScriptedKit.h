@@ -25,7 +25,7 @@ struct DriveScript {
   bool erasable = true;
   std::uint32_t nextWritableAddress = 0;
   // What the medium holds once blank; a blank one has all of it free (0: the drive cannot tell).
-  std::uint32_t capacitySectors = 0;
+  std::uint32_t capacity_sectors = 0;
   // Operations that fail: "create", "tray", "tur", "speeds", "discinfo", "trackinfo", "blank",
   // "opc", "write", "close".
   std::set<std::string> failing;

@@ -218,11 +218,11 @@ TEST_F(SimulatedBurnTest, AStopWhileADvdRIsWrittenEndsCleanly) {
                       {"image", (dir.path() / "set").string(), (dir.path() / "full.iso").string()})
                 .status,
             0);
-  const auto imageSectors = fs::file_size(dir.path() / "full.iso") / 2048;
+  const auto image_sectors = fs::file_size(dir.path() / "full.iso") / 2048;
   const std::string end = EndState(text);
   const auto at = end.find("recorded=");
   ASSERT_NE(at, std::string::npos) << end;
-  EXPECT_LT(std::stoul(end.substr(at + 9)), imageSectors) << end;
+  EXPECT_LT(std::stoul(end.substr(at + 9)), image_sectors) << end;
   EXPECT_EQ(EndState(text).substr(0, 33), "tray=closed disc=present locked=n") << EndState(text);
 }
 
