@@ -144,6 +144,24 @@ TEST(ReadBackCommands, ExtractNamesTheGroupsWhoseTrackEndsTheDiscLeavesOpen) {
   EXPECT_EQ(o.err, "");
 }
 
+// A group that ends in a silent frame reads as one a frame shorter, completed with a zero frame:
+// the tables cannot tell the two apart above 90 kHz. Its files' lengths settle it for verify.
+TEST(ReadBackCommands, VerifySettlesAGroupThatEndsInASilentFrame) {
+  ScratchDir dir;
+  std::vector<std::string> tracks;
+  for (int t = 1; t <= 2; ++t) {
+    std::vector<uint8_t> audio = dvda::test::PatternAudio(9601 * 6, static_cast<uint8_t>(t));
+    std::fill(audio.end() - 6, audio.end(), 0);
+    tracks.push_back(dir / ("t" + std::to_string(t) + ".wav"));
+    dvda::test::WriteWav(tracks.back(), audio, {2, 96000, 24});
+  }
+  ASSERT_EQ(Cli(dir, {"author", "--output", dir / "set", "--group", tracks[0], tracks[1]}).status,
+            0);
+  const Outcome o = Cli(dir, {"verify", dir / "set", "--group", tracks[0], tracks[1]});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_TRUE(Has(o.out, "All 2 tracks identical")) << o.out;
+}
+
 // --json gives one document with the text's figures, for a whole disc and a damaged one.
 TEST(ReadBackCommands, JsonDocumentsHoldTheFiguresOfTheText) {
   ScratchDir dir;

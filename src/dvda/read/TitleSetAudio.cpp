@@ -37,7 +37,12 @@ TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index,
   const AudioFormat& f = set_.format;
   uint64_t sum = 0;
   for (uint64_t bytes : trackBytes) sum += bytes;
-  if (sum != set_.audio_bytes) return;
+  // The tables cannot tell a group that ends in a silent frame from one a frame shorter that the
+  // packer completed with a zero frame: the lengths may claim that frame, within the same last
+  // sample group.
+  const uint64_t group = f.SampleGroupBytes();
+  if (sum < set_.audio_bytes || (sum + group - 1) / group != (set_.audio_bytes + group - 1) / group)
+    return;
   const TitleSetTracks places = AobPacker::PlaceTracks(trackBytes, f);
   for (size_t i = 0; i < tracks_.size(); ++i) {
     const ReadTrack& t = tracks_[i];
