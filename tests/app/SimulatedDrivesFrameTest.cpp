@@ -327,6 +327,11 @@ TEST(FrameOnSimulatedDrives, TwoCdRipsAndAHighResolutionFlacAlbumPlayBackExactly
   EXPECT_EQ(shown(2),
             (std::vector<std::string>{"Track 01  [24-bit 96 kHz stereo, FLAC]  album.flac #1",
                                       "Track 02  [24-bit 96 kHz stereo, FLAC]  album.flac #2"}));
+  if (const char* shots = std::getenv("MERIVOX_SHOTS_DIR")) {
+    frame_fixture::WaitFor([] { return false; }, 300);  // the tree's scroll bar laid out
+    f.frame.grab().save(QString::fromLocal8Bit(shots) +
+                        QStringLiteral("/compilation-rips-and-flac-album.png"));
+  }
 
   QAction* verify = f.frame.action(app::ID_VERIFY_AFTER_BURNING);
   ASSERT_NE(verify, nullptr);
