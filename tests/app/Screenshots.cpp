@@ -32,6 +32,7 @@
 #include "pages/CompilationPage.h"
 #include "platform/ui/QtMessageBox.h"
 #include "rip/ui/CGrabAudio.h"
+#include "support/HelperOptions.h"
 #include "support/SlowDrives.h"
 #include "tests/app/FrameFixture.h"
 
@@ -326,9 +327,17 @@ bool FailureBox(app::CMainFrame& frame, const QString& dir) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  QApplication application(argc, argv);  // takes Qt's own options (-platform, ...) out
+  const char* usage =
+      "usage: merivox-screenshots OUTPUT_DIR [DEMO.cue]\n"
+      "Takes pictures of the program's window into OUTPUT_DIR (under an X server); with a demo\n"
+      "CD's sheet, also of the grab page and of two rips.\n";
+  if (const int done =
+          testing_support::AnswerHelpOrRefuse(argc, argv, "merivox-screenshots", usage);
+      done >= 0)
+    return done;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: merivox-screenshots OUTPUT_DIR [DEMO.cue]\n");
+    std::fputs(usage, stderr);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);

@@ -70,4 +70,43 @@ TEST(EveryProgram, AnswersHelpAndVersionAndDoesNothingElse) {
   }
 }
 
+// The tests' helper programs that take arguments: --help tells their usage, and an option they
+// do not know is refused with one plain line before they do anything.
+TEST(EveryProgram, TheTestHelpersAnswerHelpAndRefuseUnknownOptions) {
+  struct Helper {
+    std::string name;
+    std::vector<std::string> command;
+  };
+  std::vector<Helper> helpers = {
+      {"hardening_run_instance", {RUN_INSTANCE}},
+      {"json-as-text",
+       {"python3", std::string(std::getenv("MERIVOX_SOURCE_DIR")) + "/tests/cli/json-as-text"}},
+  };
+#ifdef SCREENSHOTS
+  helpers.push_back({"merivox-screenshots", {SCREENSHOTS}});
+#endif
+  for (const Helper& h : helpers) {
+    SCOPED_TRACE(h.name);
+    testing_support::TempDir dir;
+    testing_support::CliOptions options;
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", dir.path()}};
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
+    const auto run = [&](const std::string& option) {
+      std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && exec \"$@\"", work.string()};
+      command.insert(command.end(), h.command.begin(), h.command.end());
+      command.push_back(option);
+      return testing_support::RunProgram(dir.path(), command, options);
+    };
+    const auto help = run("--help");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: " + h.name, 0), 0u) << help.out;
+    const auto unknown = run("--frobnicate");
+    EXPECT_EQ(unknown.status, 2) << unknown.all();
+    EXPECT_EQ(unknown.err,
+              h.name + ": unknown option --frobnicate (" + h.name + " --help tells the usage)\n");
+    EXPECT_TRUE(fs::is_empty(work)) << "it wrote into the folder it ran in";
+  }
+}
+
 }  // namespace

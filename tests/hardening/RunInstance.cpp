@@ -12,6 +12,7 @@
 #include "compilation/WorkingDirectory.h"
 #include "devices/DeviceList.h"
 #include "rip/GrabThread.h"
+#include "support/HelperOptions.h"
 
 namespace {
 
@@ -26,6 +27,15 @@ class SilentView : public base::WorkerView {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: hardening_run_instance [CUE [TRACKS]]\n"
+      "Creates a working directory as the desktop program does and prints its path; with a CUE\n"
+      "sheet, rips its first TRACKS tracks (1) into it and prints \"ripped\". A line on standard\n"
+      "input closes it.\n";
+  if (const int done =
+          testing_support::AnswerHelpOrRefuse(argc, argv, "hardening_run_instance", usage);
+      done >= 0)
+    return done;
   compilation::SweepStaleDirectories();
   compilation::WorkingDirectory wd;
   if (!wd.CreateWorkingDirectory()) return 1;
