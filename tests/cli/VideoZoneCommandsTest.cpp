@@ -19,25 +19,17 @@
 #include "dvdv/ZoneOracles.h"
 #include "simdrive/SimRun.h"
 #include "support/CliRun.h"
+#include "support/FileSnapshot.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dvdv::test::HaveProgram;
+using testing_support::RegularFiles;
 using testing_support::RunCli;
 using testing_support::TempDir;
 using Args = std::vector<std::string>;
-
-std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file())
-      files[fs::relative(e.path(), dir).string()] = dvda::test::ReadBytes(e.path().string());
-  }
-  return files;
-}
 
 class VideoZoneCommands : public ::testing::Test {
  protected:
@@ -83,16 +75,16 @@ TEST_F(VideoZoneCommands, TheDvdAudioZoneIsTheSameWithAndWithoutTheVideoZone) {
   const auto r = Author(zoned, {"--video-zone", "ac3", "--video-standard", "ntsc"});
   ASSERT_EQ(r.status, 0) << r.all();
   EXPECT_NE(r.out.find("DVD-Video zone (ac3, ntsc) written to"), std::string::npos) << r.out;
-  const auto audioZone = Tree(plain / "AUDIO_TS");
+  const auto audioZone = RegularFiles(plain / "AUDIO_TS");
   ASSERT_FALSE(audioZone.empty());
-  EXPECT_TRUE(Tree(zoned / "AUDIO_TS") == audioZone);
+  EXPECT_TRUE(RegularFiles(zoned / "AUDIO_TS") == audioZone);
   EXPECT_TRUE(fs::is_empty(plain / "VIDEO_TS"));
-  const auto zone = Tree(zoned / "VIDEO_TS");
+  const auto zone = RegularFiles(zoned / "VIDEO_TS");
   EXPECT_TRUE(zone.count("VIDEO_TS.IFO") && zone.count("VTS_01_1.VOB")) << zone.size();
   // Authored again without the option, the set loses the zone of the earlier one.
   ASSERT_EQ(Author(zoned, {}).status, 0);
   EXPECT_TRUE(fs::is_empty(zoned / "VIDEO_TS"));
-  EXPECT_TRUE(Tree(zoned / "AUDIO_TS") == audioZone);
+  EXPECT_TRUE(RegularFiles(zoned / "AUDIO_TS") == audioZone);
 }
 
 // An album as one WAV file with its CUE sheet: each of the sheet's tracks is a chapter of the
@@ -171,7 +163,7 @@ TEST_F(VideoZoneCommands, ABurnOntoABlankDvdRHoldsBothZonesAsAuthored) {
   const auto seven = testing_support::RunProgram(
       dir.path(), {"7zz", "x", "-tudf", "-y", "-o" + x.string(), medium.string()});
   ASSERT_EQ(seven.status, 0) << seven.all();
-  EXPECT_TRUE(Tree(x) == Tree(set)) << "the disc differs from author's file set";
+  EXPECT_TRUE(RegularFiles(x) == RegularFiles(set)) << "the disc differs from author's file set";
   std::string listing;
   const auto titles = dvdv::test::ListWithLsdvd(dir.path(), medium.string(), &listing);
   EXPECT_EQ(titles.size(), 2u) << listing;

@@ -88,4 +88,14 @@ inline int Count(const std::string& log, const std::string& cdbStart) {
   return n;
 }
 
+// The WAV paths `rip` printed ("N<TAB>path" lines), in track order.
+inline std::vector<std::string> RippedFiles(const std::string& out) {
+  std::vector<std::string> files;
+  for (const auto& line : Lines(out)) {
+    const auto tab = line.find('\t');
+    if (tab != std::string::npos) files.push_back(line.substr(tab + 1));
+  }
+  return files;
+}
+
 }  // namespace simdrive_test

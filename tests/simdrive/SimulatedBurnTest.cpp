@@ -21,6 +21,7 @@
 #include "burn/BurnThread.h"
 #include "dvda/WavFixture.h"
 #include "simdrive/SimRun.h"
+#include "support/FileSnapshot.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -31,18 +32,8 @@ namespace fs = std::filesystem;
 using simdrive_test::Count;
 using simdrive_test::EndState;
 using simdrive_test::Simulated;
+using testing_support::RegularFiles;
 using testing_support::TempDir;
-
-// Every regular file below `dir`, by relative path, with its bytes.
-std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& dir) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file())
-      files[fs::relative(e.path(), dir).string()] = dvda::test::ReadBytes(e.path().string());
-  }
-  return files;
-}
 
 class SimulatedBurnTest : public ::testing::Test {
  protected:
@@ -65,7 +56,7 @@ class SimulatedBurnTest : public ::testing::Test {
     args.insert(args.end(), wavs.begin(), wavs.end());
     auto r = Simulated(dir.path(), {}, "merivox-cli", args);
     EXPECT_EQ(r.status, 0) << r.err;
-    return Tree(dir.path() / "set");
+    return RegularFiles(dir.path() / "set");
   }
   // What 7-Zip extracts from the UDF view of a medium's file.
   std::map<std::string, std::vector<uint8_t>> Extracted(const fs::path& medium) {
@@ -74,7 +65,7 @@ class SimulatedBurnTest : public ::testing::Test {
     const auto r = testing_support::RunProgram(
         dir.path(), {"7zz", "x", "-tudf", "-y", "-o" + x.string(), medium});
     EXPECT_EQ(r.status, 0) << r.all();
-    return Tree(x);
+    return RegularFiles(x);
   }
 
   TempDir dir;

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using simdrive_test::Lines;
+using simdrive_test::RippedFiles;
 using simdrive_test::Simulated;
 using testing_support::BinBytes;
 using testing_support::FixtureTrack;
@@ -27,16 +28,6 @@ using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
 constexpr std::size_t kWavHeaderBytes = 44;
-
-// The WAV paths `rip` printed, by track number.
-std::vector<std::string> RippedFiles(const std::string& out) {
-  std::vector<std::string> files;
-  for (const auto& line : Lines(out)) {
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos) files.push_back(line.substr(tab + 1));
-  }
-  return files;
-}
 
 std::vector<std::uint8_t> WavData(const std::string& path) {
   auto bytes = ReadFileBytes(path);

@@ -36,16 +36,6 @@ using testing_support::TempDir;
 constexpr std::size_t kHeader = 44;
 constexpr std::size_t kSector = 2352;
 
-// The WAV paths `rip` printed, in track order.
-std::vector<std::string> RippedFiles(const std::string& out) {
-  std::vector<std::string> files;
-  for (const auto& line : Lines(out)) {
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos) files.push_back(line.substr(tab + 1));
-  }
-  return files;
-}
-
 // How often each sector was asked for on its own (READ CD of one sector), from the drive's log.
 std::map<std::uint32_t, int> SingleSectorReads(const std::string& log) {
   std::map<std::uint32_t, int> reads;
@@ -111,7 +101,7 @@ TEST_P(SimulatedDamagedCdTest, ExactlyTheUnreadableSectorsAreSilence) {
                        {"rip", "--drive", "0", "--output", (dir.path() / "wav").string()});
   ASSERT_NE(rip.status, -1) << "the rip did not end";
   EXPECT_EQ(rip.status, 3) << rip.err;
-  const auto files = RippedFiles(rip.out);
+  const auto files = simdrive_test::RippedFiles(rip.out);
   ASSERT_EQ(files.size(), kDisc.size()) << rip.out << rip.err;
 
   // The whole disc as ripped, track after track, against the image.
@@ -242,7 +232,7 @@ TEST(SimulatedCdRip, TheReadOffsetIsCorrectedSampleExactly) {
       std::fill(expected.end() - static_cast<std::ptrdiff_t>(missing), expected.end(), 0);
     else
       std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(missing), 0);
-    const auto ripped = RippedDisc(RippedFiles(rip.out));
+    const auto ripped = RippedDisc(simdrive_test::RippedFiles(rip.out));
     ASSERT_EQ(ripped.size(), expected.size());
     EXPECT_TRUE(ripped == expected);
     const std::string log = testing_support::ReadText(wav / "rip.log");
@@ -274,7 +264,7 @@ TEST(SimulatedCdRip, TestAndCopyReadsAgainWhenTheCopiesDifferAndNamesAnUnstableT
         "merivox-cli",
         {"rip", "--drive", "0", "--tracks", "2", "--test-and-copy", "--output", wav.string()});
     EXPECT_EQ(rip.status, c.status) << rip.err;
-    const auto files = RippedFiles(rip.out);
+    const auto files = simdrive_test::RippedFiles(rip.out);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(RippedDisc(files) == BinBytes(cue, 75, 450), c.exact);
     const std::string log = testing_support::ReadText(wav / "rip.log");

@@ -8,13 +8,30 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace testing_support {
+
+// Every regular file below `dir`, by its path relative to `dir`, with its bytes; empty when `dir`
+// is not a folder.
+inline std::map<std::string, std::vector<std::uint8_t>> RegularFiles(
+    const std::filesystem::path& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  if (!std::filesystem::is_directory(dir)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[std::filesystem::relative(e.path(), dir).string()] =
+        std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
 
 class FileSnapshot {
  public:
