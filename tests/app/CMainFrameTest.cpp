@@ -35,6 +35,7 @@
 #include "support/CueImage.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/app/ImageDriveFrameTest.h"
 
 namespace {
 
@@ -42,16 +43,8 @@ using platform::Answer;
 
 // A frame started with one DVD image drive and no optical drives, its working directory in a
 // temporary directory of its own.
-class MainFrame : public ::testing::Test {
+class MainFrame : public frame_fixture::ImageDriveFrameTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    setenv("TMPDIR", tmp.path().toLocal8Bit().constData(), 1);
-    options.sysfsRoot.clear();
-    options.dvdImages.push_back(tmp.filePath(QStringLiteral("disc.iso")).toStdString());
-  }
-  void TearDown() override { unsetenv("TMPDIR"); }
-
   std::unique_ptr<app::CMainFrame> Start() {
     auto frame = std::make_unique<app::CMainFrame>(options);
     EXPECT_TRUE(frame->LoadFrame());
@@ -74,8 +67,6 @@ class MainFrame : public ::testing::Test {
     QCoreApplication::sendPostedEvents(&f);
   }
 
-  QTemporaryDir tmp;
-  kit::StartOptions options;
   ScriptedMessageBoxes boxes;
 };
 

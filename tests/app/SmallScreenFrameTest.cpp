@@ -14,6 +14,7 @@
 #include "controls/ControlLookup.h"
 #include "pages/CompilationPage.h"
 #include "tests/app/FrameFixture.h"
+#include "tests/app/ImageDriveFrameTest.h"
 
 namespace {
 
@@ -24,19 +25,7 @@ namespace {
 
 constexpr QSize kScreen{960, 540};
 
-class SmallScreenFrame : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    setenv("TMPDIR", tmp.path().toLocal8Bit().constData(), 1);
-    options.sysfsRoot.clear();
-    options.dvdImages.push_back(tmp.filePath(QStringLiteral("disc.iso")).toStdString());
-  }
-  void TearDown() override { unsetenv("TMPDIR"); }
-
-  QTemporaryDir tmp;
-  kit::StartOptions options;
-};
+class SmallScreenFrame : public frame_fixture::ImageDriveFrameTest {};
 
 // Whether w lies whole inside the frame's visible page area once the page area is scrolled to
 // it; widgets outside the page area (the status bar) must lie whole inside the frame.
