@@ -74,7 +74,12 @@ bool Compilation::AnyDamaged() const {
 std::uint32_t Compilation::TotalMegabytes() const {
   std::uint32_t total = 0;
   for (const auto& group : groups_) {
-    for (const TrackFile& track : group) total += track.size / 1'000'000u;
+    for (const TrackFile& track : group) {
+      // The disc holds a 20-bit sample in two and a half bytes, a file in three.
+      const std::uint64_t onDisc =
+          track.format.bitsPerSample == 20 ? track.size / 6 * 5 : track.size;
+      total += static_cast<std::uint32_t>(onDisc / 1'000'000u);
+    }
   }
   return total;
 }

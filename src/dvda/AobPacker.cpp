@@ -38,7 +38,8 @@ uint32_t FrameMultiplier(uint32_t rate) {
 bool IsPackableFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels) {
   const bool rate = sampleRate == 44100 || sampleRate == 48000 || sampleRate == 88200 ||
                     sampleRate == 96000 || sampleRate == 176400 || sampleRate == 192000;
-  return rate && (bitsPerSample == 16 || bitsPerSample == 24) && (channels == 1 || channels == 2);
+  return rate && (bitsPerSample == 16 || bitsPerSample == 20 || bitsPerSample == 24) &&
+         (channels == 1 || channels == 2);
 }
 
 AudioFormat MakeAudioFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels) {
@@ -47,8 +48,9 @@ AudioFormat MakeAudioFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_
   f.bitsPerSample = bitsPerSample;
   f.channels = channels;
   // An LPCM audio frame lasts 1/1200 s at 48 kHz (40 sample frames), as long at the other rates.
-  f.frameBytes = bitsPerSample * FrameMultiplier(sampleRate) * channels / 2;
-  f.bytesPerSecond = sampleRate * bitsPerSample * channels / 8;
+  // Both sizes count the audio as a WAV file holds it, as the title set's audio bytes do.
+  f.frameBytes = f.SampleFrameBytes() * 4 * FrameMultiplier(sampleRate);
+  f.bytesPerSecond = sampleRate * f.SampleFrameBytes();
   f.codes = {pack::WordLengthCode(bitsPerSample), pack::SamplingFrequencyCode(sampleRate),
              pack::ChannelAssignmentCode(channels)};
   return f;
@@ -73,7 +75,7 @@ uint32_t AobPacker::LpcmStuffing(bool firstPack, const AudioFormat& format) {
   const size_t room = RoomAfterPes(firstPack) - pack::kLpcmHeaderBytes;
   if (!firstPack && format.bitsPerSample == 16)
     return static_cast<uint32_t>(pack::kOrdinaryLpcmStuffing);
-  return static_cast<uint32_t>(room % format.SampleGroupBytes());
+  return static_cast<uint32_t>(room % format.PackedGroupBytes());
 }
 
 uint32_t AobPacker::PayloadBytes(bool firstPack, const AudioFormat& format) {
@@ -81,14 +83,18 @@ uint32_t AobPacker::PayloadBytes(bool firstPack, const AudioFormat& format) {
                                LpcmStuffing(firstPack, format));
 }
 
+uint32_t AobPacker::PayloadAudioBytes(bool firstPack, const AudioFormat& format) {
+  return static_cast<uint32_t>(format.AudioBytes(PayloadBytes(firstPack, format)));
+}
+
 uint32_t AobPacker::PackHolding(uint64_t offset, const AudioFormat& format) {
-  const uint64_t first = PayloadBytes(true, format);
+  const uint64_t first = PayloadAudioBytes(true, format);
   if (offset < first) return 0;
-  return static_cast<uint32_t>(1 + (offset - first) / PayloadBytes(false, format));
+  return static_cast<uint32_t>(1 + (offset - first) / PayloadAudioBytes(false, format));
 }
 
 uint64_t AobPacker::AudioBytesThrough(uint32_t pack, const AudioFormat& format) {
-  return PayloadBytes(true, format) + uint64_t{pack} * PayloadBytes(false, format);
+  return PayloadAudioBytes(true, format) + uint64_t{pack} * PayloadAudioBytes(false, format);
 }
 
 uint64_t AobPacker::Duration_90kHz(uint64_t audioBytes, const AudioFormat& format) {
@@ -184,23 +190,26 @@ bool AobPacker::NextPack(uint8_t* d) {
                                      : pack::kFirstPts_90kHz + CeilToFrame(b, frameBytes) *
                                                                    pack::kPtsTicksPerSecond /
                                                                    format_.bytesPerSecond;
-  const uint64_t packSCR = pack::PackScr_27MHz(
-      n, PayloadBytes(true, format_), PayloadBytes(false, format_), format_.bytesPerSecond);
+  const uint64_t packSCR =
+      pack::PackScr_27MHz(n, PayloadAudioBytes(true, format_), PayloadAudioBytes(false, format_),
+                          format_.bytesPerSecond);
 
   const uint32_t stuffing = LpcmStuffing(firstPack, format_);
-  const uint32_t payload = PayloadBytes(firstPack, format_);
-  groupAudioBytes_ = b + payload;
+  const uint32_t payload = PayloadBytes(firstPack, format_);  // in the pack
+  const uint32_t payloadAudio = PayloadAudioBytes(firstPack, format_);
+  groupAudioBytes_ = b + payloadAudio;
   // The counter of this pack; a track that begins in it restarts the count at the next.
   const uint8_t counter = continuityCounter_;
   continuityCounter_ = static_cast<uint8_t>(continuityCounter_ + 1);
   if (continuityCounter_ == pack::kContinuityCounterLimit) continuityCounter_ = 0;
-  const uint32_t audio = GatherAudio(payload);
+  const uint32_t audio = GatherAudio(payloadAudio);
   if (!failure_.empty()) return false;
+  const uint32_t packed = static_cast<uint32_t>(format_.PackedBytes(audio));
 
   // The group's last pack ends its audio packet after the audio; the rest is a padding packet
   // of its own, or, with no room for one, stuffing of the PES header, so that no player takes
   // it for audio.
-  const uint32_t gap = payload - audio;
+  const uint32_t gap = payload - packed;
   const uint32_t pesStuffing = gap < pack::kPesPrefixBytes ? gap : 0;
   const uint32_t padding = gap - pesStuffing;
 
@@ -213,14 +222,14 @@ bool AobPacker::NextPack(uint8_t* d) {
   at += pack::WritePesHeader(d + at, firstPack, packPTS, pesStuffing, padding);
   // Distance from the pointer's last byte to the first audio byte that starts a frame.
   const uint32_t firstAccessUnit =
-      stuffing + 7 + static_cast<uint32_t>(CeilToFrame(b, frameBytes) - b);
+      stuffing + 7 + static_cast<uint32_t>(format_.PackedBytes(CeilToFrame(b, frameBytes) - b));
   at += pack::WriteLpcmHeader(d + at, counter, stuffing, firstAccessUnit, format_.codes);
 
   CopyToPackOrder(d + at, readBuffer_.get() + readPos_, audio, format_.bitsPerSample,
                   format_.channels);
   readAvail_ -= audio;
   readPos_ += audio;
-  at += audio;
+  at += packed;
   if (padding > 0) pack::WritePaddingPacket(d + at, padding);
   ++packCount_;
   return true;

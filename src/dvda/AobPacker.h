@@ -28,10 +28,27 @@ struct AudioFormat {
   uint32_t bytesPerSecond = 176400;
   FormatCodes codes;
 
+  // Bytes of one sample as a WAV file holds it: a 20-bit sample fills three bytes, its bits at
+  // the top and the lowest four zero.
+  uint32_t SampleBytes() const { return (bitsPerSample + 7) / 8; }
   // Bytes of one sample of every channel, as a WAV file holds them.
-  uint32_t SampleFrameBytes() const { return channels * bitsPerSample / 8; }
+  uint32_t SampleFrameBytes() const { return channels * SampleBytes(); }
   // The packs carry samples in groups of two sample frames; every payload holds whole groups.
+  // The audio's positions and sizes count the group as a WAV file holds it ...
   uint32_t SampleGroupBytes() const { return 2 * SampleFrameBytes(); }
+  // ... and a pack holds it in this many bytes: fewer at 20 bits, where each sample takes two
+  // and a half.
+  uint32_t PackedGroupBytes() const { return channels * bitsPerSample / 4; }
+  // Pack bytes of `audioBytes` of WAV audio (whole sample groups where the two differ), and
+  // back.
+  uint64_t PackedBytes(uint64_t audioBytes) const {
+    if (PackedGroupBytes() == SampleGroupBytes()) return audioBytes;
+    return audioBytes / SampleGroupBytes() * PackedGroupBytes();
+  }
+  uint64_t AudioBytes(uint64_t packedBytes) const {
+    if (PackedGroupBytes() == SampleGroupBytes()) return packedBytes;
+    return packedBytes / PackedGroupBytes() * SampleGroupBytes();
+  }
   bool operator==(const AudioFormat& other) const {
     return sampleRate == other.sampleRate && bitsPerSample == other.bitsPerSample &&
            channels == other.channels;
@@ -39,7 +56,7 @@ struct AudioFormat {
 };
 
 // Whether the packs can carry audio of this rate, width and channel count: 44.1, 48, 88.2, 96,
-// 176.4 or 192 kHz, 16 or 24 bits, one or two channels.
+// 176.4 or 192 kHz, 16, 20 or 24 bits, one or two channels.
 bool IsPackableFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels);
 // The format with its derived sizes and codes (for a packable rate, width and channel count).
 AudioFormat MakeAudioFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t channels);
@@ -54,6 +71,9 @@ class AobPacker {
   // Audio bytes a full pack carries: the first pack of a title set holds the system header and
   // the longer PES header; both stuff their LPCM header to whole sample groups.
   static uint32_t PayloadBytes(bool firstPack, const AudioFormat& format);
+  // The same audio counted as a WAV file holds it (more than PayloadBytes at 20 bits): the
+  // measure of the title set's audio bytes below.
+  static uint32_t PayloadAudioBytes(bool firstPack, const AudioFormat& format);
   // The LPCM header's stuffing bytes in such a pack.
   static uint32_t LpcmStuffing(bool firstPack, const AudioFormat& format);
   // The pack whose payload holds byte `offset` of the title set's audio (the end of the audio

@@ -68,7 +68,7 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
     case TrackRefusal::kNotPcm:
       return "not PCM audio (floating-point or compressed samples)";
     case TrackRefusal::kUnsupportedWidth:
-      return "not 16-bit or 24-bit audio";
+      return "not 16-bit, 20-bit or 24-bit audio";
     case TrackRefusal::kUnsupportedRate:
       return "not 44.1, 48, 88.2, 96, 176.4 or 192 kHz";
     case TrackRefusal::kTooManyChannels:
@@ -95,8 +95,8 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
     case TrackRefusal::kNotStereo:
       return "not stereo";
     case TrackRefusal::kUnpackableFormat:
-      return "a format a DVD-Audio disc cannot carry (44.1 to 192 kHz, 16 or 24 bits, mono or "
-             "stereo)";
+      return "a format a DVD-Audio disc cannot carry (44.1 to 192 kHz, 16, 20 or 24 bits, mono "
+             "or stereo)";
     case TrackRefusal::kFormatDiffers:
       return "not the format of its group";
   }
@@ -119,7 +119,7 @@ AuthoringJob::AuthoringJob(uint32_t rate, uint32_t bits)
     : sampleRate(SupportedRate(rate)),
       bitsPerSample(bits == 20 || bits == 24 ? bits : 16),
       frameBytes(MakeAudioFormat(sampleRate, bitsPerSample, 2).frameBytes),
-      bytesPerSecond(sampleRate * bitsPerSample * 2 / 8),
+      bytesPerSecond(MakeAudioFormat(sampleRate, bitsPerSample, 2).bytesPerSecond),
       packBuffer(new uint8_t[pack::kPackBufferBytes]()) {}
 
 AuthoringJob::AuthoringJob(FormatPerGroup) : AuthoringJob(44100, 16) { formatPerGroup_ = true; }

@@ -51,7 +51,7 @@ enum class TrackRefusal {
   kNotWav,             // not a RIFF WAVE file
   kBadFormat,          // a format whose fields contradict each other
   kNotPcm,             // floating-point or compressed samples
-  kUnsupportedWidth,   // not 16 or 24 bits
+  kUnsupportedWidth,   // not 16, 20 or 24 bits
   kUnsupportedRate,    // not one of the six rates
   kTooManyChannels,    // more than two
   kDataBeyondFile,     // the header claims more audio than the file holds

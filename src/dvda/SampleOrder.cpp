@@ -55,7 +55,52 @@ void Permute(uint8_t* to, const uint8_t* from, size_t bytes, const uint8_t* tabl
   PermuteScalar(to, from, bytes, table, at);
 }
 
+// One sample group of 20-bit audio, `kChannels` channels: 2 × kChannels samples of three WAV
+// bytes each (low, middle, high; the low byte's bits at its top) become their high and middle
+// bytes, then one byte per two samples with their low four bits.
+template <uint32_t kChannels>
+void ToPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes) {
+  constexpr size_t kSamples = 2 * kChannels;
+  for (size_t at = 0; at + 3 * kSamples <= bytes; at += 3 * kSamples, from += 3 * kSamples) {
+    for (size_t i = 0; i < kSamples; ++i) {
+      to[2 * i] = from[3 * i + 2];
+      to[2 * i + 1] = from[3 * i + 1];
+    }
+    for (size_t k = 0; k < kChannels; ++k)
+      to[2 * kSamples + k] = static_cast<uint8_t>((from[6 * k] & 0xF0) | (from[6 * k + 3] >> 4));
+    to += 5 * kChannels;
+  }
+}
+
+template <uint32_t kChannels>
+void FromPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes) {
+  constexpr size_t kSamples = 2 * kChannels;
+  for (size_t at = 0; at + 3 * kSamples <= bytes; at += 3 * kSamples, to += 3 * kSamples) {
+    for (size_t i = 0; i < kSamples; ++i) {
+      const uint8_t low = from[2 * kSamples + i / 2];
+      to[3 * i] = static_cast<uint8_t>(i % 2 == 0 ? low & 0xF0 : low << 4);
+      to[3 * i + 1] = from[2 * i + 1];
+      to[3 * i + 2] = from[2 * i];
+    }
+    from += 5 * kChannels;
+  }
+}
+
 }  // namespace
+
+void CopyToPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {
+  if (channels == 1)
+    ToPackOrder20<1>(to, from, bytes);
+  else
+    ToPackOrder20<2>(to, from, bytes);
+}
+
+void CopyFromPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {
+  if (channels == 1)
+    FromPackOrder20<1>(to, from, bytes);
+  else
+    FromPackOrder20<2>(to, from, bytes);
+}
 
 void CopyToPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {
   Permute(to, from, bytes, channels == 1 ? kToMono : kToStereo);

@@ -29,7 +29,7 @@ TEST(AuthoringJob, ConstructionFallsBackToSupportedFormats) {
     uint32_t rate, bits, wantRate, wantBits, frameBytes, bytesPerSecond;
   };
   for (Case c :
-       {Case{44100, 16, 44100, 16, 160, 176400}, Case{48000, 20, 48000, 20, 200, 240000},
+       {Case{44100, 16, 44100, 16, 160, 176400}, Case{48000, 20, 48000, 20, 240, 288000},
         Case{96000, 24, 96000, 24, 480, 576000}, Case{192000, 16, 192000, 16, 640, 768000},
         Case{22050, 8, 44100, 16, 160, 176400}, Case{176400, 32, 176400, 16, 640, 705600}}) {
     AuthoringJob job(c.rate, c.bits);

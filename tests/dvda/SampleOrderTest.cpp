@@ -40,5 +40,25 @@ TEST(SampleOrder, TwentyFourBitGroupsAtEveryLength) {
   }
 }
 
+// 20-bit audio comes back from the packs as it went in, group after group, at every length and
+// for both channel counts, and the packs take five sixths of the WAV bytes, no more.
+TEST(SampleOrder, TwentyBitGroupsComeBackAtEveryLength) {
+  for (uint32_t channels : {1u, 2u}) {
+    for (size_t groups = 1; groups <= 12; ++groups) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(groups) + " groups");
+      std::vector<uint8_t> wav(groups * 6 * channels);
+      for (size_t i = 0; i < wav.size(); ++i)
+        wav[i] = static_cast<uint8_t>(i % 3 == 0 ? (i * 37 + 11) & 0xF0 : i * 37 + 11);
+      const size_t packedBytes = groups * 5 * channels;
+      std::vector<uint8_t> packed(wav.size(), 0xEE), back(wav.size());
+      CopyToPackOrder(packed.data(), wav.data(), wav.size(), 20, channels);
+      EXPECT_EQ(std::vector<uint8_t>(packed.begin() + static_cast<long>(packedBytes), packed.end()),
+                std::vector<uint8_t>(wav.size() - packedBytes, 0xEE));
+      CopyFromPackOrder(back.data(), packed.data(), wav.size(), 20, channels);
+      EXPECT_EQ(back, wav);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dvda

@@ -32,9 +32,9 @@ bool FormatOfCodes(const uint8_t* attributes, AudioFormat* format) {
   const uint8_t word = attributes[2];
   const uint8_t frequency = attributes[3];
   const uint8_t assignment = attributes[4];
-  const uint32_t bits = word == pack::WordLengthCode(16)   ? 16
-                        : word == pack::WordLengthCode(24) ? 24
-                                                           : 0;
+  uint32_t bits = 0;
+  for (uint32_t b : {16u, 20u, 24u})
+    if (pack::WordLengthCode(b) == word) bits = b;
   uint32_t rate = 0;
   for (uint32_t r : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
     if (pack::SamplingFrequencyCode(r) == frequency) rate = r;
@@ -162,7 +162,7 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
                   attributes[3]) +
              Text(
                  ", channel assignment 0x%02llX; not a format this program writes (44.1 to 192 "
-                 "kHz, 16 or 24 bits, mono or stereo)",
+                 "kHz, 16, 20 or 24 bits, mono or stereo)",
                  attributes[4]);
     return false;
   }
@@ -295,10 +295,12 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
     if (!file || file->ReadAt(packInFile * pack::kPackBytes, p, sizeof p) != sizeof p ||
         !pack::ParsePack(p, &parsed, &field))
       return lowest;  // the reading of the packs reports it
-    streamEnd = layout.PackStart_bytes(set.packCount - 1) + parsed.payloadBytes;
-    if (parsed.payloadBytes >= group) {
+    streamEnd =
+        layout.PackStart_bytes(set.packCount - 1) + set.format.AudioBytes(parsed.payloadBytes);
+    const uint64_t packedGroup = set.format.PackedGroupBytes();
+    if (parsed.payloadBytes >= packedGroup) {
       uint8_t tail[32];  // one sample group (at most 12 bytes), with room for a wide copy
-      CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payloadBytes - group, group,
+      CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payloadBytes - packedGroup, group,
                         set.format.bitsPerSample, set.format.channels);
       lastFrameZero = true;
       for (uint64_t i = group - frameBytes; i < group; ++i) lastFrameZero &= tail[i] == 0;

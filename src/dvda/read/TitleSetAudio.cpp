@@ -166,7 +166,7 @@ bool TitleSetAudio::CheckPack(const uint8_t* p) {
   if (!lastPack && (r.paddingBytes != 0 || r.pesStuffing_bytes != 0))
     return Fail("PES packet length", "the audio packet ends before the pack does");
   if (r.payloadBytes + r.pesStuffing_bytes + r.paddingBytes != layout_.PayloadBytes(pack_) ||
-      r.payloadBytes % set_.format.SampleGroupBytes() != 0)
+      r.payloadBytes % set_.format.PackedGroupBytes() != 0)
     return Fail("PES packet length",
                 Number(r.payloadBytes) + " audio bytes: not whole sample groups of a full pack");
   if (r.continuityCounter != expectedCounter_)
@@ -201,6 +201,7 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
   const uint64_t end = track.offset_bytes + track.bytes;
   const AudioFormat& format = set_.format;
   const size_t group = format.SampleGroupBytes();
+  const size_t packedGroup = format.PackedGroupBytes();
   bytes -= bytes % format.SampleFrameBytes();
   size_t done = 0;
   while (done < bytes && position_ < end) {
@@ -215,8 +216,9 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
         if (!NextPack()) return -1;
         continue;  // a last pack may hold no audio
       }
+      // consumed_ counts the pack's bytes, `take` and the positions WAV bytes.
       const uint8_t* from = packBytes_ + parsed_.payloadOffset + consumed_;
-      const size_t avail = parsed_.payloadBytes - consumed_;
+      const size_t avail = static_cast<size_t>(format.AudioBytes(parsed_.payloadBytes - consumed_));
       if (format.bitsPerSample == 16) {
         take = std::min(want, avail);
         CopySwapped16(into + done, from, take);
@@ -224,12 +226,12 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
       } else if (std::min(want, avail) >= group) {
         take = std::min(want, avail) / group * group;
         CopyFromPackOrder(into + done, from, take, format.bitsPerSample, format.channels);
-        consumed_ += take;
+        consumed_ += static_cast<size_t>(format.PackedBytes(take));
       } else {
         // Less than a sample group wanted (the end of a track or of the caller's buffer): the
         // group is turned back whole, and delivered from the side.
         CopyFromPackOrder(group_, from, group, format.bitsPerSample, format.channels);
-        consumed_ += group;
+        consumed_ += packedGroup;
         groupAt_ = 0;
         groupBytes_ = group;
         continue;
@@ -262,7 +264,7 @@ bool TitleSetAudio::CheckFiller() {
   const uint8_t* tail = packBytes_ + parsed_.payloadOffset + consumed_;
   const size_t more = parsed_.payloadBytes - consumed_;
   for (size_t i = 0; i < more; ++i) zeros = zeros && tail[i] == 0;
-  rest += more;
+  rest += static_cast<size_t>(set_.format.AudioBytes(more));
   if (rest != completion || !zeros)
     return Fail("audio after the last track",
                 Number(rest) + " more bytes" + (zeros ? "" : ", not zero") +

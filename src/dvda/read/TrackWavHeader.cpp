@@ -41,7 +41,7 @@ std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& forma
   base::PutLE32(f + 4, format.sampleRate);
   base::PutLE32(f + 8, format.sampleRate * frameBytes);  // bytes per second
   base::PutLE16(f + 12, frameBytes);                     // block align
-  base::PutLE16(f + 14, format.bitsPerSample);           // container bits
+  base::PutLE16(f + 14, format.SampleBytes() * 8);       // container bits: 24 for 20-bit audio
   base::PutLE16(f + 16, kExtensionBytes);
   base::PutLE16(f + 18, format.bitsPerSample);  // valid bits
   base::PutLE32(f + 20, format.channels == 1 ? kSpeakerFrontCenter : kSpeakersFrontLeftRight);
