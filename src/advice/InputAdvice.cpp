@@ -25,11 +25,11 @@ Lines LinesOf(InputProblem problem) {
               "The file is damaged or was written wrongly: write it again from its source."};
     case InputProblem::kNotPcm:
       return {"not PCM audio (floating-point or compressed samples)",
-              "Convert it to 16-bit or 24-bit PCM (WAV, AIFF or FLAC) first."};
+              "Convert it to 16-bit, 20-bit or 24-bit PCM (WAV, AIFF or FLAC) first."};
     case InputProblem::kWidth:
-      return {"neither 16-bit nor 24-bit audio",
-              "A DVD-Audio disc carries 16-bit or 24-bit samples (20-bit ones in a 24-bit file): "
-              "convert it to one of them."};
+      return {"not 16-bit, 20-bit or 24-bit audio",
+              "A DVD-Audio disc carries 16-bit, 20-bit or 24-bit samples: convert it to one of "
+              "them."};
     case InputProblem::kRate:
       return {"not 44.1, 48, 88.2, 96, 176.4 or 192 kHz",
               "A DVD-Audio disc carries only these sample rates: convert it to one of them."};

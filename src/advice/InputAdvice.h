@@ -16,7 +16,7 @@ enum class InputProblem {
   kNotAudio,        // no container Merivox reads
   kContradiction,   // a format header that contradicts itself
   kNotPcm,          // floating-point or compressed samples
-  kWidth,           // neither 16 nor 24 bits
+  kWidth,           // not 16, 20 or 24 bits
   kRate,            // not one of the six rates
   kChannels,        // more than two channels
   kDataBeyondFile,  // the header claims more audio than the file holds

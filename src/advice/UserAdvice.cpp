@@ -29,8 +29,8 @@ std::string AdviceForTooManyTracks(std::uint32_t tracks, std::uint32_t limit) {
 std::string AdviceForRefusedTrack(const std::string& path, const std::string& reason,
                                   Wording wording) {
   const std::string line = path + " cannot go on the disc (" + reason +
-                           "): the tracks must be WAV, AIFF or FLAC files of 16 or 24 bits, 44.1 "
-                           "to 192 kHz, mono or stereo, one format a group";
+                           "): the tracks must be WAV, AIFF or FLAC files of 16, 20 or 24 bits, "
+                           "44.1 to 192 kHz, mono or stereo, one format a group";
   if (wording == Wording::CommandLine) return line + "; convert it or leave it out.";
   return line + "; delete its group, and rip the CD again or add the file again.";
 }

@@ -9,7 +9,9 @@ namespace base {
 
 std::array<std::uint8_t, wav::kCanonicalHeader_bytes> MakeWavHeader(std::uint32_t data_bytes,
                                                                     const WavFormat& format) {
-  const std::uint32_t frameBytes = std::uint32_t{format.channels} * format.bitsPerSample / 8;
+  // Each sample in whole bytes: 20 bits take three, their bits at the top.
+  const std::uint32_t frameBytes =
+      std::uint32_t{format.channels} * ((std::uint32_t{format.bitsPerSample} + 7) / 8);
   std::array<std::uint8_t, wav::kCanonicalHeader_bytes> h{};
   std::memcpy(&h[wav::kRiffTag], "RIFF", 4);
   PutLE32(&h[wav::kRiffSize], data_bytes + 36);  // everything after this field

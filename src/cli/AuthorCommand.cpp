@@ -36,8 +36,9 @@ constexpr const char* kDescription =
     "with --video-zone a DVD-Video zone there that any DVD player plays: a title per\n"
     "group, a chapter per track, the group's names on its picture)\n"
     "from 1 to 9 groups of 1 to 99 tracks each: WAV (plain, extensible, RF64/BW64),\n"
-    "AIFF/AIFC or FLAC files of 16 or 24 bits, 44.1 to 192 kHz, mono or stereo, or an\n"
-    "album's CUE sheet naming one such file (its tracks become the group's tracks).\n"
+    "AIFF/AIFC or FLAC files of 16, 20 or 24 bits, 44.1 to 192 kHz, mono or stereo, or\n"
+    "an album's CUE sheet naming one such file (its tracks become the group's\n"
+    "tracks).\n"
     "Each --group starts the next title set, of its first track's format; its\n"
     "tracks play in the order given.\n"
     "After -- every argument is a file of the current group, even one starting with '-'.\n";

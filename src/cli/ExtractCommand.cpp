@@ -85,13 +85,15 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
                     kUsage,
                     "Writes each track of the DVD-Audio file set in SOURCE (a directory holding\n"
                     "AUDIO_TS, a disc image, or --drive N) as a WAV file DIR/G-TT.wav in the\n"
-                    "disc's format (16-bit canonical, 24-bit WAVE_FORMAT_EXTENSIBLE; the group's\n"
-                    "rate and channels); --group G takes group G only. DIR is created when\n"
-                    "missing; a WAV file that exists already is not overwritten. A file set whose\n"
-                    "tables, files or packs disagree is refused. Above 90 kHz the disc times its\n"
-                    "tracks less finely than a frame, and a track's end may be known only to\n"
-                    "within a frame or two: a note then names those tracks (the group's audio\n"
-                    "as a whole is exact; verify against the source files settles each track).\n",
+                    "disc's format (16-bit canonical; 20- and 24-bit WAVE_FORMAT_EXTENSIBLE,\n"
+                    "20-bit in a 24-bit container; the group's rate and channels); --group G\n"
+                    "takes group G only. DIR is created when missing; a WAV file that exists\n"
+                    "already is not overwritten. A file set whose tables, files or packs\n"
+                    "disagree is refused.\n"
+                    "Above 90 kHz the disc times its tracks less finely than a frame, and a\n"
+                    "track's end may be known only to within a frame or two: a note then names\n"
+                    "those tracks (the group's audio as a whole is exact; verify against the\n"
+                    "source files settles each track).\n",
                     {
                         {.name = "--output",
                          .value = "DIR",

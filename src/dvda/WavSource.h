@@ -27,7 +27,7 @@ class WavSource {
 
   // Reads and checks the header and computes `duration`; 0 = success, 1 = failure (see
   // openError). The file is closed again afterwards. Only what a title set can carry opens:
-  // PCM of 16 or 24 bits, one or two channels, a rate from 44.1 to 192 kHz, and a header whose
+  // PCM of 16, 20 or 24 bits, one or two channels, a rate from 44.1 to 192 kHz, and a header whose
   // sizes the file bears out.
   int Open(const char* path);
   // The same for `range`'s frames of the file (a track of an album's CUE sheet): its audio is
@@ -63,7 +63,7 @@ class WavSource {
   File file;         // open while the header or the audio is read
   uint16_t channels = 0;
   uint32_t sampleRate = 0;
-  uint16_t bitsPerSample = 0;  // as delivered: 16 or 24
+  uint16_t bitsPerSample = 0;  // as delivered: 16, 20 (in three bytes) or 24
   uint64_t dataSize = 0;       // the audio's bytes: duration and progress
   uint64_t fileBytes = 0;      // the file's size when Open read it
   uint64_t audioBytes = 0;     // the audio bytes ReadAudio delivers from a file of that size

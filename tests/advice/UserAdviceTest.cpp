@@ -131,13 +131,13 @@ TEST(UserAdvice, WhatTheProgramFindsItselfIsSaidInTheUsersWords) {
        "the disc and close the tray."},
       {"refused rip (desktop)", advice::AdviceForRefusedTrack("/w/1.wav", "not 44.1 kHz"),
        "/w/1.wav cannot go on the disc (not 44.1 kHz): the tracks must be WAV, AIFF or FLAC files "
-       "of 16 or 24 bits, 44.1 to 192 kHz, mono or stereo, one format a group; delete its group, "
-       "and rip the CD again or add the file again."},
+       "of 16, 20 or 24 bits, 44.1 to 192 kHz, mono or stereo, one format a group; delete its "
+       "group, and rip the CD again or add the file again."},
       {"refused file (merivox-cli)",
        advice::AdviceForRefusedTrack("a.wav", "not 44.1 kHz", advice::Wording::CommandLine),
        "a.wav cannot go on the disc (not 44.1 kHz): the tracks must be WAV, AIFF or FLAC files of "
-       "16 or 24 bits, 44.1 to 192 kHz, mono or stereo, one format a group; convert it or leave "
-       "it out."},
+       "16, 20 or 24 bits, 44.1 to 192 kHz, mono or stereo, one format a group; convert it or "
+       "leave it out."},
       {"tenth group (desktop)", advice::AdviceForGroupLimit(9, advice::Wording::Desktop),
        "A DVD-Audio disc holds at most 9 groups and the compilation has them all: delete a group, "
        "or burn this "

@@ -309,11 +309,17 @@ TEST(PackStream, EveryFormatHasItsPayloadsAndCodes) {
       {96000, 24, 1, 1986, 2004, 0x2F, 0x1F, 0x00, 1260},  // F 240, 288,000 B/s
       {176400, 16, 2, 1984, 2000, 0x0F, 0xAF, 0x01, 911},  // F 640, 705,600 B/s
       {192000, 24, 2, 1980, 2004, 0x2F, 0x2F, 0x01, 810},  // F 960, 1,152,000 B/s
+      // 20 bits: a group of two frames takes 5 bytes a channel in the packs, F and the byte
+      // rate are the packs' (2.5 bytes a sample).
+      {48000, 20, 2, 1980, 2000, 0x1F, 0x0F, 0x01, 1335},  // F 200, 240,000 B/s
+      {96000, 20, 1, 1985, 2005, 0x1F, 0x1F, 0x00, 1335},  // F 200, 240,000 B/s
+      {176400, 20, 2, 1980, 2000, 0x1F, 0xAF, 0x01, 829},  // F 800, 882,000 B/s
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(DescribeFormat(c.rate, c.bits, c.channels));
     ScratchDir dir;
-    const uint32_t frame = c.channels * c.bits / 8u;
+    const uint32_t frame = c.channels * ((c.bits + 7) / 8u);  // in the WAV file
+    const uint32_t packedGroup = c.channels * c.bits / 4u;    // two frames in the packs
     test::WriteWav(dir / "a.wav", test::PatternAudio(frame * 3000), {c.channels, c.rate, c.bits});
     AuthoringJob job{AuthoringJob::FormatPerGroup{}};
     ASSERT_EQ(job.AddTrack(1, dir / "a.wav"), 0) << job.LastRefusalText();
@@ -322,8 +328,8 @@ TEST(PackStream, EveryFormatHasItsPayloadsAndCodes) {
     ASSERT_GE(test::PackCount(aob), 3u);
     EXPECT_EQ(test::Pack(aob, 0).PayloadBytes(), c.firstPayload);
     EXPECT_EQ(test::Pack(aob, 1).PayloadBytes(), c.payload);
-    EXPECT_EQ(c.firstPayload % (2 * frame), 0u);
-    EXPECT_EQ(c.payload % (2 * frame), 0u);
+    EXPECT_EQ(c.firstPayload % packedGroup, 0u);
+    EXPECT_EQ(c.payload % packedGroup, 0u);
     const uint8_t* lpcm = test::Pack(aob, 1).Lpcm();
     EXPECT_EQ(lpcm[7], c.word);
     EXPECT_EQ(lpcm[8], c.frequency);
@@ -354,6 +360,39 @@ TEST(PackStream, TwentyFourBitSamplesAreSplitIntoHighWordsAndLowBytes) {
   ASSERT_EQ(first.PayloadBytes(), 12u);
   EXPECT_EQ(std::vector<uint8_t>(first.Payload(), first.Payload() + 12),
             Bytes({0x11, 0x22, 0x44, 0x55, 0x77, 0x88, 0xAA, 0xBB, 0x33, 0x66, 0x99, 0xCC}));
+}
+
+// 20-bit samples (the top 20 bits of three WAV bytes) travel the same way, but after the words
+// come their low four bits, two samples to a byte in the same order, the earlier one in the
+// high half: a stereo group takes 10 bytes, a mono one 5. Three mono frames end in a group
+// completed by one zero frame.
+TEST(PackStream, TwentyBitSamplesAreSplitIntoHighWordsAndLowNibbles) {
+  struct Case {
+    uint16_t channels;
+    std::vector<uint8_t> audio, payload;
+  };
+  const Case cases[] = {
+      // L0 = 0x11223, R0 = 0x44556, L1 = 0x77889, R1 = 0xAABBC.
+      {2,
+       {0x30, 0x22, 0x11, 0x60, 0x55, 0x44, 0x90, 0x88, 0x77, 0xC0, 0xBB, 0xAA},
+       {0x11, 0x22, 0x44, 0x55, 0x77, 0x88, 0xAA, 0xBB, 0x36, 0x9C}},
+      // 0x11223, 0x44556, 0x77889, then the zero frame.
+      {1,
+       {0x30, 0x22, 0x11, 0x60, 0x55, 0x44, 0x90, 0x88, 0x77},
+       {0x11, 0x22, 0x44, 0x55, 0x36, 0x77, 0x88, 0x00, 0x00, 0x90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    ScratchDir dir;
+    test::WriteWav(dir / "a.wav", c.audio, {c.channels, 96000, 20});
+    AuthoringJob job{AuthoringJob::FormatPerGroup{}};
+    ASSERT_EQ(job.AddTrack(1, dir / "a.wav"), 0) << job.LastRefusalText();
+    ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
+    const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
+    const test::PackView first = test::Pack(aob, 0);
+    ASSERT_EQ(first.PayloadBytes(), c.payload.size());
+    EXPECT_EQ(std::vector<uint8_t>(first.Payload(), first.Payload() + c.payload.size()), c.payload);
+  }
 }
 
 }  // namespace

@@ -91,9 +91,11 @@ WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   if (!isPcm) return WavOpenError::kNotPcm;
   if (format_.channels == 0 || format_.sampleRate == 0 || sampleBits == 0)
     return WavOpenError::kBadFormat;
-  // A sample of 17 to 24 bits fills three bytes, its bits at the top: 24-bit as it stands.
-  format_.bitsPerSample = static_cast<std::uint16_t>((sampleBits + 7) / 8 * 8);
-  if (format_.bitsPerSample != 16 && format_.bitsPerSample != 24)
+  // A sample of 17 to 24 bits fills three bytes, its bits at the top: 24-bit as it stands, but
+  // for 20 bits, a width the discs carry as such.
+  format_.bitsPerSample =
+      static_cast<std::uint16_t>(sampleBits == 20 ? 20 : (sampleBits + 7) / 8 * 8);
+  if (format_.bitsPerSample != 16 && format_.bitsPerSample != 20 && format_.bitsPerSample != 24)
     return WavOpenError::kUnsupportedWidth;
   if (format_.channels > 2) return WavOpenError::kTooManyChannels;
   if (!IsSupportedRate(format_.sampleRate)) return WavOpenError::kUnsupportedRate;

@@ -138,8 +138,9 @@ WavOpenError FlacReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   info->container = "FLAC";
   info->tags = tags_;
   if (format_.channels > 2) return WavOpenError::kTooManyChannels;
-  if (streamBits_ == 16)
-    format_.bitsPerSample = 16;
+  // 20 bits as such, the other widths above 16 in three bytes with their bits at the top.
+  if (streamBits_ == 16 || streamBits_ == 20)
+    format_.bitsPerSample = static_cast<std::uint16_t>(streamBits_);
   else if (streamBits_ > 16 && streamBits_ <= 24)
     format_.bitsPerSample = 24;
   else
@@ -175,8 +176,8 @@ void FlacReader::Decoded(std::uint32_t samples, std::uint32_t channels, std::uin
     decodeError_ = true;  // a frame of another format: not one stream
     return;
   }
-  const std::uint32_t sampleBytes = format_.bitsPerSample / 8u;
-  const int shift = static_cast<int>(format_.bitsPerSample - bits);
+  const std::uint32_t sampleBytes = format_.SampleBytes();
+  const int shift = static_cast<int>(8 * sampleBytes - bits);
   decoded_.resize(std::size_t{samples} * channels * sampleBytes);
   decodedAt_ = 0;
   std::uint8_t* out = decoded_.data();

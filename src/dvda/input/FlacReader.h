@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// FLAC files, decoded by libFLAC: 16-bit streams as 16-bit, 17- to 24-bit streams as 24-bit (a
-// 20-bit sample takes the top 20 bits, as a 24-bit container holds it). The stream's MD5
+// FLAC files, decoded by libFLAC: 16- and 20-bit streams as such, the other 17- to 24-bit
+// streams as 24-bit (a narrower sample takes the top bits of its three bytes; so does a 20-bit
+// one, as SourceFormat holds it). The stream's MD5
 // signature, when it has one, is checked against the decoded audio before its last samples are
 // handed out: audio that does not match it ends short and AudioIntact says why. A decoding
 // error ends the audio the same way. Vorbis comments give TITLE and ARTIST.

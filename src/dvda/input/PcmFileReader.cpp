@@ -13,6 +13,12 @@ void TurnSamples(std::uint8_t* p, std::size_t bytes, std::uint32_t sampleBytes) 
     std::swap(p[i], p[i + sampleBytes - 1]);
 }
 
+// A 20-bit sample's three bytes carry nothing below its 20 bits: whatever a writer left there
+// is not the file's audio, and is not packed.
+void ClearBelow20Bits(std::uint8_t* p, std::size_t bytes, std::size_t firstLowByte) {
+  for (std::size_t i = firstLowByte; i < bytes; i += 3) p[i] &= 0xF0;
+}
+
 }  // namespace
 
 WavOpenError PcmFileReader::Finish(std::uint64_t fileBytes, SourceInfo* info) {
@@ -32,6 +38,13 @@ bool PcmFileReader::StartAudio(File& file, std::uint64_t firstFrame) {
 }
 
 std::size_t PcmFileReader::ReadAudio(File& file, std::uint8_t* into, std::size_t bytes) {
+  const std::uint64_t at = delivered_bytes_ - (pendingEnd_ - pendingAt_);  // of the next byte
+  const std::size_t got = ReadTurned(file, into, bytes);
+  if (format_.bitsPerSample == 20) ClearBelow20Bits(into, got, (3 - at % 3) % 3);
+  return got;
+}
+
+std::size_t PcmFileReader::ReadTurned(File& file, std::uint8_t* into, std::size_t bytes) {
   std::size_t given = 0;
   while (given < bytes && pendingAt_ < pendingEnd_) into[given++] = pending_[pendingAt_++];
   const std::uint64_t left = audioBytes_ - delivered_bytes_;
@@ -41,7 +54,7 @@ std::size_t PcmFileReader::ReadAudio(File& file, std::uint8_t* into, std::size_t
     delivered_bytes_ += got;
     return given + got;
   }
-  const std::uint32_t sampleBytes = format_.bitsPerSample / 8u;
+  const std::uint32_t sampleBytes = format_.SampleBytes();
   const std::size_t whole = want / sampleBytes * sampleBytes;
   const std::size_t got = file.Read(into + given, whole);
   TurnSamples(into + given, got, sampleBytes);

@@ -26,6 +26,9 @@ class PcmFileReader : public AudioReader {
   bool bigEndian_ = false;
 
  private:
+  // ReadAudio's bytes before 20-bit samples are cleared below their 20 bits.
+  std::size_t ReadTurned(File& file, std::uint8_t* into, std::size_t bytes);
+
   std::uint64_t audioBytes_ = 0;
   std::uint64_t delivered_bytes_ = 0;
   std::array<std::uint8_t, 3> pending_{};  // a turned sample of which only a part went out

@@ -17,7 +17,7 @@ enum class WavOpenError {
   kNotWav,             // no audio container this program reads, or one without its format
   kBadFormat,          // a format whose fields contradict each other (a frame of 0 bytes, ...)
   kNotPcm,             // floating-point or compressed samples
-  kUnsupportedWidth,   // not 16 or 24 bits per sample (20 bits in a 24-bit container are 24)
+  kUnsupportedWidth,   // not 16, 20 or 24 bits per sample (20 valid bits of 24 are 24)
   kUnsupportedRate,    // not 44.1, 48, 88.2, 96, 176.4 or 192 kHz
   kTooManyChannels,    // more than two channels
   kDataBeyondFile,     // the header claims more audio than the file holds
@@ -27,14 +27,16 @@ enum class WavOpenError {
   kOutsideFile,        // a range of frames that reaches beyond the file's audio
 };
 
-// The format a reader delivers: little-endian signed samples of bitsPerSample / 8 bytes,
-// channels interleaved, as in a WAV file's data chunk.
+// The format a reader delivers: little-endian signed samples of two or three bytes, channels
+// interleaved, as in a WAV file's data chunk. A 20-bit sample fills three bytes, its bits at the
+// top and the lowest four zero.
 struct SourceFormat {
   std::uint16_t channels = 0;
   std::uint32_t sampleRate = 0;
-  std::uint16_t bitsPerSample = 0;  // 16 or 24
+  std::uint16_t bitsPerSample = 0;  // 16, 20 or 24
 
-  std::uint32_t FrameBytes() const { return std::uint32_t{channels} * bitsPerSample / 8; }
+  std::uint32_t SampleBytes() const { return (std::uint32_t{bitsPerSample} + 7) / 8; }
+  std::uint32_t FrameBytes() const { return std::uint32_t{channels} * SampleBytes(); }
   friend bool operator==(const SourceFormat&, const SourceFormat&) = default;
 };
 

@@ -63,6 +63,7 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
   std::uint64_t wideDataBytes = 0;
   bool haveFormat = false, haveData = false;
   std::uint16_t code = 0, blockAlign = 0, validBits = 0;
+  bool extensible = false;
   std::uint64_t at = wav::kFirstChunk;
   for (int i = 0; i < kMaxChunksWalked && at + wav::kChunkHeaderBytes <= fileBytes; ++i) {
     std::uint8_t chunk[wav::kChunkHeaderBytes];
@@ -84,7 +85,8 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
       blockAlign = base::GetLE16(fmt + wav::kFmtBlockAlign);
       format_.bitsPerSample = base::GetLE16(fmt + wav::kFmtBitsPerSample);
       validBits = format_.bitsPerSample;
-      if (code == kFormatExtensible) {
+      extensible = code == kFormatExtensible;
+      if (extensible) {
         // cbSize, valid bits, channel mask, then the sub-format's GUID.
         if (take < 40 || std::memcmp(fmt + 26, kPcmGuidTail, sizeof kPcmGuidTail) != 0)
           return take < 40 ? WavOpenError::kBadFormat : WavOpenError::kNotPcm;
@@ -111,7 +113,11 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
   info->container = wide ? (Tag(riff, "BW64") ? "BW64" : "RF64") : "WAV";
   if (code != wav::kFormatPcm) return WavOpenError::kNotPcm;
   if (format_.channels == 0 || format_.sampleRate == 0) return WavOpenError::kBadFormat;
-  if (format_.bitsPerSample != 16 && format_.bitsPerSample != 24)
+  // A plain PCM header of 20 bits per sample holds them in three bytes, at the top (as its
+  // block alignment says): 20-bit audio. WAVE_FORMAT_EXTENSIBLE names its container's width
+  // there, and 20 valid bits of a 24-bit container stay 24-bit audio, exactly as they stand.
+  const bool plain20 = format_.bitsPerSample == 20 && !extensible;
+  if (format_.bitsPerSample != 16 && format_.bitsPerSample != 24 && !plain20)
     return WavOpenError::kUnsupportedWidth;
   if (validBits > format_.bitsPerSample) return WavOpenError::kBadFormat;
   if (format_.channels > 2) return WavOpenError::kTooManyChannels;

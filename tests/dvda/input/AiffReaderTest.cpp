@@ -102,7 +102,8 @@ TEST(AiffReader, EveryFormOfPcm) {
   const Case cases[] = {
       {"AIFF 16-bit stereo", {"AIFF", "", 2, 44100, 16}, 16, "AIFF"},
       {"AIFF 24-bit mono 96 kHz", {"AIFF", "", 1, 96000, 24}, 24, "AIFF"},
-      {"AIFF 20 bits in three bytes", {"AIFF", "", 2, 48000, 20}, 24, "AIFF"},
+      {"AIFF 20 bits in three bytes", {"AIFF", "", 2, 48000, 20}, 20, "AIFF"},
+      {"AIFF 18 bits in three bytes", {"AIFF", "", 1, 44100, 18}, 24, "AIFF"},
       {"AIFC NONE 24-bit 192 kHz", {"AIFC", "NONE", 2, 192000, 24}, 24, "AIFC"},
       {"AIFC twos 16-bit", {"AIFC", "twos", 2, 88200, 16}, 16, "AIFC"},
       {"AIFC sowt 16-bit", {"AIFC", "sowt", 2, 44100, 16}, 16, "AIFC"},
@@ -110,7 +111,7 @@ TEST(AiffReader, EveryFormOfPcm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes audio = test::PatternAudio(c.spec.channels * c.bits / 8u * 777, 11);
+    const Bytes audio = test::PatternAudio(c.spec.channels * ((c.bits + 7) / 8u) * 777, 11);
     test::ScratchDir dir;
     test::WriteBytes(dir / "a.aif",
                      AiffFile(c.spec, audio,
@@ -126,7 +127,12 @@ TEST(AiffReader, EveryFormOfPcm) {
     uint8_t piece[7];
     for (size_t got; (got = source.ReadAudio(piece, sizeof piece)) > 0;)
       read.insert(read.end(), piece, piece + got);
-    EXPECT_EQ(read, audio);
+    // Below a 20-bit sample's bits its file may hold anything: that is not audio, and reads as
+    // zero (in pieces of 7 bytes, across the samples' edges).
+    Bytes expected = audio;
+    if (c.bits == 20)
+      for (size_t i = 0; i < expected.size(); i += 3) expected[i] &= 0xF0;
+    EXPECT_EQ(read, expected);
   }
 }
 

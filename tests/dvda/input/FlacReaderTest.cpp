@@ -65,8 +65,9 @@ TEST_F(FlacReaderTest, DecodesToExactlyTheEncodedSamples) {
               "");
     WavSource source;
     ASSERT_EQ(source.Open((dir / "a.flac").c_str()), 0) << static_cast<int>(source.openError);
-    EXPECT_EQ(source.Format(),
-              (SourceFormat{c.spec.channels, c.spec.sampleRate, c.spec.bitsPerSample}));
+    // A stream of 20 bits goes in as 20-bit audio.
+    const uint16_t bits = c.twentyBits ? 20 : c.spec.bitsPerSample;
+    EXPECT_EQ(source.Format(), (SourceFormat{c.spec.channels, c.spec.sampleRate, bits}));
     EXPECT_EQ(source.audioBytes, audio.size());
     EXPECT_STREQ(source.container, "FLAC");
     EXPECT_EQ(source.tags.title, "Blue in Green");
