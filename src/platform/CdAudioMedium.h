@@ -42,15 +42,15 @@ class CdAudioMedium {
 };
 
 // Opens the medium of a drive name (a device node or a CD image) for the "open" command; null
-// when the name names no drive it can read. imageTrayCloseMs: how long closing an image drive's
+// when the name names no drive it can read. imageTrayClose_ms: how long closing an image drive's
 // tray takes.
 using CdAudioMediumOpener =
-    std::function<std::shared_ptr<CdAudioMedium>(const std::string& name, int imageTrayCloseMs)>;
+    std::function<std::shared_ptr<CdAudioMedium>(const std::string& name, int imageTrayClose_ms)>;
 
 // Installs the opener of later "open" commands; without one no drive name can be opened.
 void SetCdAudioMediumOpener(CdAudioMediumOpener opener);
 
 inline constexpr int32_t kCdFramesPerSecond = 75;
-inline constexpr int32_t kCdLeadInSectors = 150;  // 00:02:00 is sector 0
+inline constexpr int32_t kCdLeadIn_sectors = 150;  // 00:02:00 is sector 0
 
 }  // namespace platform

@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 // Help pages are small; a larger object is not one of ours and is not read whole.
-constexpr LONGUINT64 kMaxObjectBytes = 16u << 20;
+constexpr LONGUINT64 kMaxObject_bytes = 16u << 20;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -192,7 +192,7 @@ std::optional<std::string> ChmArchive::Read(std::string_view path) const {
   if (name.empty() || name[0] != '/') name.insert(name.begin(), '/');
   chmUnitInfo unit{};
   if (chm_resolve_object(m_file, name.c_str(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
-  if (unit.length > kMaxObjectBytes) return std::nullopt;
+  if (unit.length > kMaxObject_bytes) return std::nullopt;
   std::string data(static_cast<size_t>(unit.length), '\0');
   if (unit.length == 0) return data;
   const LONGINT64 got =

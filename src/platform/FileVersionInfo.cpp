@@ -17,8 +17,8 @@ namespace {
 using RangeReader = std::function<bool(uint64_t offset, size_t length, void* out)>;
 
 // Section names are short; a longer string table is not worth reading whole.
-constexpr uint64_t kMaxNameTableBytes = 1 << 20;
-constexpr uint64_t kMaxSectionBytes = 1 << 16;
+constexpr uint64_t kMaxNameTable_bytes = 1 << 20;
+constexpr uint64_t kMaxSection_bytes = 1 << 16;
 
 template <typename Ehdr, typename Shdr>
 std::optional<std::vector<uint8_t>> FindSection(const RangeReader& read) {
@@ -29,7 +29,7 @@ std::optional<std::vector<uint8_t>> FindSection(const RangeReader& read) {
     return index < header.e_shnum && read(header.e_shoff + index * sizeof(Shdr), sizeof out, &out);
   };
   Shdr namesHeader;
-  if (!sectionHeader(header.e_shstrndx, namesHeader) || namesHeader.sh_size > kMaxNameTableBytes) {
+  if (!sectionHeader(header.e_shstrndx, namesHeader) || namesHeader.sh_size > kMaxNameTable_bytes) {
     return std::nullopt;
   }
   std::vector<char> names(namesHeader.sh_size);
@@ -42,7 +42,7 @@ std::optional<std::vector<uint8_t>> FindSection(const RangeReader& read) {
     if (std::memcmp(names.data() + section.sh_name, kVersionSectionName, wantedLength + 1) != 0) {
       continue;
     }
-    if (section.sh_type == SHT_NOBITS || section.sh_size > kMaxSectionBytes) return std::nullopt;
+    if (section.sh_type == SHT_NOBITS || section.sh_size > kMaxSection_bytes) return std::nullopt;
     std::vector<uint8_t> data(section.sh_size);
     if (!read(section.sh_offset, data.size(), data.data())) return std::nullopt;
     return data;

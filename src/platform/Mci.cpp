@@ -62,11 +62,11 @@ std::optional<int32_t> ParseMsf(const std::string& text) {
     i = j + 1;
   }
   if (parts[1] > 59 || parts[2] >= kCdFramesPerSecond) return std::nullopt;
-  return (parts[0] * 60 + parts[1]) * kCdFramesPerSecond + parts[2] - kCdLeadInSectors;
+  return (parts[0] * 60 + parts[1]) * kCdFramesPerSecond + parts[2] - kCdLeadIn_sectors;
 }
 
 std::string FormatMsf(int32_t sector) {
-  int32_t a = std::max(0, sector + kCdLeadInSectors);
+  int32_t a = std::max(0, sector + kCdLeadIn_sectors);
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", a / (60 * kCdFramesPerSecond),
                 a / kCdFramesPerSecond % 60, a % kCdFramesPerSecond);
@@ -79,14 +79,14 @@ struct Settings {
   MciPcmOutputFactory output;
   std::function<bool()> soundProbe;
   CdAudioMediumOpener opener;
-  int imageTrayCloseMs = 1000;
+  int imageTrayClose_ms = 1000;
 };
 Settings& Config() {
   static Settings settings;
   return settings;
 }
 
-int64_t NowMs() {
+int64_t Now_ms() {
   std::function<int64_t()> clock;
   {
     std::lock_guard lock(Config().mutex);
@@ -149,7 +149,7 @@ class SectorFeed final : public MciPcmFeed {
 
  private:
   static constexpr int32_t kChunk_sectors = 8;
-  static constexpr size_t kReadAheadBytes =
+  static constexpr size_t kReadAhead_bytes =
       size_t{kCdFramesPerSecond} * 2 * base::kCdSector_bytes;  // 2 s
 
   // What the feed and its reader share; the reader keeps it (and the medium) while it runs.
@@ -183,7 +183,7 @@ class SectorFeed final : public MciPcmFeed {
     for (;;) {
       {
         std::unique_lock lock(r.mutex);
-        r.changed.wait(lock, [&] { return r.stopping || r.ready.size() < kReadAheadBytes; });
+        r.changed.wait(lock, [&] { return r.stopping || r.ready.size() < kReadAhead_bytes; });
         if (r.stopping) return;
       }
       const bool more = NextChunk(r, &chunk);  // without the lock: this waits for the drive
@@ -249,7 +249,7 @@ class CdAudioDevice {
     playing_ = true;
     playFrom_ = start;
     playTo_ = stop;
-    playStartMs_ = NowMs();
+    playStart_ms_ = Now_ms();
     position_ = start;
     MciPcmOutputFactory factory;
     {
@@ -318,7 +318,7 @@ class CdAudioDevice {
       StopOutput();
       return;
     }
-    int64_t elapsed = std::max<int64_t>(0, NowMs() - playStartMs_);
+    int64_t elapsed = std::max<int64_t>(0, Now_ms() - playStart_ms_);
     int64_t p = playFrom_ + elapsed * kCdFramesPerSecond / 1000;
     if (p >= playTo_) {
       position_ = playTo_;
@@ -336,7 +336,7 @@ class CdAudioDevice {
   int32_t position_ = 0;
   int32_t playFrom_ = 0;
   int32_t playTo_ = 0;
-  int64_t playStartMs_ = 0;
+  int64_t playStart_ms_ = 0;
   std::unique_ptr<MciPcmOutput> output_;
 };
 
@@ -366,14 +366,14 @@ uint32_t OpenCommand(std::string_view rest, Devices& table) {
   if (words.size() != 3 || words[1] != "alias") return kMciErrMissingParameter;
   const std::string& alias = words[2];
   if (table.byAlias.count(alias)) return kMciErrDuplicateAlias;
-  int closeMs;
+  int close_ms;
   CdAudioMediumOpener opener;
   {
     std::lock_guard lock(Config().mutex);
-    closeMs = Config().imageTrayCloseMs;
+    close_ms = Config().imageTrayClose_ms;
     opener = Config().opener;
   }
-  auto medium = opener ? opener(name, closeMs) : nullptr;
+  auto medium = opener ? opener(name, close_ms) : nullptr;
   if (!medium) return kMciErrInvalidDeviceName;
   table.byAlias[alias] = std::make_unique<CdAudioDevice>(std::move(medium));
   return kMciOk;
@@ -505,9 +505,9 @@ void SetCdAudioMediumOpener(CdAudioMediumOpener opener) {
   Config().opener = std::move(opener);
 }
 
-void SetMciImageTrayCloseMs(int ms) {
+void SetMciImageTrayClose_ms(int ms) {
   std::lock_guard lock(Config().mutex);
-  Config().imageTrayCloseMs = ms;
+  Config().imageTrayClose_ms = ms;
 }
 
 }  // namespace platform

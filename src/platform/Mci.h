@@ -83,6 +83,6 @@ void SetMciClock(std::function<int64_t()> now_ms);
 
 // How long a closing tray of an image drive takes, in milliseconds (a real tray takes about a
 // second, and callers tell a closed tray from an open one by how fast closing returns).
-void SetMciImageTrayCloseMs(int ms);
+void SetMciImageTrayClose_ms(int ms);
 
 }  // namespace platform

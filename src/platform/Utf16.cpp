@@ -80,9 +80,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-size_t Utf8PrefixLength(std::string_view utf8, size_t maxBytes) {
-  if (utf8.size() <= maxBytes) return utf8.size();
-  size_t n = maxBytes;
+size_t Utf8PrefixLength(std::string_view utf8, size_t max_bytes) {
+  if (utf8.size() <= max_bytes) return utf8.size();
+  size_t n = max_bytes;
   // Step back over continuation bytes to the start of the character that would be cut.
   while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
   return n;

@@ -10,7 +10,7 @@ namespace platform {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
-// The longest prefix of `utf8` of at most `maxBytes` bytes that does not cut a character.
-size_t Utf8PrefixLength(std::string_view utf8, size_t maxBytes);
+// The longest prefix of `utf8` of at most `max_bytes` bytes that does not cut a character.
+size_t Utf8PrefixLength(std::string_view utf8, size_t max_bytes);
 
 }  // namespace platform

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint16_t kBinary = 0;
 constexpr uint16_t kText = 1;
-constexpr size_t kNodeHeaderBytes = 6;
+constexpr size_t kNodeHeader_bytes = 6;
 
 constexpr size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
 
@@ -70,34 +70,34 @@ struct NodeView {
   std::u16string key;
   uint16_t type = 0;
   size_t valueStart = 0;
-  size_t valueBytes = 0;
+  size_t value_bytes = 0;
   size_t childrenStart = 0;
 };
 
 // Parses the node at `start`, which must lie wholly before `limit`.
 std::optional<NodeView> ParseNode(std::span<const uint8_t> b, size_t start, size_t limit) {
-  if (start + kNodeHeaderBytes > limit) return std::nullopt;
+  if (start + kNodeHeader_bytes > limit) return std::nullopt;
   const size_t length = base::GetLE16(&b[start]);
-  if (length < kNodeHeaderBytes || start + length > limit) return std::nullopt;
+  if (length < kNodeHeader_bytes || start + length > limit) return std::nullopt;
   NodeView node;
   node.end = start + length;
   const uint16_t valueLength = base::GetLE16(&b[start + 2]);
   node.type = base::GetLE16(&b[start + 4]);
-  size_t at = start + kNodeHeaderBytes;
+  size_t at = start + kNodeHeader_bytes;
   for (;; at += 2) {
     if (at + 2 > node.end) return std::nullopt;  // key without terminator
     const uint16_t unit = base::GetLE16(&b[at]);
     if (unit == 0) break;
     node.key.push_back(static_cast<char16_t>(unit));
   }
-  node.valueBytes = node.type == kText ? size_t{valueLength} * 2 : valueLength;
+  node.value_bytes = node.type == kText ? size_t{valueLength} * 2 : valueLength;
   node.valueStart = Align4(at + 2);
-  if (node.valueBytes == 0) {
+  if (node.value_bytes == 0) {
     node.valueStart = std::min(node.valueStart, node.end);
-  } else if (node.valueStart + node.valueBytes > node.end) {
+  } else if (node.valueStart + node.value_bytes > node.end) {
     return std::nullopt;
   }
-  node.childrenStart = Align4(node.valueStart + node.valueBytes);
+  node.childrenStart = Align4(node.valueStart + node.value_bytes);
   return node;
 }
 
@@ -175,7 +175,7 @@ std::optional<VersionValue> QueryVersionValue(std::span<const uint8_t> block,
     const std::string_view name = path.substr(pos, stop - pos);
     pos = stop;
     std::optional<NodeView> found;
-    for (size_t at = node->childrenStart; at + kNodeHeaderBytes <= node->end;) {
+    for (size_t at = node->childrenStart; at + kNodeHeader_bytes <= node->end;) {
       std::optional<NodeView> child = ParseNode(block, at, node->end);
       if (!child) return std::nullopt;
       if (KeyMatches(child->key, name)) {
@@ -187,11 +187,11 @@ std::optional<VersionValue> QueryVersionValue(std::span<const uint8_t> block,
     if (!found) return std::nullopt;
     node = std::move(found);
   }
-  return VersionValue{block.subspan(node->valueStart, node->valueBytes), node->type == kText};
+  return VersionValue{block.subspan(node->valueStart, node->value_bytes), node->type == kText};
 }
 
 std::optional<FixedVersionInfo> ReadFixedVersionInfo(std::span<const uint8_t> value) {
-  if (value.size() < kFixedVersionInfoBytes) return std::nullopt;
+  if (value.size() < kFixedVersionInfo_bytes) return std::nullopt;
   uint32_t v[13];
   for (size_t i = 0; i < 13; ++i) v[i] = base::GetLE32(&value[i * 4]);
   return FixedVersionInfo{v[0], v[1], v[2], v[3],  v[4],  v[5], v[6],

@@ -42,7 +42,7 @@ struct FixedVersionInfo {
   uint32_t fileDateMS = 0;
   uint32_t fileDateLS = 0;
 };
-inline constexpr size_t kFixedVersionInfoBytes = 13 * 4;
+inline constexpr size_t kFixedVersionInfo_bytes = 13 * 4;
 
 // A translation entry: language id in the low half, code page in the high half.
 constexpr uint32_t MakeTranslation(uint16_t language, uint16_t codePage) {

@@ -23,7 +23,7 @@ class MciTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("mci-test-" + std::to_string(::getpid()) + " dir");
     cue_ = cue_image::Write(dir_, "disc", {{300, false}, {750}, {1500}, {375}});
     platform::SetMciClock([this] { return now_; });
-    platform::SetMciImageTrayCloseMs(600);
+    platform::SetMciImageTrayClose_ms(600);
     // The device plays from the medium the CD player gives it: the image read through the kit.
     platform::SetCdAudioMediumOpener(&rip::OpenCdPlayerMedium);
     platform::mixer::InstallLayout(platform::mixer::DefaultLayout());

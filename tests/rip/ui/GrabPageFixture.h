@@ -87,7 +87,7 @@ class GrabPageTest : public ::testing::Test {
     ASSERT_EQ(devices::DiscoverDrives(options, &host_->drives), devices::Discovery::Ok);
     platform::SetMciClock([this] { return now_ms_; });
     platform::SetMciSoundOutputProbe([this] { return sound_; });
-    platform::SetMciImageTrayCloseMs(600);
+    platform::SetMciImageTrayClose_ms(600);
     Host* host = host_.get();
     page_ = std::make_unique<rip::CGrabAudio>(
         *host, [host] { return host->GetSelectedDrive(); }, &host->frame);
