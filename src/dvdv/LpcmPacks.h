@@ -12,10 +12,10 @@
 
 namespace dvdv {
 
-inline constexpr size_t kDvdPackBytes = 2048;
+inline constexpr size_t kDvdPack_bytes = 2048;
 
 // Sets the channel count of every LPCM packet (private stream 1, substreams 0xA0-0xA7) in the
-// `kDvdPackBytes` of `pack` to `channels`. False if the pack is not a whole MPEG-2 pack of
+// `kDvdPack_bytes` of `pack` to `channels`. False if the pack is not a whole MPEG-2 pack of
 // well-formed packets.
 bool SetLpcmChannels(uint8_t* pack, uint16_t channels);
 

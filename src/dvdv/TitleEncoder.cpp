@@ -27,8 +27,8 @@ namespace {
 // DVD-Video limits for the program stream (ISO/IEC 13818-1 pack and system rates as DVD
 // players expect them): 10.08 Mbit/s mux rate, 2048-byte packs, a 224 KiB video buffer.
 constexpr int kMuxRate_bitsPerSecond = 10080000;
-constexpr int kPackBytes = static_cast<int>(kDvdPackBytes);
-constexpr int kIoBufferBytes = 16 * kPackBytes;
+constexpr int kPack_bytes = static_cast<int>(kDvdPack_bytes);
+constexpr int kIoBuffer_bytes = 16 * kPack_bytes;
 constexpr int kVideoBuffer_bits = 224 * 1024 * 8;
 constexpr int kVideoMaxRate_bitsPerSecond = 9000000;
 // Fixed quantisers: the still's I-picture sharp enough for text (about 15 kB), the P-pictures
@@ -74,8 +74,8 @@ class PackFile {
     }
     path_ = path;
     channels_ = lpcmChannels;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    io_ = buffer != nullptr ? avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr,
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer_bytes));
+    io_ = buffer != nullptr ? avio_alloc_context(buffer, kIoBuffer_bytes, 1, this, nullptr,
                                                  &PackFile::Write, nullptr)
                             : nullptr;
     if (io_ == nullptr) {
@@ -87,14 +87,14 @@ class PackFile {
   }
 
   AVIOContext* Io() { return io_; }
-  uint64_t Bytes() const { return bytes_; }
+  uint64_t Written_bytes() const { return written_bytes_; }
   // Why the last write failed, if it did.
   const std::string& Error() const { return error_; }
 
   // After the muxer's trailer: everything written, in whole packs, and the file closed.
   bool Close(std::string* error) {
     avio_flush(io_);
-    if (error_.empty() && fill_ != 0) error_ = "the DVD muxer ended inside a pack";
+    if (error_.empty() && fill_bytes_ != 0) error_ = "the DVD muxer ended inside a pack";
     if (error_.empty() && !fd_.Close())
       error_ = "cannot write " + path_ + ": " + std::strerror(errno);
     if (!error_.empty()) *error = error_;
@@ -110,22 +110,22 @@ class PackFile {
     auto* self = static_cast<PackFile*>(opaque);
     for (int at = 0; at < size;) {
       const size_t take =
-          std::min<size_t>(static_cast<size_t>(size - at), kDvdPackBytes - self->fill_);
-      std::memcpy(self->pack_ + self->fill_, bytes + at, take);
-      self->fill_ += take;
+          std::min<size_t>(static_cast<size_t>(size - at), kDvdPack_bytes - self->fill_bytes_);
+      std::memcpy(self->pack_ + self->fill_bytes_, bytes + at, take);
+      self->fill_bytes_ += take;
       at += static_cast<int>(take);
-      if (self->fill_ < kDvdPackBytes) break;
-      self->fill_ = 0;
+      if (self->fill_bytes_ < kDvdPack_bytes) break;
+      self->fill_bytes_ = 0;
       if (!SetLpcmChannels(self->pack_, self->channels_)) {
         self->error_ =
-            "the DVD muxer wrote a malformed pack at byte " + std::to_string(self->bytes_);
+            "the DVD muxer wrote a malformed pack at byte " + std::to_string(self->written_bytes_);
         return AVERROR(EINVAL);
       }
-      if (!base::WriteAll(self->fd_.get(), self->pack_, kDvdPackBytes)) {
+      if (!base::WriteAll(self->fd_.get(), self->pack_, kDvdPack_bytes)) {
         self->error_ = "cannot write " + self->path_ + ": " + std::strerror(errno);
         return AVERROR(errno);
       }
-      self->bytes_ += kDvdPackBytes;
+      self->written_bytes_ += kDvdPack_bytes;
     }
     return size;
   }
@@ -134,9 +134,9 @@ class PackFile {
   std::string path_;
   AVIOContext* io_ = nullptr;
   uint16_t channels_ = 2;
-  uint8_t pack_[kDvdPackBytes] = {};
-  size_t fill_ = 0;
-  uint64_t bytes_ = 0;
+  uint8_t pack_[kDvdPack_bytes] = {};
+  size_t fill_bytes_ = 0;
+  uint64_t written_bytes_ = 0;
   std::string error_;
 };
 
@@ -460,7 +460,7 @@ bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture
     *error = "the DVD muxer cannot start: " + AvError(e);
     return false;
   }
-  mux_.context->packet_size = kPackBytes;
+  mux_.context->packet_size = kPack_bytes;
   mux_.context->flags |= AVFMT_FLAG_BITEXACT;
   av_opt_set_int(mux_.context->priv_data, "muxrate", kMuxRate_bitsPerSecond, 0);
   // DVD players expect the system clock at most 0.7 s ahead of the pictures' presentation.
@@ -533,7 +533,7 @@ bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture
     return false;
   }
   if (!mux_.file.Close(error)) return false;
-  title->bytes = mux_.file.Bytes();
+  title->bytes = mux_.file.Written_bytes();
   title->chapterFrames = chapterFrames_;
   title->frames = nextVideo_;
   return true;
