@@ -33,6 +33,8 @@ class PreviewStream final : public QIODevice {
   }
   const dvda::WavSource& source() const { return source_; }
   bool isSequential() const override { return true; }
+  // Whether the output has been given the track's last byte.
+  bool Delivered() const { return delivered_; }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override {
@@ -41,13 +43,16 @@ class PreviewStream final : public QIODevice {
     if (!wide_) {
       const std::size_t frame = source_.Format().FrameBytes();
       const std::size_t want = static_cast<std::size_t>(maxSize) / frame * frame;
-      return static_cast<qint64>(source_.ReadAudio(out, want));
+      const std::size_t got = source_.ReadAudio(out, want);
+      delivered_ = delivered_ || (want > 0 && got == 0);
+      return static_cast<qint64>(got);
     }
     // Each 3-byte little-endian sample becomes the high three bytes of a 32-bit one.
     const std::size_t samples =
         static_cast<std::size_t>(maxSize) / 4 / source_.channels * source_.channels;
     packed_.resize(samples * 3);
     const std::size_t got = source_.ReadAudio(packed_.data(), packed_.size()) / 3;
+    delivered_ = delivered_ || (samples > 0 && got == 0);
     for (std::size_t i = 0; i < got; ++i) {
       out[4 * i] = 0;
       out[4 * i + 1] = packed_[3 * i];
@@ -61,6 +66,7 @@ class PreviewStream final : public QIODevice {
  private:
   dvda::WavSource source_;
   bool wide_ = false;
+  bool delivered_ = false;
   std::vector<uint8_t> packed_;
 };
 
@@ -81,7 +87,19 @@ std::unique_ptr<QIODevice> OpenPreviewStream(const compilation::TrackFile& track
   return stream;
 }
 
-TrackPreview::TrackPreview(QObject* parent) : QObject(parent) {}
+// How long the output may take, once it has the last byte, to play what it holds (a sound server
+// can take a second or two to start a stream); a stream that never gets there is stopped then.
+constexpr int kDrainLimit_ms = 5000;
+
+TrackPreview::TrackPreview(QObject* parent) : QObject(parent) {
+  // The output goes idle when it has been given the last byte, while it still holds the end of
+  // the track: the preview stops once that has been played.
+  drain_.setInterval(20);
+  connect(&drain_, &QTimer::timeout, this, [this] {
+    if (!sink_ || sink_->processedUSecs() >= duration_us_ || draining_.elapsed() > kDrainLimit_ms)
+      Stop();
+  });
+}
 
 TrackPreview::~TrackPreview() {
   sink_.reset();
@@ -108,13 +126,25 @@ bool TrackPreview::Play(const compilation::TrackFile& track, std::string* why) {
   sink_ = std::make_unique<QAudioSink>(device, format);
   // The output runs dry at the end of the track (or when its file can no longer be read): the
   // preview stops then, once the sink has returned from its signal.
+  const dvda::WavSource& source = static_cast<PreviewStream*>(stream_.get())->source();
+  duration_us_ = static_cast<qint64>(source.audioBytes / source.Format().FrameBytes() * 1'000'000 /
+                                     source.sampleRate);
+  // The end of the track (or a file that can no longer be read) lets the output run dry; an
+  // output that fails stops. Either is handled once the sink has returned from its signal.
   QAudioSink* sink = sink_.get();
   connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
-    if (state != QAudio::IdleState && state != QAudio::StoppedState) return;
     QMetaObject::invokeMethod(
         this,
-        [this, sink] {
-          if (sink_.get() == sink) Stop();
+        [this, sink, state] {
+          if (sink_.get() != sink) return;
+          if (state == QAudio::StoppedState) {
+            Stop();
+          } else if (state == QAudio::IdleState &&
+                     static_cast<PreviewStream*>(stream_.get())->Delivered() &&
+                     !drain_.isActive()) {
+            draining_.start();
+            drain_.start();
+          }
         },
         Qt::QueuedConnection);
   });
@@ -125,6 +155,7 @@ bool TrackPreview::Play(const compilation::TrackFile& track, std::string* why) {
 }
 
 void TrackPreview::Stop() {
+  drain_.stop();
   if (!sink_) return;
   sink_->disconnect(this);
   sink_->stop();

@@ -6,7 +6,9 @@
 // goes onto the disc.
 
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -50,6 +52,9 @@ class TrackPreview : public QObject {
   std::unique_ptr<QIODevice> stream_;
   std::unique_ptr<QAudioSink> sink_;
   compilation::TrackFile track_;
+  qint64 duration_us_ = 0;  // of the playing track
+  QTimer drain_;            // while the output plays what it holds after the last byte
+  QElapsedTimer draining_;
 };
 
 }  // namespace pages

@@ -123,6 +123,7 @@ TEST_F(TrackPreviewTest, ATrackPlaysToItsEndOrUntilStopped) {
     QThread::msleep(5);
   }
   EXPECT_FALSE(preview.Playing()) << "a 0.1 s track ends by itself";
+  EXPECT_GE(clock.elapsed(), 90) << "and only once it has been played";
   ASSERT_TRUE(preview.Play(longTrack, &why)) << why;
   preview.Stop();
   EXPECT_FALSE(preview.Playing());
