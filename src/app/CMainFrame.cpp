@@ -327,7 +327,7 @@ std::uint32_t CMainFrame::VideoZone_megabytes() const {
   // nothing here (the burn's checks name it).
   dvdv::VideoZoneJob job(zone, burn::ZoneGroupsOf(m_compilation));
   std::string error;
-  if (!job.Check(&error)) return 0;
+  if (!job.CheckTracks(&error)) return 0;
   return static_cast<std::uint32_t>(job.Estimate().typicalBytes / 1'000'000u);
 }
 

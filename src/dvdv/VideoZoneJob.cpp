@@ -128,9 +128,11 @@ VideoZoneJob::VideoZoneJob(ZoneOptions options, std::vector<ZoneGroup> groups)
     : options_(options), groups_(std::move(groups)) {}
 
 bool VideoZoneJob::Check(std::string* error) {
+  return CheckTracks(error) && LoadVideoEncoder(error) != nullptr;
+}
+
+bool VideoZoneJob::CheckTracks(std::string* error) {
   groupSeconds_.clear();
-  // The encoder module is part of what must be there before anything is written.
-  if (LoadVideoEncoder(error) == nullptr) return false;
   for (const ZoneGroup& group : groups_) {
     double seconds = 0;
     const dvda::WavSource* first = nullptr;

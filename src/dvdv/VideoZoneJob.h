@@ -62,9 +62,12 @@ class VideoZoneJob {
   VideoZoneJob(ZoneOptions options, std::vector<ZoneGroup> groups);
 
   // Reads every track's header (what the zone needs of it): fails naming the track that cannot
-  // be read or whose format the zone cannot carry.
+  // be read or whose format the zone cannot carry. Check also loads the encoder module (see
+  // VideoEncoder.h), which must be there before anything is written; CheckTracks, for an
+  // estimate alone, leaves it unloaded.
   bool Check(std::string* error);
-  ZoneEstimate Estimate() const;  // after Check
+  bool CheckTracks(std::string* error);
+  ZoneEstimate Estimate() const;  // after Check or CheckTracks
 
   // Authors the zone into `workDir`/VIDEO_TS (workDir must exist; nothing else there is
   // touched but the titles' intermediate files, which go again). Fails with `error`; stops

@@ -22,12 +22,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "app/TerminationSignals.h"
 #include "base/WavHeader.h"
 #include "controls/ControlLookup.h"
+#include "dvdv/VideoEncoder.h"
 #include "pages/CompilationPage.h"
 #include "platform/Mci.h"
 #include "rip/CCdPlayer.h"
@@ -394,6 +397,11 @@ TEST_F(MainFrame, TheVideoZoneIsOffAtFirstKeptForTheNextRunAndCountedByTheGauge)
     frame->action(app::ID_VIDEO_ZONE_AC3)->trigger();
     frame->action(app::ID_VIDEO_ZONE_NTSC)->trigger();
     EXPECT_NEAR(frame->compilationPage()->totalMB() - audioOnly, 5, 1);
+    // The gauge reads the tracks' headers alone: the zone's encoder is loaded by a burn.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+    EXPECT_FALSE(mapped.empty());
+    EXPECT_EQ(mapped.find(dvdv::kVideoEncoderFile), std::string::npos);
   }
   auto again = Start();
   EXPECT_TRUE(again->action(app::ID_VIDEO_ZONE)->isChecked());
