@@ -3,7 +3,12 @@
 // are authored and imaged by merivox-cli, read back by inspect and extract sample for sample
 // (above 90 kHz, where the tables time a track less finely than a frame, the tracks together),
 // and decoded by VLC (an outside player) to exactly the input, followed by one zero frame where
-// a group's frame count is odd (the packs carry samples in groups of two frames).
+// a group's frame count is odd (the packs carry samples in groups of two frames). Some tables
+// are also burnt onto a blank DVD-R in a simulated drive and read back from it.
+//
+// VLC does not decode 20-bit groups: its DVD-Audio LPCM decoder counts 2 bytes a 20-bit sample
+// (so each packet plays as 25 % more frames than it holds) and takes every second frame's low
+// four bits from the next group's bytes. The 20-bit rows go through everything else.
 //
 // The table is a list of groups, each with its format, its tracks' frame counts and the writer
 // of its input files; a new container is one more writer.
@@ -20,6 +25,7 @@
 
 #include "base/ByteOrder.h"
 #include "dvda/WavFixture.h"
+#include "simdrive/SimRun.h"
 #include "support/CliRun.h"
 #include "support/VlcDecode.h"
 
@@ -33,7 +39,8 @@ struct Format {
   uint32_t rate;
   uint16_t bits;
   uint16_t channels;
-  uint32_t FrameBytes() const { return uint32_t{channels} * bits / 8; }
+  // In a WAV file: 20 bits take three bytes, their bits at the top.
+  uint32_t FrameBytes() const { return uint32_t{channels} * ((bits + 7u) / 8u); }
   std::string Text() const {
     const std::string khz =
         rate % 1000 == 0 ? std::to_string(rate / 1000)
@@ -45,13 +52,15 @@ struct Format {
 // Writes `audio` (little-endian interleaved samples) as an input file of `format`.
 using InputWriter = std::function<void(const std::string& path, const Bytes& audio, Format)>;
 
-// A plain PCM WAV at 16 bits, WAVE_FORMAT_EXTENSIBLE at 24 (as recorders write them).
-void WriteWavFile(const std::string& path, const Bytes& audio, Format f) {
+// A plain PCM WAV at 16 and 20 bits (the latter three bytes a sample, as its block alignment
+// says), WAVE_FORMAT_EXTENSIBLE at 24 (as recorders write them), or at 24 with 20 valid bits.
+void WriteWavWithValidBits(const std::string& path, const Bytes& audio, Format f,
+                           uint16_t validBits) {
   Bytes file;
   auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
   auto le16 = [&](uint32_t v) { base::AppendLE16(file, static_cast<uint16_t>(v)); };
   auto le32 = [&](uint32_t v) { base::AppendLE32(file, v); };
-  const bool extensible = f.bits > 16;
+  const bool extensible = f.bits == 24;
   const uint32_t fmtBytes = extensible ? 40 : 16;
   tag("RIFF");
   le32(static_cast<uint32_t>(4 + 8 + fmtBytes + 8 + audio.size()));
@@ -66,7 +75,7 @@ void WriteWavFile(const std::string& path, const Bytes& audio, Format f) {
   le16(f.bits);
   if (extensible) {
     le16(22);
-    le16(f.bits);
+    le16(validBits != 0 ? validBits : f.bits);
     le32(f.channels == 1 ? 0x4 : 0x3);
     const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     file.insert(file.end(), pcm, pcm + 16);
@@ -75,6 +84,10 @@ void WriteWavFile(const std::string& path, const Bytes& audio, Format f) {
   le32(static_cast<uint32_t>(audio.size()));
   file.insert(file.end(), audio.begin(), audio.end());
   dvda::test::WriteBytes(path, file);
+}
+
+void WriteWavFile(const std::string& path, const Bytes& audio, Format f) {
+  WriteWavWithValidBits(path, audio, f, 0);
 }
 
 // WAVE_FORMAT_EXTENSIBLE at any width, as some editors write even 16-bit files.
@@ -92,7 +105,7 @@ void WriteAiff(const std::string& path, const Bytes& audio, Format f, bool sowt)
   auto be32 = [](Bytes& b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
-  const uint32_t sampleBytes = f.bits / 8u;
+  const uint32_t sampleBytes = (f.bits + 7u) / 8u;
   Bytes stored = audio;
   if (!sowt)
     for (size_t i = 0; i + sampleBytes <= stored.size(); i += sampleBytes)
@@ -126,9 +139,13 @@ void WriteAiff(const std::string& path, const Bytes& audio, Format f, bool sowt)
   dvda::test::WriteBytes(path, file);
 }
 
-// FLAC by the flac encoder, from a WAV of ours (a missing encoder fails the authoring).
+// FLAC by the flac encoder, from a WAV of ours (a missing encoder fails the authoring). The
+// encoder takes 20-bit audio as 20 valid bits of a 24-bit container.
 void WriteFlac(const std::string& path, const Bytes& audio, Format f) {
-  WriteWavFile(path + ".wav", audio, f);
+  if (f.bits == 20)
+    WriteWavWithValidBits(path + ".wav", audio, {f.rate, 24, f.channels}, 20);
+  else
+    WriteWavFile(path + ".wav", audio, f);
   testing_support::RunProgram(fs::path(path).parent_path(),
                               {"flac", "-s", "-f", "-o", path, path + ".wav"});
   fs::remove(path + ".wav");
@@ -164,14 +181,19 @@ std::string AlbumCueSheet(const std::string& file, const std::vector<uint64_t>& 
 }
 
 // The data chunk of a WAV file (to the end of the file when its size is not filled in), and its
-// format fields.
-Bytes DataChunk(const Bytes& wav, Format* format = nullptr, uint16_t* formatCode = nullptr) {
+// format fields: the width its valid bits, the container's width apart.
+Bytes DataChunk(const Bytes& wav, Format* format = nullptr, uint16_t* formatCode = nullptr,
+                uint16_t* containerBits = nullptr) {
   for (size_t at = 12; at + 8 <= wav.size();) {
     const uint32_t n = base::GetLE32(wav.data() + at + 4);
     if (std::equal(wav.begin() + at, wav.begin() + at + 4, "fmt ") && format != nullptr) {
       const uint8_t* f = wav.data() + at + 8;
-      *format = {base::GetLE32(f + 4), base::GetLE16(f + 14), base::GetLE16(f + 2)};
-      if (formatCode != nullptr) *formatCode = base::GetLE16(f);
+      const uint16_t code = base::GetLE16(f);
+      const uint16_t container = base::GetLE16(f + 14);
+      const uint16_t valid = code == 0xFFFE && n >= 40 ? base::GetLE16(f + 18) : container;
+      *format = {base::GetLE32(f + 4), valid, base::GetLE16(f + 2)};
+      if (formatCode != nullptr) *formatCode = code;
+      if (containerBits != nullptr) *containerBits = container;
     }
     if (std::equal(wav.begin() + at, wav.begin() + at + 4, "data")) {
       const size_t end = n == 0 || at + 8 + n > wav.size() ? wav.size() : at + 8 + n;
@@ -189,7 +211,29 @@ Bytes DecodeWithVlc(const fs::path& scratch, const fs::path& aob, Format f, std:
   return testing_support::DecodeAobWithVlc(aob, out, f.bits, f.channels, log);
 }
 
-void RunTable(const std::vector<Group>& groups) {
+// The tables' input audio: any bytes, but none below a 20-bit sample's 20 bits.
+Bytes InputAudio(uint64_t bytes, Format f, uint8_t seed) {
+  Bytes audio = dvda::test::PatternAudio(bytes, seed);
+  if (f.bits == 20)
+    for (size_t i = 0; i < audio.size(); i += 3) audio[i] &= 0xF0;
+  return audio;
+}
+
+// Burns the inputs (`inputs`: the groups as author took them) onto a blank DVD-R in a simulated
+// drive, verifying it there, and extracts the disc read back through the drive into `out`.
+void BurnAndExtract(const fs::path& dir, const std::vector<std::string>& inputs,
+                    const fs::path& out) {
+  const fs::path medium = dir / "medium";
+  std::vector<std::string> burn = {"burn", "--drive", "0", "--verify"};
+  burn.insert(burn.end(), inputs.begin(), inputs.end());
+  auto r = simdrive_test::Simulated(dir, {"blank:dvd-r:" + medium.string()}, "merivox-cli", burn);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = simdrive_test::Simulated(dir, {"written:dvd-r:" + medium.string()}, "merivox-cli",
+                               {"extract", "--drive", "0", "--output", out.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+}
+
+void RunTable(const std::vector<Group>& groups, bool burn = false) {
   ScratchDir dir;
   // Readable and writable by VLC's user.
   fs::permissions(dir.path(), fs::perms::all);
@@ -203,8 +247,8 @@ void RunTable(const std::vector<Group>& groups) {
     Bytes album;
     for (size_t t = 0; t < groups[g].frames.size(); ++t) {
       const Format f = groups[g].format;
-      audio[g].push_back(dvda::test::PatternAudio(groups[g].frames[t] * f.FrameBytes(),
-                                                  static_cast<uint8_t>(g * 13 + t * 5 + 1)));
+      audio[g].push_back(InputAudio(groups[g].frames[t] * f.FrameBytes(), f,
+                                    static_cast<uint8_t>(g * 13 + t * 5 + 1)));
       const std::string path = dir / ("in-" + std::to_string(g + 1) + "-" + std::to_string(t + 1));
       if (groups[g].albumCue) {
         album.insert(album.end(), audio[g].back().begin(), audio[g].back().end());
@@ -245,6 +289,15 @@ void RunTable(const std::vector<Group>& groups) {
   const auto extract =
       testing_support::RunCli(dir.path(), {"extract", dir / "disc.iso", "--output", dir / "out"});
   ASSERT_EQ(extract.status, 0) << extract.err;
+  // The burnt disc, read back through the drive, gives back the image's tracks byte for byte.
+  if (burn) {
+    BurnAndExtract(dir.path(), std::vector<std::string>(args.begin() + 3, args.end()),
+                   dir / "burnt");
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+      EXPECT_TRUE(dvda::test::ReadBytes(entry.path()) ==
+                  dvda::test::ReadBytes(dir / "burnt" / entry.path().filename()))
+          << entry.path().filename() << " from the burnt disc";
+  }
   const bool vlc = testing_support::VlcAvailable();
   for (size_t g = 0; g < groups.size(); ++g) {
     const Format f = groups[g].format;
@@ -254,10 +307,12 @@ void RunTable(const std::vector<Group>& groups) {
       char name[48];
       std::snprintf(name, sizeof name, "%zu-%02zu.wav", g + 1, t + 1);
       Format got{};
-      uint16_t code = 0;
-      const Bytes extracted = DataChunk(dvda::test::ReadBytes(dir / "out/" + name), &got, &code);
+      uint16_t code = 0, container = 0;
+      const Bytes extracted =
+          DataChunk(dvda::test::ReadBytes(dir / "out/" + name), &got, &code, &container);
       EXPECT_EQ(got.Text(), f.Text()) << name;
       EXPECT_EQ(code, f.bits == 16 ? 1 : 0xFFFE) << name;
+      EXPECT_EQ(container, f.bits == 16 ? 16 : 24) << name;
       if (f.rate < 90000) {
         EXPECT_TRUE(extracted == audio[g][t])
             << name << ": " << extracted.size() << " bytes, the input " << audio[g][t].size();
@@ -273,7 +328,7 @@ void RunTable(const std::vector<Group>& groups) {
       extractedAll.insert(extractedAll.end(), extracted.begin(), extracted.end());
     }
     EXPECT_TRUE(extractedAll == all) << extractedAll.size() << " bytes, the input " << all.size();
-    if (!vlc) continue;
+    if (!vlc || f.bits == 20) continue;  // see the top of the file
     uint64_t frames = 0;
     for (uint64_t n : groups[g].frames) frames += n;
     Bytes expected = all;
@@ -297,7 +352,7 @@ std::vector<Group> EveryFormat() {
   std::vector<Group> groups;
   int row = 0;
   for (uint32_t rate : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
-    for (uint16_t bits : {uint16_t{16}, uint16_t{24}})
+    for (uint16_t bits : {uint16_t{16}, uint16_t{20}, uint16_t{24}})
       for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
         const uint64_t first = rate / 25 + 1;
         const uint64_t second = rate / 25 + (row % 2 == 0 ? 1 : 0);
@@ -330,7 +385,37 @@ TEST(FormatTable, EveryContainerReadsAndPlaysBackExactly) {
     groups.push_back({{96000, 24, 2}, {1280 * 3, 1280 * 2, 1921}, WriteFlac, true});
   }
   RunTable(groups);
+
+  // 20 bits in each container that carries them as such; and 20 valid bits of a 24-bit
+  // WAVE_FORMAT_EXTENSIBLE container, which stay 24-bit audio byte for byte, whatever lies
+  // below the 20 bits.
+  groups = {
+      {{48000, 20, 2}, {1921, 1920}, std::bind(WriteAiff, _1, _2, _3, false)},
+      {{88200, 20, 1}, {3529, 3528}, std::bind(WriteAiff, _1, _2, _3, true)},
+      {{44100, 24, 2}, {4411, 4410}, std::bind(WriteWavWithValidBits, _1, _2, _3, 20)},
+  };
+  if (HaveFlac()) {
+    groups.push_back({{96000, 20, 2}, {3841, 3840}, WriteFlac});
+    groups.push_back({{192000, 20, 1}, {7680 * 2, 7681}, WriteFlac, true});
+  }
+  RunTable(groups);
   if (!HaveFlac()) GTEST_SKIP() << "flac not installed: the FLAC rows not run";
+}
+
+// A few rows burnt onto a blank DVD-R in a simulated drive (verified there by the burn) and read
+// back through the drive: each width, a low and a high rate, mono and stereo, odd frame counts,
+// a plain WAV, an AIFF and a FLAC file.
+TEST(FormatTable, ABurntDiscReadsBackExactly) {
+  using namespace std::placeholders;
+  std::vector<Group> groups = {
+      {{44100, 16, 2}, {1765, 1764}},
+      {{48000, 20, 1}, {1921, 1920}},
+      {{176400, 24, 1}, {7057, 7056}},
+      {{192000, 20, 2}, {7681, 7680}, std::bind(WriteAiff, _1, _2, _3, false)},
+  };
+  if (HaveFlac()) groups.push_back({{96000, 20, 2}, {3841, 3841}, WriteFlac});
+  RunTable(groups, true);
+  if (!HaveFlac()) GTEST_SKIP() << "flac not installed: the FLAC row not run";
 }
 
 }  // namespace
