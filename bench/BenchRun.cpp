@@ -25,11 +25,11 @@ namespace bench {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr size_t kCopyBlockBytes = 2097152;
+constexpr size_t kCopyBlock_bytes = 2097152;
 }  // namespace
 
 int CopyFiles(const std::string& toDir, const std::vector<std::string>& files) {
-  std::unique_ptr<char[]> buffer(new char[kCopyBlockBytes]);
+  std::unique_ptr<char[]> buffer(new char[kCopyBlock_bytes]);
   for (const std::string& from : files) {
     const std::string to = toDir + "/" + fs::path(from).filename().string() + "." +
                            fs::path(from).parent_path().filename().string();
@@ -37,7 +37,7 @@ int CopyFiles(const std::string& toDir, const std::vector<std::string>& files) {
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (in < 0 || out < 0) return 1;
     for (;;) {
-      ssize_t n = ::read(in, buffer.get(), kCopyBlockBytes);
+      ssize_t n = ::read(in, buffer.get(), kCopyBlock_bytes);
       if (n < 0) return 1;
       if (n == 0) break;
       if (::write(out, buffer.get(), static_cast<size_t>(n)) != n) return 1;
@@ -64,8 +64,8 @@ RunResult Run(const std::vector<std::string>& argv) {
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                      usage.ru_stime.tv_usec / 1e6;
+  result.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                       usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
   result.peak_MiB = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   posix_spawn_file_actions_destroy(&actions);

@@ -12,7 +12,7 @@ namespace bench {
 
 struct RunResult {
   double seconds = 0;
-  double cpuSeconds = 0;  // user + system
+  double cpu_seconds = 0;  // user + system
   double peak_MiB = 0;
   int status = -1;
 };

@@ -69,7 +69,7 @@ int RunFormat(const std::string& cli, const fs::path& self, const std::string& d
   }
   const auto& groups = tones.groups;
   const auto& allFiles = tones.files;
-  const uint64_t totalBytes = tones.totalBytes;
+  const uint64_t total_bytes = tones.total_bytes;
 
   const fs::path output = work / "DVD-A";
   bench::TimedCommand author{.label = "the authoring",
@@ -88,22 +88,22 @@ int RunFormat(const std::string& cli, const fs::path& self, const std::string& d
 
   std::vector<double> ratios, cpuRatios, authorCpu, copyCpu;
   double peak_MiB = 0, copyPeak_MiB = 0;
-  std::printf("%.1f MB of WAV files, %d pairs after one not counted\n", totalBytes / 1e6, pairs);
+  std::printf("%.1f MB of WAV files, %d pairs after one not counted\n", total_bytes / 1e6, pairs);
   std::fflush(stdout);
   const bool ran = bench::RunRounds(
       "authoring_bench", {author, copy}, pairs,
       [&](int round, const std::vector<bench::RunResult>& r) {
         const bench::RunResult &a = r[0], &c = r[1];
         ratios.push_back(a.seconds / c.seconds);
-        cpuRatios.push_back(a.cpuSeconds / c.cpuSeconds);
-        authorCpu.push_back(a.cpuSeconds);
-        copyCpu.push_back(c.cpuSeconds);
+        cpuRatios.push_back(a.cpu_seconds / c.cpu_seconds);
+        authorCpu.push_back(a.cpu_seconds);
+        copyCpu.push_back(c.cpu_seconds);
         peak_MiB = std::max(peak_MiB, a.peak_MiB);
         copyPeak_MiB = std::max(copyPeak_MiB, c.peak_MiB);
         std::printf(
             "pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
             "author peak %.1f MiB\n",
-            round + 1, a.seconds, a.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(),
+            round + 1, a.seconds, a.cpu_seconds, c.seconds, c.cpu_seconds, ratios.back(),
             cpuRatios.back(), a.peak_MiB);
         std::fflush(stdout);
       });

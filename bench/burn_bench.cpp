@@ -35,8 +35,8 @@ constexpr const char* kDescription =
     "and the peak memory of the burn. Exits 1 when a target is missed.\n";
 
 constexpr double kRatioTarget = 1.3;
-constexpr double kLargeRatioTarget = 1.5;  // from kLargeMegabytes on
-constexpr uint64_t kLargeMegabytes = 4000;
+constexpr double kLargeRatioTarget = 1.5;  // from kLarge_megabytes on
+constexpr uint64_t kLarge_megabytes = 4000;
 constexpr double kCpuRatioTarget = 1.2;
 constexpr double kPeakTarget_MiB = 16.0;
 
@@ -81,21 +81,21 @@ int RunFormat(const std::string& cli, const fs::path& self, const bench::BenchOp
   std::vector<double> ratios, cpuRatios, burnCpu, copyCpu;
   double peak_MiB = 0;
   std::printf("%.1f MB of WAV files in %s, %d pairs after one not counted\n",
-              tones.totalBytes / 1e6, work.c_str(), options.pairs);
+              tones.total_bytes / 1e6, work.c_str(), options.pairs);
   std::fflush(stdout);
   const bool ran = bench::RunRounds(
       "burn_bench", {burn, copy}, options.pairs,
       [&](int round, const std::vector<bench::RunResult>& r) {
         const bench::RunResult &b = r[0], &c = r[1];
         ratios.push_back(b.seconds / c.seconds);
-        cpuRatios.push_back(b.cpuSeconds / c.cpuSeconds);
-        burnCpu.push_back(b.cpuSeconds);
-        copyCpu.push_back(c.cpuSeconds);
+        cpuRatios.push_back(b.cpu_seconds / c.cpu_seconds);
+        burnCpu.push_back(b.cpu_seconds);
+        copyCpu.push_back(c.cpu_seconds);
         peak_MiB = std::max(peak_MiB, b.peak_MiB);
         std::printf(
             "pair %d: burn %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
             "burn peak %.1f MiB\n",
-            round + 1, b.seconds, b.cpuSeconds, c.seconds, c.cpuSeconds, ratios.back(),
+            round + 1, b.seconds, b.cpu_seconds, c.seconds, c.cpu_seconds, ratios.back(),
             cpuRatios.back(), b.peak_MiB);
         std::fflush(stdout);
       });
@@ -103,7 +103,7 @@ int RunFormat(const std::string& cli, const fs::path& self, const bench::BenchOp
   if (!ran) return 2;
 
   const double ratioTarget =
-      options.megabytes >= kLargeMegabytes ? kLargeRatioTarget : kRatioTarget;
+      options.megabytes >= kLarge_megabytes ? kLargeRatioTarget : kRatioTarget;
   const double ratio = bench::Median(ratios), cpuRatio = bench::Median(cpuRatios);
   std::printf("burn/copy ratio (median of %d): %.3f %s (target <= %.2f)\n", options.pairs, ratio,
               bench::Spread(ratios).c_str(), ratioTarget);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   // reading the ratios at small sizes.
   const bench::RunResult idle = bench::Run({cli, "--version"});
   std::printf("merivox-cli --version alone: %.3f s (cpu %.3f), peak resident memory %.1f MiB\n",
-              idle.seconds, idle.cpuSeconds, idle.peak_MiB);
+              idle.seconds, idle.cpu_seconds, idle.peak_MiB);
   int result = 0;
   for (const bench::ToneFormat format :
        {bench::ToneFormat{44100, 16}, bench::ToneFormat{96000, 24}}) {

@@ -50,12 +50,12 @@ int RunFormat(const std::string& cli, const std::string& flacTool, const fs::pat
   const fs::path work = workText;
 
   constexpr int kGroups = 2, kTracks = 5;
-  const uint64_t trackBytes = megabytes * 1000000 / (kGroups * kTracks);
+  const uint64_t track_bytes = megabytes * 1000000 / (kGroups * kTracks);
   std::vector<std::vector<std::string>> groups;
   std::vector<std::string> flacs, decoded;
-  uint64_t audioBytes = 0, flacBytes = 0;
+  uint64_t audio_bytes = 0, flac_bytes = 0;
   std::printf("writing %d groups of %d FLAC tracks, %.1f MB of audio each ...\n", kGroups, kTracks,
-              trackBytes / 1e6);
+              track_bytes / 1e6);
   std::fflush(stdout);
   bench::ToneGroups tones;
   std::string failedPath;
@@ -78,8 +78,8 @@ int RunFormat(const std::string& cli, const std::string& flacTool, const fs::pat
       groups.back().push_back(flac);
       flacs.push_back(flac);
       decoded.push_back(wav);
-      audioBytes += fs::file_size(wav);
-      flacBytes += fs::file_size(flac);
+      audio_bytes += fs::file_size(wav);
+      flac_bytes += fs::file_size(flac);
     }
   }
 
@@ -104,21 +104,21 @@ int RunFormat(const std::string& cli, const std::string& flacTool, const fs::pat
   std::vector<double> ratios, cpuRatios, burnCpu, baseCpu;
   double peak_MiB = 0;
   std::printf("%.1f MB of audio in %.1f MB of FLAC files in %s, %d rounds after one not counted\n",
-              audioBytes / 1e6, flacBytes / 1e6, work.c_str(), pairs);
+              audio_bytes / 1e6, flac_bytes / 1e6, work.c_str(), pairs);
   std::fflush(stdout);
   const bool ran = bench::RunRounds(
       "flac_burn_bench", {burn, decode, copy}, pairs,
       [&](int round, const std::vector<bench::RunResult>& r) {
         const bench::RunResult &b = r[0], &d = r[1], &c = r[2];
         ratios.push_back(b.seconds / (d.seconds + c.seconds));
-        cpuRatios.push_back(b.cpuSeconds / (d.cpuSeconds + c.cpuSeconds));
-        burnCpu.push_back(b.cpuSeconds);
-        baseCpu.push_back(d.cpuSeconds + c.cpuSeconds);
+        cpuRatios.push_back(b.cpu_seconds / (d.cpu_seconds + c.cpu_seconds));
+        burnCpu.push_back(b.cpu_seconds);
+        baseCpu.push_back(d.cpu_seconds + c.cpu_seconds);
         peak_MiB = std::max(peak_MiB, b.peak_MiB);
         std::printf(
             "round %d: burn %.3f s (cpu %.3f), decode %.3f s (cpu %.3f), copy %.3f s (cpu "
             "%.3f), ratio %.3f (cpu %.3f), burn peak %.1f MiB\n",
-            round + 1, b.seconds, b.cpuSeconds, d.seconds, d.cpuSeconds, c.seconds, c.cpuSeconds,
+            round + 1, b.seconds, b.cpu_seconds, d.seconds, d.cpu_seconds, c.seconds, c.cpu_seconds,
             ratios.back(), cpuRatios.back(), b.peak_MiB);
         std::fflush(stdout);
       });

@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     ratios.push_back(im.seconds / c.seconds);
-    cpuRatios.push_back(im.cpuSeconds / c.cpuSeconds);
+    cpuRatios.push_back(im.cpu_seconds / c.cpu_seconds);
     std::printf("pair %d: image %.3f s (cpu %.3f), copy %.3f s (cpu %.3f)\n", p + 1, im.seconds,
-                im.cpuSeconds, c.seconds, c.cpuSeconds);
+                im.cpu_seconds, c.seconds, c.cpu_seconds);
     std::fflush(stdout);
   }
   fs::remove_all(dir);

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   struct Track {
     int disc;
     double seconds;
-    double rootHz;
+    double root_Hz;
   };
   const Track tracks[] = {
       {1, 12, 220.0}, {1, 7.5, 246.94}, {1, 20, 261.63}, {2, 9, 293.66}, {2, 15, 329.63}};
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "/track%02d.wav", ++number[t.disc]);
     const std::string path = disc + name;
     if (!bench::WriteToneWav(path, static_cast<uint64_t>(t.seconds * bench::kBytesPerSecond),
-                             t.rootHz)) {
+                             t.root_Hz)) {
       std::fprintf(stderr, "merivox-demo-wavs: cannot write %s\n", path.c_str());
       return 1;
     }
