@@ -122,8 +122,9 @@ class PackFile {
         return AVERROR(EINVAL);
       }
       if (!base::WriteAll(self->fd_.get(), self->pack_, kDvdPack_bytes)) {
-        self->error_ = "cannot write " + self->path_ + ": " + std::strerror(errno);
-        return AVERROR(errno);
+        const int failure = errno;
+        self->error_ = "cannot write " + self->path_ + ": " + std::strerror(failure);
+        return AVERROR(failure);
       }
       self->written_bytes_ += kDvdPack_bytes;
     }
