@@ -146,8 +146,19 @@ Status ReadTocFrom(CdIo_t* cdio, TocInformation* toc) {
 class DamagedReads;
 thread_local DamagedReads* tReads = nullptr;
 
-// Failed single-sector reads by sector, kept by the drive's backend for all its readers.
-using SectorFailures = std::map<lsn_t, std::uint32_t>;
+// What the drive's backend keeps of the disc's reads for all its readers (paranoia reads far
+// ahead to pass the drive's cache, into the next tracks): failed single-sector reads by sector,
+// the sectors that needed more than one read, and the samples each sector read lately came with
+// (a hash, in a ring by sector; paranoia goes back only a little way).
+struct DiscReads {
+  struct Seen {
+    lsn_t sector = -1;
+    std::uint64_t hash = 0;
+  };
+  std::map<lsn_t, std::uint32_t> failures;
+  std::set<lsn_t> reread;
+  std::vector<Seen> seen = std::vector<Seen>(8192);
+};
 
 // Paranoia's callback carries no context either; it runs on the reading thread.
 void ParanoiaCallback(long position, paranoia_cb_mode_t mode);
@@ -162,14 +173,10 @@ void ParanoiaCallback(long position, paranoia_cb_mode_t mode);
 class DamagedReads {
  public:
   // Sectors outside [first, last] are read for paranoia's overlap checks only: one failed
-  // read makes them silence. `failures` counts failed reads by sector for the whole disc.
+  // read makes them silence. `disc` keeps what the reads of the whole disc found.
   DamagedReads(cdrom_drive_t* drive, const AudioReadOptions& options, lsn_t first, lsn_t last,
-               std::shared_ptr<SectorFailures> failures)
-      : drive_(drive),
-        options_(options),
-        first_(first),
-        last_(last),
-        failures_(std::move(failures)) {}
+               std::shared_ptr<DiscReads> disc)
+      : drive_(drive), options_(options), first_(first), last_(last), disc_(std::move(disc)) {}
 
   long Read(std::uint8_t* out, lsn_t begin, long sectors) {
     // Paranoia also reads without a buffer, only to move the drive past its cache.
@@ -185,8 +192,11 @@ class DamagedReads {
     for (long k = 0; k < sectors && !known; ++k) known = silenced_.count(begin + k) != 0;
     if (!known && sectors > 1 &&
         cdio_read_audio_sectors(drive_->p_cdio, out, begin, static_cast<unsigned>(sectors)) ==
-            DRIVER_OP_SUCCESS)
+            DRIVER_OP_SUCCESS) {
+      for (long k = 0; k < sectors; ++k)
+        Compare(out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW, begin + k);
       return sectors;
+    }
     for (long k = 0; k < sectors; ++k)
       ReadOne(out + static_cast<std::size_t>(k) * CDIO_CD_FRAMESIZE_RAW, begin + k);
     return sectors;
@@ -196,8 +206,8 @@ class DamagedReads {
     return options_.cancel && options_.cancel->load(std::memory_order_acquire);
   }
   bool Silenced(lsn_t sector) const { return silenced_.count(sector) != 0; }
-  bool Reread(lsn_t sector) const { return reread_.count(sector) != 0; }
-  void MarkReread(lsn_t sector) { reread_.insert(sector); }
+  bool Reread(lsn_t sector) const { return disc_->reread.count(sector) != 0; }
+  void MarkReread(lsn_t sector) { disc_->reread.insert(sector); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -206,7 +216,7 @@ class DamagedReads {
     if (!silenced_.count(sector)) {
       // The failed reads of the sector so far, by any reader of this disc: its reads are
       // counted once however many tracks' readers come by it.
-      std::uint32_t& failed = (*failures_)[sector];
+      std::uint32_t& failed = disc_->failures[sector];
       const std::uint32_t budget = std::max<std::uint32_t>(1, options_.sectorReads);
       const bool own = sector >= first_ && sector <= last_;
       const std::uint32_t reads = own ? (failed < budget ? budget - failed : 0) : (failed ? 0 : 1);
@@ -218,13 +228,42 @@ class DamagedReads {
         const bool ok =
             cdio_read_audio_sectors(drive_->p_cdio, out, sector, 1) == DRIVER_OP_SUCCESS;
         if (retry) retrySpent_ += Clock::now() - started;
-        if (ok) return;
+        if (ok) {
+          Compare(out, sector);
+          return;
+        }
         ++failed;
-        reread_.insert(sector);
+        disc_->reread.insert(sector);
       }
       silenced_.insert(sector);
     }
     std::memset(out, 0, CDIO_CD_FRAMESIZE_RAW);
+  }
+
+  // Paranoia reads every sector more than once and keeps what two reads agree on, so a sector
+  // the drive delivered wrong on some read (and right on others) leaves no failed read and,
+  // when paranoia's repair settles it, no callback at that sector. So the samples of each read
+  // are compared with those the sector came with before, by any reader of the disc: a sector
+  // whose reads differ needed its re-reads.
+  void Compare(const std::uint8_t* samples, lsn_t sector) {
+    // Six independent lanes of multiply-and-xor over the sector's 294 words, so that the
+    // multiplications overlap; each step is one-to-one, so a change of one word always shows.
+    constexpr std::size_t kLanes = 6, kWords = CDIO_CD_FRAMESIZE_RAW / sizeof(std::uint64_t);
+    static_assert(kWords % kLanes == 0);
+    constexpr std::uint64_t kPrime = 0x100000001B3ULL;
+    std::uint64_t lanes[kLanes] = {1, 2, 3, 4, 5, 6};
+    for (std::size_t word = 0; word < kWords; word += kLanes) {
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, samples + (word + l) * sizeof value, sizeof value);
+        lanes[l] = (lanes[l] ^ value) * kPrime;
+      }
+    }
+    std::uint64_t hash = 0;
+    for (const std::uint64_t lane : lanes) hash = (hash ^ lane ^ (lane >> 31)) * kPrime;
+    DiscReads::Seen& seen = disc_->seen[static_cast<std::size_t>(sector) % disc_->seen.size()];
+    if (seen.sector == sector && seen.hash != hash) disc_->reread.insert(sector);
+    seen = {sector, hash};
   }
 
   void Retrying(lsn_t sector, Clock::time_point now) {
@@ -236,9 +275,8 @@ class DamagedReads {
   cdrom_drive_t* drive_;
   const AudioReadOptions& options_;
   lsn_t first_, last_;
-  std::shared_ptr<SectorFailures> failures_;
+  std::shared_ptr<DiscReads> disc_;
   std::set<lsn_t> silenced_;
-  std::set<lsn_t> reread_;
   std::vector<std::uint8_t> scratch_;
   Clock::duration retrySpent_{};
   Clock::time_point lastTold_{};
@@ -258,8 +296,8 @@ void ParanoiaCallback(long position, paranoia_cb_mode_t mode) {
   if (!tReads) return;
   switch (mode) {
     // Paranoia found the drive's data inconsistent there and had to read again or repair it.
-    case PARANOIA_CB_FIXUP_EDGE:
-    case PARANOIA_CB_FIXUP_ATOM:
+    // (Its edge and atom repairs are reported at the edges of the stretch it repaired, not at
+    // the sectors read wrong: those the reads' comparison finds.)
     case PARANOIA_CB_FIXUP_DROPPED:
     case PARANOIA_CB_FIXUP_DUPED:
     case PARANOIA_CB_SCRATCH:
@@ -280,7 +318,7 @@ class ParanoiaReader final : public AudioReader {
  public:
   // `image`: the drive is an image, whose sectors are read without paranoia.
   ParanoiaReader(cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, lsn_t first, lsn_t last,
-                 AudioReadOptions options, bool image, std::shared_ptr<SectorFailures> failures)
+                 AudioReadOptions options, bool image, std::shared_ptr<DiscReads> disc)
       : drive_(drive),
         paranoia_(paranoia),
         next_(first),
@@ -288,7 +326,7 @@ class ParanoiaReader final : public AudioReader {
         discLast_(cdio_cddap_disc_lastsector(drive)),
         image_(image),
         options_(std::move(options)),
-        reads_(drive, options_, first, last, std::move(failures)) {}
+        reads_(drive, options_, first, last, std::move(disc)) {}
   ~ParanoiaReader() override {
     cdio_paranoia_free(paranoia_);
     cdio_cddap_close(drive_);  // also destroys the libcdio handle it was made from
@@ -463,7 +501,7 @@ class CdioBackend final : public DriveBackend {
     cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     *reader = std::make_unique<ParanoiaReader>(drive, paranoia, static_cast<lsn_t>(firstSector),
                                                static_cast<lsn_t>(lastSector), options,
-                                               drive_.kind == DriveKind::CdImage, failures_);
+                                               drive_.kind == DriveKind::CdImage, discReads_);
     return Status::Ok();
   }
 
@@ -509,7 +547,7 @@ class CdioBackend final : public DriveBackend {
 
   DriveDescriptor drive_;
   CdIo_t* cdio_;
-  std::shared_ptr<SectorFailures> failures_ = std::make_shared<SectorFailures>();
+  std::shared_ptr<DiscReads> discReads_ = std::make_shared<DiscReads>();
 };
 
 }  // namespace

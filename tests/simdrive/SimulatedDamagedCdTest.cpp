@@ -278,6 +278,38 @@ TEST(SimulatedCdRip, TestAndCopyReadsAgainWhenTheCopiesDifferAndNamesAnUnstableT
   }
 }
 
+// Sectors the drive reads wrong (without an error) before it reads them right: paranoia settles
+// them silently, the track is exact, and the log counts exactly those sectors as read more than
+// once; the clean track counts none.
+TEST(SimulatedCdRip, SectorsThatReadWrongBeforeRightAreCountedAsReadMoreThanOnce) {
+  struct {
+    std::string faults;
+    std::size_t second;  // re-read sectors the log gives track 2
+  } cases[] = {
+      {",fault=flaky@300-304:1", 5}, {",fault=flaky@100-100:3,fault=flaky@520-524:2", 6}, {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults);
+    TempDir dir;
+    const std::string cue = MakeCdImage(dir.path(), {{true, 75}, {true, 450}});
+    const fs::path wav = dir.path() / "wav";
+    auto rip = Simulated(dir.path(), {"audio-cd:" + cue + c.faults}, "merivox-cli",
+                         {"rip", "--drive", "0", "--output", wav.string()});
+    ASSERT_EQ(rip.status, 0) << rip.err;
+    EXPECT_EQ(RippedDisc(RippedFiles(rip.out)), BinBytes(cue, 0, 525));
+    const std::string log = testing_support::ReadText(wav / "rip.log");
+    const auto second = log.find("\nTrack 02\n");
+    ASSERT_NE(second, std::string::npos) << log;
+    // The count the first "Sectors read more than once" line after `from` gives.
+    const auto count = [&log](std::size_t from) {
+      const std::string name = "  Sectors read more than once: ";
+      const std::size_t at = log.find(name, from) + name.size();
+      return log.substr(at, log.find('\n', at) - at);
+    };
+    EXPECT_EQ(count(0), "0") << log;
+    EXPECT_EQ(count(second), std::to_string(c.second)) << log;
+  }
+}
+
 // The budgets as options: fewer reads of each unreadable sector, or no time for re-reads at
 // all (each unreadable sector is then read once on its own).
 TEST(SimulatedCdRip, TheRetryBudgetsAreOptions) {
