@@ -119,8 +119,7 @@ AuthoringJob::AuthoringJob(uint32_t rate, uint32_t bits)
     : sampleRate(SupportedRate(rate)),
       bitsPerSample(bits == 20 || bits == 24 ? bits : 16),
       frameBytes(MakeAudioFormat(sampleRate, bitsPerSample, 2).frameBytes),
-      bytesPerSecond(MakeAudioFormat(sampleRate, bitsPerSample, 2).bytesPerSecond),
-      packBuffer(new uint8_t[pack::kPackBufferBytes]()) {}
+      bytesPerSecond(MakeAudioFormat(sampleRate, bitsPerSample, 2).bytesPerSecond) {}
 
 AuthoringJob::AuthoringJob(FormatPerGroup) : AuthoringJob(44100, 16) { formatPerGroup_ = true; }
 
@@ -327,6 +326,8 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g, bool* repl
   if (g < 1 || g > kMaxGroups || trackCount[g - 1] < 1 || trackCount[g - 1] > kMaxTracksPerGroup)
     return Fail(AuthoringFailure::kInternal);
   std::unique_ptr<AobPacker> packer = NewPacker(g, false);
+  // Made when the first group is written: a job that only plans (a burn's) never touches it.
+  if (!packBuffer) packBuffer = std::make_unique_for_overwrite<uint8_t[]>(pack::kPackBufferBytes);
   uint32_t k = 0;
   uint32_t packFill = 0;
   bool needFile = true;

@@ -174,7 +174,7 @@ class AuthoringJob {
   // The tracks of each group in order; the job owns them.
   std::array<std::vector<std::unique_ptr<WavSource>>, kMaxGroups> sources;
 
-  std::unique_ptr<uint8_t[]> packBuffer;  // finished packs, not yet written
+  std::unique_ptr<uint8_t[]> packBuffer;  // finished packs, not yet written (each whole)
   FileSetPlan plan_;                      // what CreateDVDAudio writes
   FileSet writtenFiles_;
 

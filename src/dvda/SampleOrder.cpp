@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dvda/SampleOrder.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace dvda {
@@ -86,6 +88,39 @@ void FromPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes) {
   }
 }
 
+// The two bytes of each 16-bit sample swapped, 32 bytes at a time (vector extensions of GCC and
+// Clang: SSE2 or NEON code on the usual targets); returns where it stopped.
+size_t SwapPortable16(uint8_t* to, const uint8_t* from, size_t bytes) {
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    Lanes a, b;
+    std::memcpy(&a, from + i, 16);
+    std::memcpy(&b, from + i + 16, 16);
+    a = (a << 8) | (a >> 8);
+    b = (b << 8) | (b >> 8);
+    std::memcpy(to + i, &a, 16);
+    std::memcpy(to + i + 16, &b, 16);
+  }
+  return i;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// One shuffle per 32 bytes.
+__attribute__((target("avx2"))) size_t SwapAvx2(uint8_t* to, const uint8_t* from, size_t bytes) {
+  const __m256i mask = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0,
+                                        3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_shuffle_epi8(v, mask));
+  }
+  return i;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 void CopyToPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {
@@ -100,6 +135,19 @@ void CopyFromPackOrder20(uint8_t* to, const uint8_t* from, size_t bytes, uint32_
     FromPackOrder20<1>(to, from, bytes);
   else
     FromPackOrder20<2>(to, from, bytes);
+}
+
+void CopySwapped16(uint8_t* to, const uint8_t* from, size_t bytes) {
+  size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (kHaveAvx2) i = SwapAvx2(to, from, bytes);
+#endif
+  i += SwapPortable16(to + i, from + i, bytes - i);
+  for (; i + 2 <= bytes; i += 2) {
+    to[i] = from[i + 1];
+    to[i + 1] = from[i];
+  }
+  if (i < bytes) to[i] = from[i];
 }
 
 void CopyToPackOrder24(uint8_t* to, const uint8_t* from, size_t bytes, uint32_t channels) {

@@ -60,5 +60,22 @@ TEST(SampleOrder, TwentyBitGroupsComeBackAtEveryLength) {
   }
 }
 
+// 16-bit samples swap their two bytes at every length past the wide copies' blocks, an odd last
+// byte copied as it is, both ways.
+TEST(SampleOrder, SixteenBitSwapAtEveryLength) {
+  for (size_t bytes = 0; bytes <= 100; ++bytes) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    std::vector<uint8_t> wav(bytes), expected(bytes);
+    for (size_t i = 0; i < bytes; ++i) wav[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < bytes; ++i)
+      expected[i] = i + 1 == bytes && bytes % 2 == 1 ? wav[i] : wav[i ^ 1];
+    std::vector<uint8_t> packed(bytes), back(bytes);
+    CopyToPackOrder(packed.data(), wav.data(), bytes, 16, 2);
+    EXPECT_EQ(packed, expected);
+    CopyFromPackOrder(back.data(), packed.data(), bytes, 16, 2);
+    EXPECT_EQ(back, wav);
+  }
+}
+
 }  // namespace
 }  // namespace dvda
