@@ -295,7 +295,7 @@ TEST(SimulatedCdRip, SectorsThatReadWrongBeforeRightAreCountedAsReadMoreThanOnce
     auto rip = Simulated(dir.path(), {"audio-cd:" + cue + c.faults}, "merivox-cli",
                          {"rip", "--drive", "0", "--output", wav.string()});
     ASSERT_EQ(rip.status, 0) << rip.err;
-    EXPECT_EQ(RippedDisc(RippedFiles(rip.out)), BinBytes(cue, 0, 525));
+    EXPECT_EQ(RippedDisc(simdrive_test::RippedFiles(rip.out)), BinBytes(cue, 0, 525));
     const std::string log = testing_support::ReadText(wav / "rip.log");
     const auto second = log.find("\nTrack 02\n");
     ASSERT_NE(second, std::string::npos) << log;
