@@ -20,19 +20,19 @@
 
 namespace frame_fixture {
 
-// A canonical 44-byte RIFF WAVE header (PCM, 2 channels, 44100 Hz, 16 bits) and dataBytes of a
+// A canonical 44-byte RIFF WAVE header (PCM, 2 channels, 44100 Hz, 16 bits) and data_bytes of a
 // quiet ramp, written to path. Returns the file size in bytes.
-inline std::uint32_t WriteWav(const std::string& path, std::uint32_t dataBytes) {
+inline std::uint32_t WriteWav(const std::string& path, std::uint32_t data_bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
-  const auto header = base::MakeWavHeader(dataBytes);
+  const auto header = base::MakeWavHeader(data_bytes);
   std::fwrite(header.data(), 1, header.size(), f);
-  std::vector<unsigned char> data(dataBytes);
-  for (std::uint32_t i = 0; i < dataBytes; ++i)
+  std::vector<unsigned char> data(data_bytes);
+  for (std::uint32_t i = 0; i < data_bytes; ++i)
     data[i] = static_cast<unsigned char>((i / 4) & 0x3f);
   std::fwrite(data.data(), 1, data.size(), f);
   std::fclose(f);
-  return 44 + dataBytes;
+  return 44 + data_bytes;
 }
 
 // Appends a group of tracks numbered 1..sizes.size() whose WAV files are written into dir, each
@@ -40,14 +40,14 @@ inline std::uint32_t WriteWav(const std::string& path, std::uint32_t dataBytes) 
 // recordedSizes, when given, are the sizes the records claim (the grab page takes them from the
 // table of contents); by default each record carries its file's real size.
 inline bool AppendWavGroup(compilation::Compilation& c, const std::string& dir, int groupTag,
-                           const std::vector<std::uint32_t>& dataBytes,
+                           const std::vector<std::uint32_t>& data_bytes,
                            const std::vector<std::uint32_t>& recordedSizes = {}) {
   std::vector<compilation::TrackFile> records;
-  for (std::size_t i = 0; i < dataBytes.size(); ++i) {
+  for (std::size_t i = 0; i < data_bytes.size(); ++i) {
     compilation::TrackFile t;
     t.number = static_cast<std::uint32_t>(i + 1);
     t.path = dir + "/g" + std::to_string(groupTag) + "t" + std::to_string(i + 1) + ".wav";
-    t.size = WriteWav(t.path, dataBytes[i]);
+    t.size = WriteWav(t.path, data_bytes[i]);
     if (i < recordedSizes.size()) t.size = recordedSizes[i];
     compilation::ReadGrabbedTrackFormat(&t);
     records.push_back(t);

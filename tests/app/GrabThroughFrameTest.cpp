@@ -224,9 +224,9 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
   std::ifstream binFile(dir / "disc.bin", std::ios::binary);
   const std::vector<uint8_t> bin{std::istreambuf_iterator<char>(binFile),
                                  std::istreambuf_iterator<char>()};
-  uint32_t discSectors = 0;
-  for (const auto& track : disc) discSectors += track.sectors;
-  ASSERT_EQ(bin.size(), size_t{discSectors} * cue_image::kSector_bytes);
+  uint32_t disc_sectors = 0;
+  for (const auto& track : disc) disc_sectors += track.sectors;
+  ASSERT_EQ(bin.size(), size_t{disc_sectors} * cue_image::kSector_bytes);
   ASSERT_GE(payload.bytes.size(), bin.size());
   ASSERT_EQ(ifo->size(), dvda::ats::kFileBytes);
   const uint8_t* sectorTable =

@@ -197,10 +197,10 @@ std::vector<std::vector<uint8_t>> CdAudio(const std::vector<cue_image::Track>& d
 
 // Two CDs of 3 and 2.67 s, and an album of 1 + 2 s at 24-bit 96 kHz stereo.
 const std::vector<std::vector<cue_image::Track>> kCds = {{{75}, {150}}, {{100}, {40}, {60}}};
-constexpr uint32_t kAlbumFrameBytes = 6, kAlbumRate = 96000;
+constexpr uint32_t kAlbumFrame_bytes = 6, kAlbumRate = 96000;
 const std::vector<uint8_t>& AlbumAudio() {
   static const std::vector<uint8_t> audio =
-      dvda::test::PatternAudio(kAlbumFrameBytes * kAlbumRate * 3, 11);
+      dvda::test::PatternAudio(kAlbumFrame_bytes * kAlbumRate * 3, 11);
   return audio;
 }
 
@@ -238,7 +238,7 @@ TEST(FrameOnSimulatedDrives, TwoCdRipsAndAHighResolutionFlacAlbumPlayBackExactly
     // What went in, group by group: the CDs' tracks and the album's two tracks.
     std::vector<std::vector<std::vector<uint8_t>>> groups = {CdAudio(kCds[0]), CdAudio(kCds[1])};
     const auto& album = AlbumAudio();
-    const long second = kAlbumFrameBytes * kAlbumRate;
+    const long second = kAlbumFrame_bytes * kAlbumRate;
     groups.push_back(
         {{album.begin(), album.begin() + second}, {album.begin() + second, album.end()}});
     const int bits[] = {16, 16, 24};

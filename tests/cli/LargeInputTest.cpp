@@ -19,19 +19,19 @@ using dvda::test::ScratchDir;
 
 TEST(LargeInput, AnRf64TrackOver4GiBGoesOnTheDiscWhole) {
   ScratchDir dir;
-  const uint64_t audioBytes = (uint64_t{1} << 32) + 40'000;  // whole frames past 4 GiB
+  const uint64_t audio_bytes = (uint64_t{1} << 32) + 40'000;  // whole frames past 4 GiB
   std::vector<uint8_t> data = dvda::test::Chunk("data", {});
   base::PutLE32(&data[4], 0xFFFFFFFF);
   std::vector<uint8_t> ds64(28, 0);
-  base::PutLE64(&ds64[0], audioBytes + 72);
-  base::PutLE64(&ds64[8], audioBytes);
+  base::PutLE64(&ds64[0], audio_bytes + 72);
+  base::PutLE64(&ds64[8], audio_bytes);
   std::vector<uint8_t> head = dvda::test::RiffFile(
       {dvda::test::Chunk("ds64", ds64), dvda::test::Chunk("fmt ", dvda::test::FmtBody({})), data},
       "RF64");
   base::PutLE32(&head[4], 0xFFFFFFFF);
   const std::vector<uint8_t> tail = dvda::test::PatternAudio(40'000, 3);
   dvda::test::WriteBytes(dir / "big.wav", head);
-  fs::resize_file(dir / "big.wav", head.size() + audioBytes - tail.size());
+  fs::resize_file(dir / "big.wav", head.size() + audio_bytes - tail.size());
   {
     std::FILE* f = std::fopen((dir / "big.wav").c_str(), "ab");
     ASSERT_NE(f, nullptr);

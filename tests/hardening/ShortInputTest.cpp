@@ -25,7 +25,7 @@ TEST(ShortInput, ATrackChangedAfterItWasAddedContributesWhatCanBeRead) {
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> change;
-    size_t readableBytes;  // of the middle track's 9000
+    size_t readable_bytes;  // of the middle track's 9000
   } cases[] = {
       {"vanished", [](const std::string& p) { fs::remove(p); }, 0},
       {"shrunk", [](const std::string& p) { fs::resize_file(p, 44 + 2500); }, 2500},
@@ -50,10 +50,10 @@ TEST(ShortInput, ATrackChangedAfterItWasAddedContributesWhatCanBeRead) {
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
 
     EXPECT_EQ(job.Source(1, 0)->AudioBytesRead(), a.size());
-    EXPECT_EQ(job.Source(1, 1)->AudioBytesRead(), c.readableBytes);
+    EXPECT_EQ(job.Source(1, 1)->AudioBytesRead(), c.readable_bytes);
     EXPECT_EQ(job.Source(1, 2)->AudioBytesRead(), d.size());
     std::vector<uint8_t> expected = a;
-    expected.insert(expected.end(), b.begin(), b.begin() + static_cast<long>(c.readableBytes));
+    expected.insert(expected.end(), b.begin(), b.begin() + static_cast<long>(c.readable_bytes));
     expected.insert(expected.end(), d.begin(), d.end());
     auto packed =
         dvda::test::PayloadsInFileOrder(dvda::test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));

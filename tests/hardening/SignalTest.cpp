@@ -49,7 +49,7 @@ std::uintmax_t Size(const fs::path& p) {
   return ec ? 0 : n;
 }
 
-constexpr std::size_t kAudioBytes = 24'000'000;
+constexpr std::size_t kAudio_bytes = 24'000'000;
 
 struct SignalCase {
   std::string name;
@@ -64,7 +64,7 @@ TEST(Signals, EndEveryWritingCommandAsCtrlCDoes) {
   fs::create_directory(tmp);
   const fs::path d = dir.path();
 
-  dvda::test::WriteWav(d / "big.wav", dvda::test::PatternAudio(kAudioBytes, 5));
+  dvda::test::WriteWav(d / "big.wav", dvda::test::PatternAudio(kAudio_bytes, 5));
   const std::string cue =
       testing_support::MakeCdImage(d, {{true, 2500}, {true, 2500}, {true, 2500}});
   ASSERT_EQ(
@@ -82,12 +82,12 @@ TEST(Signals, EndEveryWritingCommandAsCtrlCDoes) {
       {"image",
        {"image", d / "set", d / "previous.iso"},
        {"previous.iso"},
-       [](const fs::path& at) { EXPECT_GT(Size(at / "previous.iso"), kAudioBytes); }},
+       [](const fs::path& at) { EXPECT_GT(Size(at / "previous.iso"), kAudio_bytes); }},
       {"author",
        {"author", "--output", d / "authored", "--group", d / "big.wav"},
        {"authored"},
        [](const fs::path& at) {
-         EXPECT_GT(Size(at / "authored/AUDIO_TS/ATS_01_1.AOB"), kAudioBytes);
+         EXPECT_GT(Size(at / "authored/AUDIO_TS/ATS_01_1.AOB"), kAudio_bytes);
        }},
       {"demo-cd",
        {"demo-cd", d / "demo"},
@@ -105,7 +105,7 @@ TEST(Signals, EndEveryWritingCommandAsCtrlCDoes) {
       {"burn",
        {"--dvd-image", d / "burnt.iso", "burn", "--drive", dvdDrive, "--group", d / "big.wav"},
        {"burnt.iso"},
-       [](const fs::path& at) { EXPECT_GT(Size(at / "burnt.iso"), kAudioBytes); }},
+       [](const fs::path& at) { EXPECT_GT(Size(at / "burnt.iso"), kAudio_bytes); }},
   };
 
   // How long each command takes here and now, so that the signals fall within its run.

@@ -21,7 +21,7 @@ namespace {
 TEST(RipLog, CountsOfOneAreSingular) {
   struct Case {
     std::int32_t offset_samples;
-    std::uint32_t sectorReads, trackSectors;
+    std::uint32_t sectorReads, track_sectors;
     std::vector<const char*> says;
   } cases[] = {
       {1, 1, 1, {"Read offset correction: +1 sample\n", "is read 1 time,", ", 1 sector\n"}},
@@ -38,7 +38,7 @@ TEST(RipLog, CountsOfOneAreSingular) {
     facts.read.sectorReads = c.sectorReads;
     facts.toc.trackCount = 1;
     facts.toc.tracks[0] = {
-        .number = 1, .audio = true, .startSector = 0, .endSector = c.trackSectors - 1};
+        .number = 1, .audio = true, .startSector = 0, .endSector = c.track_sectors - 1};
     rip::TrackInfo track;
     track.trackNumber = 1;
     const std::string log = rip::RipLogText(facts, std::vector<rip::TrackInfo>{track});

@@ -27,12 +27,12 @@ using testing_support::MakeCdImage;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
-constexpr std::size_t kWavHeaderBytes = 44;
+constexpr std::size_t kWavHeader_bytes = 44;
 
 std::vector<std::uint8_t> WavData(const std::string& path) {
   auto bytes = ReadFileBytes(path);
-  if (bytes.size() < kWavHeaderBytes) return {};
-  return std::vector<std::uint8_t>(bytes.begin() + kWavHeaderBytes, bytes.end());
+  if (bytes.size() < kWavHeader_bytes) return {};
+  return std::vector<std::uint8_t>(bytes.begin() + kWavHeader_bytes, bytes.end());
 }
 
 // The sectors (counted from 0) in which two runs of CD-DA bytes differ, and a last entry for a

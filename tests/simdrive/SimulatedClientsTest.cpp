@@ -238,7 +238,7 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
       std::system(("genisoimage -quiet -R -o '" + image + "' '" + files.string() + "'").c_str()),
       0);
   const auto image_bytes = ReadFileBytes(image);
-  const auto dataBytes = ReadFileBytes(files / "data.bin");
+  const auto data_bytes = ReadFileBytes(files / "data.bin");
   const std::vector<Writer> writers = {
       {"growisofs", "growisofs", {"-Z", "/dev/sr0=IMAGE"}, true, {}},
       {"xorriso", "xorriso", {"-outdev", "/dev/sr0", "-map", files.string(), "/"}, false, {}},
@@ -302,7 +302,7 @@ TEST(SimulatedClients, BurnersWriteEachBlankDvdAndRefuseAFinalizedOne) {
                                  "' >/dev/null 2>&1")
                                     .c_str()),
                     0);
-          EXPECT_TRUE(ReadFileBytes(out) == dataBytes);
+          EXPECT_TRUE(ReadFileBytes(out) == data_bytes);
         }
         // The media information after the burn: written, with the medium's data readable.
         const ClientRun info =

@@ -57,7 +57,7 @@ std::map<std::uint32_t, int> SingleSectorReads(const std::string& log) {
 // 301-1800).
 const std::vector<FixtureTrack> kDisc = {
     {true, 75}, {true, 150}, {true, 1}, {true, 75}, {true, 1500}};
-constexpr std::uint32_t kDiscSectors = 1801;
+constexpr std::uint32_t kDisc_sectors = 1801;
 
 // "MM:SS:FF" of a sector.
 std::string Msf(std::uint32_t sector) {
@@ -111,10 +111,10 @@ TEST_P(SimulatedDamagedCdTest, ExactlyTheUnreadableSectorsAreSilence) {
     ASSERT_GE(bytes.size(), kHeader) << f;
     ripped.insert(ripped.end(), bytes.begin() + kHeader, bytes.end());
   }
-  const auto disc = BinBytes(cue, 0, kDiscSectors);
+  const auto disc = BinBytes(cue, 0, kDisc_sectors);
   ASSERT_EQ(ripped.size(), disc.size());
   std::vector<std::uint32_t> differing, silent;
-  for (std::uint32_t s = 0; s < kDiscSectors; ++s) {
+  for (std::uint32_t s = 0; s < kDisc_sectors; ++s) {
     const auto* a = ripped.data() + s * kSector;
     if (std::memcmp(a, disc.data() + s * kSector, kSector) != 0) differing.push_back(s);
     if (std::all_of(a, a + kSector, [](std::uint8_t b) { return b == 0; })) silent.push_back(s);

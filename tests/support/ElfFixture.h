@@ -15,11 +15,11 @@
 namespace testing_support {
 
 inline std::vector<uint8_t> MakeElfWithSection(const std::string& sectionName,
-                                               const std::vector<uint8_t>& sectionBytes) {
+                                               const std::vector<uint8_t>& section_bytes) {
   const std::string names = std::string("\0.shstrtab\0", 11) + sectionName + '\0';
   const size_t namesOffset = sizeof(Elf64_Ehdr);
   const size_t dataOffset = (namesOffset + names.size() + 7) & ~size_t{7};
-  const size_t headersOffset = (dataOffset + sectionBytes.size() + 7) & ~size_t{7};
+  const size_t headersOffset = (dataOffset + section_bytes.size() + 7) & ~size_t{7};
 
   std::vector<uint8_t> file(headersOffset + 3 * sizeof(Elf64_Shdr), 0);
   Elf64_Ehdr header{};
@@ -37,8 +37,8 @@ inline std::vector<uint8_t> MakeElfWithSection(const std::string& sectionName,
   header.e_shstrndx = 1;
   std::memcpy(file.data(), &header, sizeof header);
   std::memcpy(file.data() + namesOffset, names.data(), names.size());
-  if (!sectionBytes.empty())
-    std::memcpy(file.data() + dataOffset, sectionBytes.data(), sectionBytes.size());
+  if (!section_bytes.empty())
+    std::memcpy(file.data() + dataOffset, section_bytes.data(), section_bytes.size());
 
   Elf64_Shdr sections[3]{};
   sections[1].sh_name = 1;
@@ -49,7 +49,7 @@ inline std::vector<uint8_t> MakeElfWithSection(const std::string& sectionName,
   sections[2].sh_type = SHT_PROGBITS;
   sections[2].sh_flags = SHF_ALLOC;
   sections[2].sh_offset = dataOffset;
-  sections[2].sh_size = sectionBytes.size();
+  sections[2].sh_size = section_bytes.size();
   std::memcpy(file.data() + headersOffset, sections, sizeof sections);
   return file;
 }

@@ -144,10 +144,10 @@ TEST_F(GrabPageTest, ChangingTheDriveReadsTheNewDrivesList) {
 }
 
 // Track 1 is 3:13.70 long, so that track 2 starts at 03:15:70; track 2 lasts 60 seconds.
-constexpr uint32_t kTrack1Sectors = (3 * 60 + 15) * 75 + 70 - 150;
+constexpr uint32_t kTrack1_sectors = (3 * 60 + 15) * 75 + 70 - 150;
 
 TEST_F(GrabPageTest, PlayStartsAtTheTracksMinuteAndSecondWithFrame30AndTheTimerRunsOnce) {
-  Open({{{kTrack1Sectors, true, true}, {60 * 75, true, true}}});
+  Open({{{kTrack1_sectors, true, true}, {60 * 75, true, true}}});
   auto* list = Control<QTreeWidget>(1016);
   list->clearSelection();
   list->topLevelItem(1)->setSelected(true);
