@@ -103,14 +103,16 @@ TEST(WavSource, AFileWhoseFormatCannotBeFoundIsNotAWav) {
 }
 
 // Every format a title set can carry opens, in either form of the format chunk, and delivers
-// exactly the data chunk's samples; a 20-bit source in a 24-bit container comes as 24-bit.
+// exactly the data chunk's samples; a 20-bit source in a 24-bit container comes as 24-bit, a
+// plain header of 20 bits per sample (three bytes each) as 20-bit. WAVE_FORMAT_EXTENSIBLE names
+// its container's width, and a container of 20 bits is no width a WAV file can have.
 TEST(WavSource, EveryRateWidthAndChannelCount) {
   struct Form {
     bool extensible;
     uint16_t bits, validBits;
   };
-  const Form forms[] = {
-      {false, 16, 0}, {true, 16, 0}, {false, 24, 0}, {true, 24, 0}, {true, 24, 20}};
+  const Form forms[] = {{false, 16, 0}, {true, 16, 0},  {false, 24, 0},
+                        {true, 24, 0},  {true, 24, 20}, {false, 20, 0}};
   for (const uint32_t rate : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u}) {
     for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
       for (const Form& form : forms) {
@@ -118,7 +120,10 @@ TEST(WavSource, EveryRateWidthAndChannelCount) {
                      std::to_string(form.bits) + " bits" + (form.extensible ? ", extensible" : "") +
                      (form.validBits != 0 ? ", 20 valid" : ""));
         const test::WavSpec spec{channels, rate, form.bits};
-        const std::vector<uint8_t> audio = test::PatternAudio(channels * form.bits / 8u * 101, 3);
+        std::vector<uint8_t> audio =
+            test::PatternAudio(channels * ((form.bits + 7u) / 8u) * 101, 3);
+        if (form.bits == 20)
+          for (size_t i = 0; i < audio.size(); i += 3) audio[i] &= 0xF0;
         ScratchDir dir;
         test::WriteBytes(
             dir / "a.wav",
@@ -136,6 +141,12 @@ TEST(WavSource, EveryRateWidthAndChannelCount) {
       }
     }
   }
+  ScratchDir dir;
+  test::WriteBytes(dir / "a.wav", RiffFile({Chunk("fmt ", test::FmtBody({2, 48000, 20}, true)),
+                                            Chunk("data", std::vector<uint8_t>(60))}));
+  WavSource source;
+  EXPECT_NE(source.Open((dir / "a.wav").c_str()), 0);
+  EXPECT_EQ(source.openError, WavOpenError::kUnsupportedWidth);
 }
 
 // What the file and its header say about the audio's extent.
