@@ -29,14 +29,14 @@ inline constexpr std::size_t kDataTag = 36;  // "data"
 inline constexpr std::size_t kDataSize = 40;
 
 // A chunk: 4-byte tag, 4-byte length, the body, one pad byte when the length is odd.
-inline constexpr std::size_t kChunkHeaderBytes = 8;
+inline constexpr std::size_t kChunkHeader_bytes = 8;
 inline constexpr std::uint32_t kCanonicalFmtChunkLength = 16;
 // Offsets of the fields within the body of a "fmt " chunk.
 inline constexpr std::size_t kFmtChannels = 2;
 inline constexpr std::size_t kFmtSampleRate = 4;
 inline constexpr std::size_t kFmtBlockAlign = 12;
 inline constexpr std::size_t kFmtBitsPerSample = 14;
-inline constexpr std::size_t kFmtMinimumBytes = 16;
+inline constexpr std::size_t kFmtMinimum_bytes = 16;
 
 inline constexpr std::uint16_t kFormatPcm = 1;
 

@@ -8,8 +8,8 @@
 
 namespace dvda::amg {
 
-inline constexpr size_t kFileBytes = 6144;
-inline constexpr uint32_t kFileSectors = 3;
+inline constexpr size_t kFile_bytes = 6144;
+inline constexpr uint32_t kFile_sectors = 3;
 
 inline constexpr char kSignature[] = "DVDAUDIO-AMG";  // 12 bytes at 0x000
 
@@ -33,16 +33,16 @@ inline constexpr uint32_t kLastByteOfHeaderValue = 0x7FF;
 // Sector 1, the title set table.
 inline constexpr size_t kTable = 0x800;
 inline constexpr size_t kTableCopy = 0x1000;
-inline constexpr size_t kTableSectorBytes = 2048;
+inline constexpr size_t kTableSector_bytes = 2048;
 inline constexpr size_t kTableTitleSetCount = 0x800;  // m
 inline constexpr size_t kLastByteOfTable = 0x802;     // 14 × m + 3, from 0x800
 inline constexpr size_t kEntries = 0x804;
-inline constexpr size_t kEntryBytes = 14;
+inline constexpr size_t kEntry_bytes = 14;
 inline constexpr uint8_t kEntryTag = 0x80;  // + title set number
 
 // The first title set begins after this file and its backup.
 inline constexpr uint32_t kFirstTitleSetSector = 6;
 // A title set spans its .IFO (3 sectors), its packs and its .BUP (3 sectors): L + 7 sectors.
-inline constexpr uint32_t kTitleSetOverheadSectors = 7;
+inline constexpr uint32_t kTitleSetOverhead_sectors = 7;
 
 }  // namespace dvda::amg

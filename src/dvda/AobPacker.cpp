@@ -21,9 +21,9 @@ uint64_t CeilToFrame(uint64_t bytes, uint32_t frameBytes) {
 // Bytes left after the pack header (in the first pack also the system header) and the PES
 // header.
 size_t RoomAfterPes(bool firstPack) {
-  return firstPack ? pack::kPackBytes - pack::kPackHeaderBytes - pack::kSystemHeaderBytes -
-                         pack::kFirstPesHeaderBytes
-                   : pack::kPackBytes - pack::kPackHeaderBytes - pack::kOrdinaryPesHeaderBytes;
+  return firstPack ? pack::kPack_bytes - pack::kPackHeader_bytes - pack::kSystemHeader_bytes -
+                         pack::kFirstPesHeader_bytes
+                   : pack::kPack_bytes - pack::kPackHeader_bytes - pack::kOrdinaryPesHeader_bytes;
 }
 
 // Frame multiplier: 10 at 44.1/48 kHz, 20 at 88.2/96 kHz, 40 at 176.4/192 kHz.
@@ -72,14 +72,14 @@ std::string DescribeFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t
 }
 
 uint32_t AobPacker::LpcmStuffing(bool firstPack, const AudioFormat& format) {
-  const size_t room = RoomAfterPes(firstPack) - pack::kLpcmHeaderBytes;
+  const size_t room = RoomAfterPes(firstPack) - pack::kLpcmHeader_bytes;
   if (!firstPack && format.bitsPerSample == 16)
     return static_cast<uint32_t>(pack::kOrdinaryLpcmStuffing);
   return static_cast<uint32_t>(room % format.PackedGroupBytes());
 }
 
 uint32_t AobPacker::PayloadBytes(bool firstPack, const AudioFormat& format) {
-  return static_cast<uint32_t>(RoomAfterPes(firstPack) - pack::kLpcmHeaderBytes -
+  return static_cast<uint32_t>(RoomAfterPes(firstPack) - pack::kLpcmHeader_bytes -
                                LpcmStuffing(firstPack, format));
 }
 
@@ -137,7 +137,7 @@ AobPacker::AobPacker(std::vector<std::unique_ptr<WavSource>>& tracks, const Audi
       format_(format),
       notify_(std::move(notify)),
       unchanged_(unchanged),
-      readBuffer_(new uint8_t[pack::kReadBufferBytes]()),
+      readBuffer_(new uint8_t[pack::kReadBuffer_bytes]()),
       placements_(tracks.size()) {
   if (tracks_.empty()) endOfGroup_ = true;
 }
@@ -172,7 +172,7 @@ bool AobPacker::TrackComplete(const WavSource* t) {
 
 // Reads as much of the track as the buffer holds; a short read marks the track dry.
 size_t AobPacker::ReadInto(WavSource* t) {
-  const size_t room = pack::kReadBufferBytes - readAvail_;
+  const size_t room = pack::kReadBuffer_bytes - readAvail_;
   const size_t got = t->ReadAudio(readBuffer_.get() + readAvail_, room);
   if (got < room) trackDry_ = true;
   readAvail_ += static_cast<uint32_t>(got);
@@ -210,14 +210,14 @@ bool AobPacker::NextPack(uint8_t* d) {
   // of its own, or, with no room for one, stuffing of the PES header, so that no player takes
   // it for audio.
   const uint32_t gap = payload - packed;
-  const uint32_t pesStuffing = gap < pack::kPesPrefixBytes ? gap : 0;
+  const uint32_t pesStuffing = gap < pack::kPesPrefix_bytes ? gap : 0;
   const uint32_t padding = gap - pesStuffing;
 
   pack::WritePackHeader(d, packSCR);
-  size_t at = pack::kPackHeaderBytes;
+  size_t at = pack::kPackHeader_bytes;
   if (firstPack) {
     pack::WriteSystemHeader(d + at);
-    at += pack::kSystemHeaderBytes;
+    at += pack::kSystemHeader_bytes;
   }
   at += pack::WritePesHeader(d + at, firstPack, packPTS, pesStuffing, padding);
   // Distance from the pointer's last byte to the first audio byte that starts a frame.

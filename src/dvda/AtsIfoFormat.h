@@ -8,8 +8,8 @@
 
 namespace dvda::ats {
 
-inline constexpr size_t kFileBytes = 6144;
-inline constexpr uint32_t kFileSectors = 3;
+inline constexpr size_t kFile_bytes = 6144;
+inline constexpr uint32_t kFile_sectors = 3;
 
 inline constexpr char kSignature[] = "DVDAUDIO-ATS";  // 12 bytes at 0x000
 
@@ -22,8 +22,8 @@ inline constexpr size_t kFirstAobSector = 0x0C4;        // 3
 inline constexpr size_t kTitleTableSector = 0x0CC;      // 1
 inline constexpr size_t kAudioAttributes = 0x100;       // 00 00 wl sf 01 00
 inline constexpr size_t kDownmixTable = 0x180;          // 16 bytes below
-inline constexpr uint8_t kDownmixBytes[16] = {0x00, 0x00, 0x1E, 0xFF, 0xFF, 0x1E, 0x2D, 0x2D,
-                                              0x3C, 0xFF, 0xFF, 0x3C, 0x4B, 0x4B, 0x00, 0x00};
+inline constexpr uint8_t kDownmix_bytes[16] = {0x00, 0x00, 0x1E, 0xFF, 0xFF, 0x1E, 0x2D, 0x2D,
+                                               0x3C, 0xFF, 0xFF, 0x3C, 0x4B, 0x4B, 0x00, 0x00};
 
 inline constexpr uint16_t kVersionValue = 0x0012;
 inline constexpr uint32_t kLastByteOfHeaderValue = 0x7FF;
@@ -43,8 +43,8 @@ inline constexpr size_t kSectorTableOffset = 0x81C;  // 20 × t + 16, from 0x810
 inline constexpr size_t kTimingTable = 0x820;
 
 inline constexpr uint8_t kTitleFlagsValue = 0x81;
-inline constexpr size_t kTimingEntryBytes = 20;
-inline constexpr size_t kSectorEntryBytes = 12;
+inline constexpr size_t kTimingEntry_bytes = 20;
+inline constexpr size_t kSectorEntry_bytes = 12;
 inline constexpr uint8_t kFirstTrackFlag = 0xC0;
 inline constexpr uint8_t kOtherTrackFlag = 0x00;
 inline constexpr uint8_t kTimingEntryMarker = 0x10;  // byte 1 of a timing entry

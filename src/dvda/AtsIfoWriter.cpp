@@ -29,7 +29,7 @@ void PutSectorEntry(uint8_t* e, const TrackPlacement& track) {
 std::vector<uint8_t> BuildAtsIfo(const TitleSetTracks& tracks, FormatCodes codes) {
   const size_t t = tracks.size();
   if (t < 1 || t > 99) return {};
-  std::vector<uint8_t> f(ats::kFileBytes, 0);
+  std::vector<uint8_t> f(ats::kFile_bytes, 0);
   uint8_t* b = f.data();
   const uint32_t lastPack = tracks.back().lastPack;
 
@@ -37,16 +37,16 @@ std::vector<uint8_t> BuildAtsIfo(const TitleSetTracks& tracks, FormatCodes codes
   std::memcpy(b, ats::kSignature, 12);
   // IFO 3 + packs L + 1 + BUP 3, less 1
   base::PutBE32(b + ats::kLastSectorOfTitleSet, lastPack + 6);
-  base::PutBE32(b + ats::kLastSectorOfIfo, ats::kFileSectors - 1);
+  base::PutBE32(b + ats::kLastSectorOfIfo, ats::kFile_sectors - 1);
   base::PutBE16(b + ats::kVersion, ats::kVersionValue);
   base::PutBE32(b + ats::kLastByteOfHeader, ats::kLastByteOfHeaderValue);
-  base::PutBE32(b + ats::kFirstAobSector, ats::kFileSectors);
+  base::PutBE32(b + ats::kFirstAobSector, ats::kFile_sectors);
   base::PutBE32(b + ats::kTitleTableSector, 1);
   uint8_t* attributes = b + ats::kAudioAttributes;
   attributes[2] = codes.wordLength;
   attributes[3] = codes.samplingFrequency;
   attributes[4] = codes.channelAssignment;
-  std::memcpy(b + ats::kDownmixTable, ats::kDownmixBytes, sizeof ats::kDownmixBytes);
+  std::memcpy(b + ats::kDownmixTable, ats::kDownmix_bytes, sizeof ats::kDownmix_bytes);
 
   // Sector 1: the title table with its one title.
   uint64_t playingTime = 0;
@@ -60,13 +60,13 @@ std::vector<uint8_t> BuildAtsIfo(const TitleSetTracks& tracks, FormatCodes codes
   base::PutBE32(b + ats::kTitlePlayingTime, static_cast<uint32_t>(playingTime));
   base::PutBE32(b + ats::kTimingTableOffset, ats::kTimingTable - ats::kTitleRecord);
   base::PutBE16(b + ats::kSectorTableOffset,
-                static_cast<uint32_t>(ats::kTimingEntryBytes * t + 16));
+                static_cast<uint32_t>(ats::kTimingEntry_bytes * t + 16));
 
   uint8_t* timing = b + ats::kTimingTable;
-  uint8_t* sectors = timing + ats::kTimingEntryBytes * t;
+  uint8_t* sectors = timing + ats::kTimingEntry_bytes * t;
   for (size_t i = 0; i < t; ++i) {
-    PutTimingEntry(timing + ats::kTimingEntryBytes * i, static_cast<uint32_t>(i + 1), tracks[i]);
-    PutSectorEntry(sectors + ats::kSectorEntryBytes * i, tracks[i]);
+    PutTimingEntry(timing + ats::kTimingEntry_bytes * i, static_cast<uint32_t>(i + 1), tracks[i]);
+    PutSectorEntry(sectors + ats::kSectorEntry_bytes * i, tracks[i]);
   }
   return f;
 }

@@ -327,7 +327,7 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g, bool* repl
     return Fail(AuthoringFailure::kInternal);
   std::unique_ptr<AobPacker> packer = NewPacker(g, false);
   // Made when the first group is written: a job that only plans (a burn's) never touches it.
-  if (!packBuffer) packBuffer = std::make_unique_for_overwrite<uint8_t[]>(pack::kPackBufferBytes);
+  if (!packBuffer) packBuffer = std::make_unique_for_overwrite<uint8_t[]>(pack::kPackBuffer_bytes);
   uint32_t k = 0;
   uint32_t packFill = 0;
   bool needFile = true;
@@ -357,10 +357,10 @@ int AuthoringJob::WriteAudioObjects(const std::string& d, uint32_t g, bool* repl
     if (abortRequested.load()) return fail(AuthoringFailure::kAborted);
     const bool endOfGroup = packer->Finished();
 
-    packFill += pack::kPackBytes;
+    packFill += pack::kPack_bytes;
     if (packer->PacksBuilt() % pack::kPacksPerAobFile == 0) needFile = true;
 
-    if (endOfGroup || needFile || packFill == pack::kPackBufferBytes) {
+    if (endOfGroup || needFile || packFill == pack::kPackBuffer_bytes) {
       errno = 0;
       const size_t written = aob.Write(packBuffer.get(), packFill);
       if (written < packFill)

@@ -26,7 +26,7 @@ bool TitleSetPlan::Place(const AudioFormat& f, TitleSetTracks placed) {
   aobBytes.clear();
   for (uint32_t left = packCount; left > 0;) {
     const uint32_t packs = std::min(left, pack::kPacksPerAobFile);
-    aobBytes.push_back(uint64_t{packs} * pack::kPackBytes);
+    aobBytes.push_back(uint64_t{packs} * pack::kPack_bytes);
     left -= packs;
   }
   ifo = BuildAtsIfo(tracks, format.codes);

@@ -47,7 +47,7 @@ FileSet FileSetStream::Files() {
         // The audio object files of a title set cut its one pack stream into pieces.
         const uint32_t g = content.titleSet;
         const uint64_t start =
-            uint64_t{content.aob - 1} * pack::kPacksPerAobFile * pack::kPackBytes;
+            uint64_t{content.aob - 1} * pack::kPacksPerAobFile * pack::kPack_bytes;
         files[i].read = [this, g, start](uint64_t offset, std::span<uint8_t> out,
                                          std::string* error) {
           return ReadAob(g, start + offset, out, error);
@@ -105,19 +105,19 @@ int64_t FileSetStream::ReadAob(uint32_t g, uint64_t groupOffset, std::span<uint8
     return Failed("the audio of group " + std::to_string(g) + " was asked for out of order", error);
 
   const TitleSetPlan& set = plan_.titleSets[g - 1];
-  const uint64_t total = uint64_t{set.packCount} * pack::kPackBytes;
+  const uint64_t total = uint64_t{set.packCount} * pack::kPack_bytes;
   const uint64_t n = std::min<uint64_t>(out.size(), total - position_);
   uint64_t done = 0;
   while (done < n) {
-    const uint64_t within = position_ % pack::kPackBytes;
+    const uint64_t within = position_ % pack::kPack_bytes;
     uint64_t step = 0;
-    if (within == 0 && n - done >= pack::kPackBytes) {
+    if (within == 0 && n - done >= pack::kPack_bytes) {
       // Whole packs are built where the reader wants them.
       if (!NextPack(out.data() + done, error)) return -1;
-      step = pack::kPackBytes;
+      step = pack::kPack_bytes;
     } else {
       if (within == 0 && !NextPack(partialPack_, error)) return -1;
-      step = std::min<uint64_t>(n - done, pack::kPackBytes - within);
+      step = std::min<uint64_t>(n - done, pack::kPack_bytes - within);
       std::memcpy(out.data() + done, partialPack_ + within, step);
     }
     done += step;

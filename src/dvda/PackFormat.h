@@ -9,7 +9,7 @@
 
 namespace dvda::pack {
 
-inline constexpr size_t kPackBytes = 2048;
+inline constexpr size_t kPack_bytes = 2048;
 
 // A title set's audio is split into .AOB files of at most this many packs (0x7FFF0), so that
 // no file exceeds 1,073,709,056 bytes.
@@ -17,10 +17,10 @@ inline constexpr uint32_t kPacksPerAobFile = 524272;
 
 // Packs are collected and written this many at a time (2 MiB per write).
 inline constexpr uint32_t kPacksPerWrite = 1024;
-inline constexpr size_t kPackBufferBytes = kPacksPerWrite * kPackBytes;
+inline constexpr size_t kPackBuffer_bytes = kPacksPerWrite * kPack_bytes;
 // WAV audio is read 256 KiB at a time: small enough to stay in the processor's cache between
 // the read and the packing (with 2 MiB every audio byte went through main memory once more).
-inline constexpr size_t kReadBufferBytes = 262144;
+inline constexpr size_t kReadBuffer_bytes = 262144;
 
 // Time stamp (90 kHz) of the first audio frame of a title set.
 inline constexpr uint64_t kFirstPts_90kHz = 585;
@@ -41,16 +41,16 @@ inline constexpr uint8_t kMuxRateAndStuffing[4] = {0x01, 0x89, 0xC3, 0xF8};
 inline constexpr uint8_t kSystemHeader[18] = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x0C, 0x80, 0xC4, 0xE1,
                                               0x04, 0xA0, 0x7F, 0xB8, 0xC0, 0x40, 0xBD, 0xE0, 0x0A};
 
-inline constexpr size_t kPackHeaderBytes = 14;
-inline constexpr size_t kSystemHeaderBytes = sizeof(kSystemHeader);
-inline constexpr size_t kFirstPesHeaderBytes = 17;     // with the P-STD buffer extension
-inline constexpr size_t kOrdinaryPesHeaderBytes = 14;  // PTS only
-inline constexpr size_t kLpcmHeaderBytes = 12;         // before its stuffing
+inline constexpr size_t kPackHeader_bytes = 14;
+inline constexpr size_t kSystemHeader_bytes = sizeof(kSystemHeader);
+inline constexpr size_t kFirstPesHeader_bytes = 17;     // with the P-STD buffer extension
+inline constexpr size_t kOrdinaryPesHeader_bytes = 14;  // PTS only
+inline constexpr size_t kLpcmHeader_bytes = 12;         // before its stuffing
 // 16-bit packs other than the first stuff their LPCM header with 8 bytes (2000 audio bytes);
 // wider samples stuff only what whole sample groups leave over.
 inline constexpr size_t kOrdinaryLpcmStuffing = 8;
 // Start code, stream id and length of a PES packet (the padding packet that ends a group).
-inline constexpr size_t kPesPrefixBytes = 6;
+inline constexpr size_t kPesPrefix_bytes = 6;
 
 // LPCM private header constants.
 inline constexpr uint8_t kLpcmSubStream = 0xA0;

@@ -46,14 +46,14 @@ void WritePts(uint8_t* d, uint64_t p) {
 size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts, uint32_t stuffing,
                       uint32_t bytesAfterPacket) {
   const size_t headerBytes =
-      (firstPackForm ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes) + stuffing;
+      (firstPackForm ? kFirstPesHeader_bytes : kOrdinaryPesHeader_bytes) + stuffing;
   // The header starts after the pack header, and the system header in the first pack.
-  const size_t startInPack = kPackHeaderBytes + (firstPackForm ? kSystemHeaderBytes : 0);
+  const size_t startInPack = kPackHeader_bytes + (firstPackForm ? kSystemHeader_bytes : 0);
   d[0] = 0x00;
   d[1] = 0x00;
   d[2] = 0x01;
   d[3] = kStreamPrivate1;
-  base::PutBE16(d + 4, static_cast<uint32_t>(kPackBytes - startInPack - kPesPrefixBytes -
+  base::PutBE16(d + 4, static_cast<uint32_t>(kPack_bytes - startInPack - kPesPrefix_bytes -
                                              bytesAfterPacket));  // packet length
   d[6] = 0x81;                                                    // '10', original or copy
   d[7] = firstPackForm ? 0x81 : 0x80;            // PTS only; PES extension in the first pack
@@ -81,8 +81,8 @@ size_t WriteLpcmHeader(uint8_t* d, uint8_t continuityCounter, uint32_t stuffing,
   d[9] = 0x00;
   d[10] = codes.channelAssignment;
   d[11] = 0x80;
-  for (uint32_t i = 0; i < stuffing; ++i) d[kLpcmHeaderBytes + i] = 0x00;
-  return kLpcmHeaderBytes + stuffing;
+  for (uint32_t i = 0; i < stuffing; ++i) d[kLpcmHeader_bytes + i] = 0x00;
+  return kLpcmHeader_bytes + stuffing;
 }
 
 void WritePaddingPacket(uint8_t* d, size_t bytes) {
@@ -90,8 +90,8 @@ void WritePaddingPacket(uint8_t* d, size_t bytes) {
   d[1] = 0x00;
   d[2] = 0x01;
   d[3] = kStreamPadding;
-  base::PutBE16(d + 4, static_cast<uint32_t>(bytes - kPesPrefixBytes));
-  std::memset(d + kPesPrefixBytes, 0xFF, bytes - kPesPrefixBytes);
+  base::PutBE16(d + 4, static_cast<uint32_t>(bytes - kPesPrefix_bytes));
+  std::memset(d + kPesPrefix_bytes, 0xFF, bytes - kPesPrefix_bytes);
 }
 
 }  // namespace dvda::pack

@@ -8,20 +8,20 @@
 
 namespace dvda::sapp {
 
-inline constexpr size_t kBlockBytes = 16384;
+inline constexpr size_t kBlock_bytes = 16384;
 inline constexpr int kBlockCopies = 8;
-inline constexpr size_t kFileBytes = kBlockBytes * kBlockCopies;  // 131,072
-inline constexpr uint32_t kFileSectors = kFileBytes / 2048;       // 64
+inline constexpr size_t kFile_bytes = kBlock_bytes * kBlockCopies;  // 131,072
+inline constexpr uint32_t kFile_sectors = kFile_bytes / 2048;       // 64
 
 inline constexpr char kSignature[] = "DVDAUDIOSAPP";  // 12 bytes at 0x00
 inline constexpr size_t kTrackCount = 0x0C;
 inline constexpr size_t kVersion = 0x0E;  // 0x0012
 inline constexpr uint16_t kVersionValue = 0x0012;
 inline constexpr size_t kEntries = 0x10;
-inline constexpr size_t kEntryBytes = 52;
+inline constexpr size_t kEntry_bytes = 52;
 
 // The block holds at most this many track entries (16 + 52 × 314 = 16,344 bytes).
-inline constexpr uint32_t kMaxTracks = (kBlockBytes - kEntries) / kEntryBytes;
+inline constexpr uint32_t kMaxTracks = (kBlock_bytes - kEntries) / kEntry_bytes;
 static_assert(kMaxTracks == 314);
 
 // Offsets within a track entry.
@@ -43,7 +43,7 @@ inline constexpr uint8_t kOtherTrackFlags = 0x48;
 // Absolute disc sector of title set 1's first pack: the file set starts at sector 281 of the
 // disc image, then AUDIO_PP.IFO (64), AUDIO_TS.IFO and .BUP (3 + 3) and ATS_01_0.IFO (3).
 inline constexpr uint32_t kFileSetFirstSector = 281;
-inline constexpr uint32_t kFirstPackSector = kFileSetFirstSector + kFileSectors + 3 + 3 + 3;
+inline constexpr uint32_t kFirstPackSector = kFileSetFirstSector + kFile_sectors + 3 + 3 + 3;
 static_assert(kFirstPackSector == 354);
 
 }  // namespace dvda::sapp

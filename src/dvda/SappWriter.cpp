@@ -14,7 +14,7 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
   size_t trackTotal = 0;
   for (const TitleSetTracks& tracks : titleSets) trackTotal += tracks.size();
   if (trackTotal > sapp::kMaxTracks) return {};
-  std::vector<uint8_t> block(sapp::kBlockBytes, 0);
+  std::vector<uint8_t> block(sapp::kBlock_bytes, 0);
   uint8_t* b = block.data();
 
   std::memcpy(b, sapp::kSignature, 12);
@@ -26,7 +26,7 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
   for (size_t g = 1; g <= titleSets.size(); ++g) {
     const TitleSetTracks& tracks = titleSets[g - 1];
     const FormatCodes format = g <= codes.size() ? codes[g - 1] : FormatCodes{};
-    for (size_t i = 1; i <= tracks.size(); ++i, e += sapp::kEntryBytes) {
+    for (size_t i = 1; i <= tracks.size(); ++i, e += sapp::kEntry_bytes) {
       const TrackPlacement& track = tracks[i - 1];
       e[sapp::kEntryGroup] = static_cast<uint8_t>(g);
       e[sapp::kEntryTrack] = static_cast<uint8_t>(i);
@@ -40,7 +40,7 @@ std::vector<uint8_t> BuildSappBlock(const std::vector<TitleSetTracks>& titleSets
       base::PutBE32(e + sapp::kEntryFirstSectorAgain, firstPackSector + track.firstPack);
       base::PutBE32(e + sapp::kEntryLastSector, firstPackSector + track.lastPack);
     }
-    if (!tracks.empty()) firstPackSector += tracks.back().lastPack + amg::kTitleSetOverheadSectors;
+    if (!tracks.empty()) firstPackSector += tracks.back().lastPack + amg::kTitleSetOverhead_sectors;
   }
   return block;
 }

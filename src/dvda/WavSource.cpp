@@ -96,7 +96,7 @@ bool WavSource::OpenAudio(bool unchanged) {
   file = File::OpenForReading(path);
   if (!file.IsOpen()) return false;
   if (unchanged) {
-    std::array<uint8_t, kHeadBytes> head{};
+    std::array<uint8_t, kHead_bytes> head{};
     if (!StillAsOpened() || file.Read(head.data(), headBytes_) != headBytes_ || head != head_) {
       file.Close();
       return false;

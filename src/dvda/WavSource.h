@@ -74,10 +74,10 @@ class WavSource {
   uint64_t duration = 0;  // 90 kHz ticks, from the header
 
  private:
-  static constexpr size_t kHeadBytes = 64;
+  static constexpr size_t kHead_bytes = 64;
   std::unique_ptr<AudioReader> reader_;
   uint64_t audioRead_bytes_ = 0;
-  std::array<uint8_t, kHeadBytes> head_{};  // the file's first bytes as Open read them
+  std::array<uint8_t, kHead_bytes> head_{};  // the file's first bytes as Open read them
   size_t headBytes_ = 0;
   // What fstat said of the file when Open read it: device, inode, size, modification and change
   // times.

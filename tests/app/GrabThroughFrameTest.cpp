@@ -69,20 +69,20 @@ struct AobPayload {
 // packets of 16-bit 44.1 kHz LPCM, padding). Returns why it is not, or "".
 std::string DecodeAob(const std::vector<uint8_t>& aob, AobPayload* out) {
   namespace pk = dvda::pack;
-  if (aob.empty() || aob.size() % pk::kPackBytes != 0) return "size " + std::to_string(aob.size());
-  for (size_t start = 0; start < aob.size(); start += pk::kPackBytes) {
+  if (aob.empty() || aob.size() % pk::kPack_bytes != 0) return "size " + std::to_string(aob.size());
+  for (size_t start = 0; start < aob.size(); start += pk::kPack_bytes) {
     const uint8_t* d = aob.data() + start;
-    const std::string where = "pack " + std::to_string(start / pk::kPackBytes) + ": ";
+    const std::string where = "pack " + std::to_string(start / pk::kPack_bytes) + ": ";
     if (!std::equal(d, d + 4, pk::kPackStartCode) || (d[4] & 0xC0) != 0x40)
       return where + "no MPEG-2 pack header";
-    size_t at = pk::kPackHeaderBytes + (d[13] & 0x07);
+    size_t at = pk::kPackHeader_bytes + (d[13] & 0x07);
     int audioPackets = 0;
-    while (at < pk::kPackBytes) {
-      if (at + 6 > pk::kPackBytes || d[at] != 0 || d[at + 1] != 0 || d[at + 2] != 1)
+    while (at < pk::kPack_bytes) {
+      if (at + 6 > pk::kPack_bytes || d[at] != 0 || d[at + 1] != 0 || d[at + 2] != 1)
         return where + "no packet start at byte " + std::to_string(at);
       const uint8_t stream = d[at + 3];
       const size_t end = at + 6 + BE16(d + at + 4);
-      if (end > pk::kPackBytes) return where + "a packet runs past the pack";
+      if (end > pk::kPack_bytes) return where + "a packet runs past the pack";
       if (stream == pk::kStreamPrivate1) {
         if ((d[at + 6] & 0xC0) != 0x80) return where + "no MPEG-2 PES header";
         const uint8_t* lpcm = d + at + 9 + d[at + 8];
@@ -228,7 +228,7 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
   for (const auto& track : disc) disc_sectors += track.sectors;
   ASSERT_EQ(bin.size(), size_t{disc_sectors} * cue_image::kSector_bytes);
   ASSERT_GE(payload.bytes.size(), bin.size());
-  ASSERT_EQ(ifo->size(), dvda::ats::kFileBytes);
+  ASSERT_EQ(ifo->size(), dvda::ats::kFile_bytes);
   const uint8_t* sectorTable =
       ifo->data() + dvda::ats::kTitleRecord + BE16(ifo->data() + dvda::ats::kSectorTableOffset);
   ASSERT_EQ((*ifo)[dvda::ats::kTrackCountA], disc.size());
@@ -242,7 +242,7 @@ TEST(GrabThroughFrame, GrabGoAndBurnPutTheCdsAudioOnTheDisc) {
     }
     EXPECT_EQ(wrong, 0u) << "track " << t + 1 << ": first wrong sample at byte " << firstWrong - at;
     // The information file places the track in the packs that carry its first and last byte.
-    const uint8_t* entry = sectorTable + t * dvda::ats::kSectorEntryBytes;
+    const uint8_t* entry = sectorTable + t * dvda::ats::kSectorEntry_bytes;
     EXPECT_EQ(BE32(entry + 4), PackOf(payload, at)) << "first pack of track " << t + 1;
     EXPECT_EQ(BE32(entry + 8), PackOf(payload, at + bytes - 1)) << "last pack of track " << t + 1;
     at += bytes;

@@ -12,13 +12,13 @@ namespace dvda {
 namespace {
 
 constexpr int kMaxChunksWalked = 1024;
-constexpr std::uint64_t kChunkHeaderBytes = 8;
-constexpr std::uint64_t kMaxTextBytes = 4096;
+constexpr std::uint64_t kChunkHeader_bytes = 8;
+constexpr std::uint64_t kMaxText_bytes = 4096;
 
 bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
 std::string ReadText(File& file, std::uint64_t length) {
-  std::string text(static_cast<std::size_t>(std::min(length, kMaxTextBytes)), '\0');
+  std::string text(static_cast<std::size_t>(std::min(length, kMaxText_bytes)), '\0');
   text.resize(file.Read(text.data(), text.size()));
   text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
   return text;
@@ -44,7 +44,7 @@ WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   if (!compressed && !Tag(form + 8, "AIFF")) return WavOpenError::kNotWav;
   info->container = compressed ? "AIFC" : "AIFF";
   // Its sizes are 32-bit: beyond 4 GiB they have wrapped.
-  if (fileBytes > 0xFFFFFFFFull + kChunkHeaderBytes) return WavOpenError::kOversizedPlainWav;
+  if (fileBytes > 0xFFFFFFFFull + kChunkHeader_bytes) return WavOpenError::kOversizedPlainWav;
 
   bool haveFormat = false, haveSound = false;
   std::uint32_t frames = 0;
@@ -52,11 +52,11 @@ WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   std::uint64_t soundEnd = 0;
   bool isPcm = true;
   std::uint64_t at = 12;
-  for (int i = 0; i < kMaxChunksWalked && at + kChunkHeaderBytes <= fileBytes; ++i) {
-    std::uint8_t chunk[kChunkHeaderBytes];
+  for (int i = 0; i < kMaxChunksWalked && at + kChunkHeader_bytes <= fileBytes; ++i) {
+    std::uint8_t chunk[kChunkHeader_bytes];
     if (!file.Seek(at) || file.Read(chunk, sizeof chunk) != sizeof chunk) break;
     const std::uint64_t length = base::GetBE32(chunk + 4);
-    const std::uint64_t body = at + kChunkHeaderBytes;
+    const std::uint64_t body = at + kChunkHeader_bytes;
     if (Tag(chunk, "COMM")) {
       std::uint8_t comm[22] = {};
       if (length < (compressed ? 22u : 18u)) return WavOpenError::kNotWav;

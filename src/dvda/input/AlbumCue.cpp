@@ -10,7 +10,7 @@ namespace dvda {
 
 namespace {
 
-constexpr std::size_t kMaxSheetBytes = 1 << 20;
+constexpr std::size_t kMaxSheet_bytes = 1 << 20;
 constexpr std::uint32_t kMaxTracks = 99;
 constexpr std::uint32_t kCdFramesPerSecond = 75;
 
@@ -53,7 +53,7 @@ bool ParseTime(const std::string& text, std::uint64_t* frames) {
 
 std::string ParseAlbumCue(const std::string& sheet, AlbumCue* cue) {
   *cue = {};
-  if (sheet.size() > kMaxSheetBytes) return "it is too long for a CUE sheet";
+  if (sheet.size() > kMaxSheet_bytes) return "it is too long for a CUE sheet";
   std::string text = sheet;
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte-order mark
   std::istringstream lines(text);

@@ -11,7 +11,7 @@ namespace dvda {
 
 namespace {
 
-constexpr std::size_t kMaxTagBytes = 4096;
+constexpr std::size_t kMaxTag_bytes = 4096;
 
 // "TITLE=So What" -> "So What" when `name` is TITLE (names are case-insensitive).
 bool CommentValue(const FLAC__StreamMetadata_VorbisComment_Entry& entry, const char* name,
@@ -20,7 +20,7 @@ bool CommentValue(const FLAC__StreamMetadata_VorbisComment_Entry& entry, const c
   if (entry.length <= n || entry.entry[n] != '=' ||
       ::strncasecmp(reinterpret_cast<const char*>(entry.entry), name, n) != 0)
     return false;
-  const std::size_t length = std::min<std::size_t>(entry.length - n - 1, kMaxTagBytes);
+  const std::size_t length = std::min<std::size_t>(entry.length - n - 1, kMaxTag_bytes);
   value->assign(reinterpret_cast<const char*>(entry.entry) + n + 1, length);
   return true;
 }

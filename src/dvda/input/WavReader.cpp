@@ -23,7 +23,7 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::uint32_t kNoSize32 = 0xFFFFFFFF;  // RF64: the real size is in "ds64"
-constexpr std::uint64_t kMaxInfoTextBytes = 4096;
+constexpr std::uint64_t kMaxInfoText_bytes = 4096;
 
 bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -35,13 +35,13 @@ std::string InfoText(const std::vector<std::uint8_t>& body, std::size_t at, std:
 }
 
 void ReadInfoList(File& file, std::uint64_t at, std::uint64_t length, SourceTags* tags) {
-  if (length < 4 || length > kMaxInfoTextBytes * 8) return;
+  if (length < 4 || length > kMaxInfoText_bytes * 8) return;
   std::vector<std::uint8_t> body(static_cast<std::size_t>(length));
   if (!file.Seek(at) || file.Read(body.data(), body.size()) != body.size()) return;
   if (!Tag(body.data(), "INFO")) return;
-  for (std::size_t p = 4; p + wav::kChunkHeaderBytes <= body.size();) {
+  for (std::size_t p = 4; p + wav::kChunkHeader_bytes <= body.size();) {
     const std::uint32_t n = base::GetLE32(body.data() + p + 4);
-    const std::size_t text = p + wav::kChunkHeaderBytes;
+    const std::size_t text = p + wav::kChunkHeader_bytes;
     if (n > body.size() - text) return;
     if (Tag(body.data() + p, "INAM")) tags->title = InfoText(body, text, n);
     if (Tag(body.data() + p, "IART")) tags->artist = InfoText(body, text, n);
@@ -57,7 +57,7 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
   const bool wide = Tag(riff, "RF64") || Tag(riff, "BW64");
   if ((!wide && !Tag(riff, "RIFF")) || !Tag(riff + 8, "WAVE")) return WavOpenError::kNotWav;
   // A plain RIFF file cannot give the size of anything beyond 4 GiB: its sizes have wrapped.
-  if (!wide && fileBytes > std::uint64_t{kNoSize32} + wav::kChunkHeaderBytes)
+  if (!wide && fileBytes > std::uint64_t{kNoSize32} + wav::kChunkHeader_bytes)
     return WavOpenError::kOversizedPlainWav;
 
   std::uint64_t wideDataBytes = 0;
@@ -65,18 +65,18 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
   std::uint16_t code = 0, blockAlign = 0, validBits = 0;
   bool extensible = false;
   std::uint64_t at = wav::kFirstChunk;
-  for (int i = 0; i < kMaxChunksWalked && at + wav::kChunkHeaderBytes <= fileBytes; ++i) {
-    std::uint8_t chunk[wav::kChunkHeaderBytes];
+  for (int i = 0; i < kMaxChunksWalked && at + wav::kChunkHeader_bytes <= fileBytes; ++i) {
+    std::uint8_t chunk[wav::kChunkHeader_bytes];
     if (!file.Seek(at) || file.Read(chunk, sizeof chunk) != sizeof chunk) break;
     std::uint64_t length = base::GetLE32(chunk + 4);
-    const std::uint64_t body = at + wav::kChunkHeaderBytes;
+    const std::uint64_t body = at + wav::kChunkHeader_bytes;
     if (wide && Tag(chunk, "ds64") && length >= 16) {
       std::uint8_t ds64[16];
       if (file.Read(ds64, sizeof ds64) != sizeof ds64) return WavOpenError::kNotWav;
       wideDataBytes = base::GetLE32(ds64 + 8) | std::uint64_t{base::GetLE32(ds64 + 12)} << 32;
     } else if (std::memcmp(chunk, "fmt", 3) == 0) {  // some writers put no blank after "fmt"
       std::uint8_t fmt[40] = {};
-      if (length < wav::kFmtMinimumBytes) return WavOpenError::kNotWav;
+      if (length < wav::kFmtMinimum_bytes) return WavOpenError::kNotWav;
       const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(length, 40));
       if (file.Read(fmt, take) != take) return WavOpenError::kNotWav;
       code = base::GetLE16(fmt);

@@ -70,7 +70,7 @@ bool ReadWhole(FileSetSource& source, const std::string& name, size_t expectedBy
   bytes->assign(expectedBytes, 0);
   const size_t got = file->ReadAt(0, bytes->data(), expectedBytes);
   if (got != expectedBytes) {
-    *error = name + ", sector " + std::to_string(got / pack::kPackBytes) + ": cannot be read";
+    *error = name + ", sector " + std::to_string(got / pack::kPack_bytes) + ": cannot be read";
     return false;
   }
   return true;
@@ -110,7 +110,7 @@ std::unique_ptr<FileSetReader> FileSetReader::Open(std::unique_ptr<FileSetSource
   set->source_ = std::move(source);
 
   std::vector<uint8_t> amg;
-  if (!ReadWhole(*set->source_, kManager, amg::kFileBytes, &amg, error)) return nullptr;
+  if (!ReadWhole(*set->source_, kManager, amg::kFile_bytes, &amg, error)) return nullptr;
   if (std::memcmp(amg.data(), amg::kSignature, 12) != 0) {
     *error = Where(kManager, 0, "signature") + ": not a DVD-Audio manager";
     return nullptr;
@@ -136,7 +136,7 @@ std::unique_ptr<FileSetReader> FileSetReader::Open(std::unique_ptr<FileSetSource
 bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
   const std::string name = TitleSetIfoName(g);
   std::vector<uint8_t> ifo;
-  if (!ReadWhole(*source_, name, ats::kFileBytes, &ifo, error)) return false;
+  if (!ReadWhole(*source_, name, ats::kFile_bytes, &ifo, error)) return false;
   const uint8_t* b = ifo.data();
   if (std::memcmp(b, ats::kSignature, 12) != 0) {
     *error = Where(name, 0, "signature") + ": not a DVD-Audio title set";
@@ -171,11 +171,11 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
 
   TitleSetTracks placements;
   const uint8_t* timing = b + ats::kTimingTable;
-  const uint8_t* sectors = timing + ats::kTimingEntryBytes * t;
+  const uint8_t* sectors = timing + ats::kTimingEntry_bytes * t;
   std::vector<FrameRange> ranges;
   for (uint32_t i = 0; i < t; ++i) {
-    const uint8_t* e = timing + ats::kTimingEntryBytes * i;
-    const uint8_t* s = sectors + ats::kSectorEntryBytes * i;
+    const uint8_t* e = timing + ats::kTimingEntry_bytes * i;
+    const uint8_t* s = sectors + ats::kSectorEntry_bytes * i;
     ReadTrack track;
     track.number = i + 1;
     track.startPts_90kHz = base::GetBE32(e + 6);
@@ -216,7 +216,7 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
     const uint64_t last = expectedPlaces[i].lastPack;
     const uint64_t start = expectedPlaces[i].startPTS;
     const size_t entry =
-        ats::kTimingTable + ats::kTimingEntryBytes * t + ats::kSectorEntryBytes * i;
+        ats::kTimingTable + ats::kTimingEntry_bytes * t + ats::kSectorEntry_bytes * i;
     const char* disagree = " (the packed audio and the durations disagree)";
     if (track.firstPack != first)
       Problem(Where(name, entry + 4, Numbered(i + 1, "first pack")) +
@@ -229,7 +229,7 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
           Text(": %llu, the durations place the track's end in pack %llu", track.lastPack, last) +
           disagree);
     if (track.startPts_90kHz != (start & 0xFFFFFFFFu))
-      Problem(Where(name, ats::kTimingTable + ats::kTimingEntryBytes * i + 6,
+      Problem(Where(name, ats::kTimingTable + ats::kTimingEntry_bytes * i + 6,
                     Numbered(i + 1, "start time")) +
               Text(": %llu, the durations give %llu", track.startPts_90kHz, start & 0xFFFFFFFFu) +
               disagree);
@@ -237,16 +237,16 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
 
   // Every other byte of the file follows from the tracks: the engine's own writer rebuilds it.
   const std::vector<uint8_t> expected = BuildAtsIfo(placements, set.format.codes);
-  if (const long at = FirstDifference(b, expected.data(), ats::kFileBytes); at >= 0)
+  if (const long at = FirstDifference(b, expected.data(), ats::kFile_bytes); at >= 0)
     Problem(ByteDifference(
         Where(name, static_cast<size_t>(at), TitleSetFieldName(static_cast<size_t>(at), t)),
         static_cast<size_t>(at), b[at], expected[at]));
   const std::string backup = TitleSetBupName(g);
   std::vector<uint8_t> bup;
   std::string why;
-  if (!ReadWhole(*source_, backup, ats::kFileBytes, &bup, &why))
+  if (!ReadWhole(*source_, backup, ats::kFile_bytes, &bup, &why))
     Problem(why);
-  else if (const long at = FirstDifference(bup.data(), b, ats::kFileBytes); at >= 0)
+  else if (const long at = FirstDifference(bup.data(), b, ats::kFile_bytes); at >= 0)
     Problem(Where(backup, static_cast<size_t>(at), TitleSetFieldName(static_cast<size_t>(at), t)) +
             ": differs from " + name);
   titleSets_.push_back(std::move(set));
@@ -289,10 +289,10 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
     const uint64_t packInFile = set.packCount - 1 - uint64_t{pack::kPacksPerAobFile} * (k - 1);
     std::string why;
     auto file = source_->Open(AobFileName(set.number, k), &why);
-    uint8_t p[pack::kPackBytes];
+    uint8_t p[pack::kPack_bytes];
     pack::ParsedPack parsed;
     const char* field = nullptr;
-    if (!file || file->ReadAt(packInFile * pack::kPackBytes, p, sizeof p) != sizeof p ||
+    if (!file || file->ReadAt(packInFile * pack::kPack_bytes, p, sizeof p) != sizeof p ||
         !pack::ParsePack(p, &parsed, &field))
       return lowest;  // the reading of the packs reports it
     streamEnd =
@@ -370,15 +370,15 @@ std::vector<TitleSetTracks> FileSetReader::Placements() const {
 
 void FileSetReader::CheckManager(const std::vector<uint8_t>& amg) {
   const std::vector<uint8_t> expected = BuildAmgIfo(Placements());
-  if (const long at = FirstDifference(amg.data(), expected.data(), amg::kFileBytes); at >= 0)
+  if (const long at = FirstDifference(amg.data(), expected.data(), amg::kFile_bytes); at >= 0)
     Problem(ByteDifference(
         Where(kManager, static_cast<size_t>(at), ManagerFieldName(static_cast<size_t>(at))),
         static_cast<size_t>(at), amg[at], expected[at]));
   std::vector<uint8_t> bup;
   std::string why;
-  if (!ReadWhole(*source_, kManagerBackup, amg::kFileBytes, &bup, &why))
+  if (!ReadWhole(*source_, kManagerBackup, amg::kFile_bytes, &bup, &why))
     Problem(why);
-  else if (const long at = FirstDifference(bup.data(), amg.data(), amg::kFileBytes); at >= 0)
+  else if (const long at = FirstDifference(bup.data(), amg.data(), amg::kFile_bytes); at >= 0)
     Problem(
         Where(kManagerBackup, static_cast<size_t>(at), ManagerFieldName(static_cast<size_t>(at))) +
         ": differs from " + kManager);
@@ -387,15 +387,15 @@ void FileSetReader::CheckManager(const std::vector<uint8_t>& amg) {
 void FileSetReader::CheckPlayPointers() {
   std::vector<uint8_t> sapp;
   std::string why;
-  if (!ReadWhole(*source_, kPlayPointers, sapp::kFileBytes, &sapp, &why)) {
+  if (!ReadWhole(*source_, kPlayPointers, sapp::kFile_bytes, &sapp, &why)) {
     Problem(why);
   } else {
     const std::vector<uint8_t> expected = BuildSappBlock(Placements(), Codes());
     for (int copy = 0; copy < sapp::kBlockCopies; ++copy) {
-      const uint8_t* block = sapp.data() + sapp::kBlockBytes * copy;
-      const long at = FirstDifference(block, expected.data(), sapp::kBlockBytes);
+      const uint8_t* block = sapp.data() + sapp::kBlock_bytes * copy;
+      const long at = FirstDifference(block, expected.data(), sapp::kBlock_bytes);
       if (at < 0) continue;
-      const size_t offset = sapp::kBlockBytes * copy + static_cast<size_t>(at);
+      const size_t offset = sapp::kBlock_bytes * copy + static_cast<size_t>(at);
       Problem(ByteDifference(Where(kPlayPointers, offset,
                                    "copy " + std::to_string(copy + 1) + ", " +
                                        PlayPointerFieldName(static_cast<size_t>(at))),
@@ -410,7 +410,7 @@ void FileSetReader::CheckPlayPointers() {
       t.firstSector = firstPackSector + t.firstPack;
       t.lastSector = firstPackSector + t.lastPack;
     }
-    firstPackSector += set.packCount - 1 + amg::kTitleSetOverheadSectors;
+    firstPackSector += set.packCount - 1 + amg::kTitleSetOverhead_sectors;
   }
 }
 
@@ -424,10 +424,10 @@ void FileSetReader::CheckAudioFiles(const ReadTitleSet& set) {
     auto file = source_->Open(name, &why);
     if (!file) {
       Problem(name + ": " + why);
-    } else if (file->Size_bytes() != packs * pack::kPackBytes) {
+    } else if (file->Size_bytes() != packs * pack::kPack_bytes) {
       Problem(name + ", size: " +
               Text("%llu bytes, the tables give %llu packs", file->Size_bytes(), packs) +
-              Text(" (%llu bytes)", packs * pack::kPackBytes));
+              Text(" (%llu bytes)", packs * pack::kPack_bytes));
     }
   }
   const std::string extra = AobFileName(set.number, set.aobFileCount + 1);
@@ -442,23 +442,23 @@ void FileSetReader::CheckSectors() {
     std::string name;
     uint64_t sectors;
   };
-  std::vector<Placed> order{{kPlayPointers, sapp::kFileSectors},
-                            {kManager, amg::kFileSectors},
-                            {kManagerBackup, amg::kFileSectors}};
+  std::vector<Placed> order{{kPlayPointers, sapp::kFile_sectors},
+                            {kManager, amg::kFile_sectors},
+                            {kManagerBackup, amg::kFile_sectors}};
   for (const ReadTitleSet& set : titleSets_) {
-    order.push_back({TitleSetIfoName(set.number), ats::kFileSectors});
+    order.push_back({TitleSetIfoName(set.number), ats::kFile_sectors});
     for (uint32_t k = 1; k <= set.aobFileCount; ++k)
       order.push_back({AobFileName(set.number, k),
                        k < set.aobFileCount
                            ? pack::kPacksPerAobFile
                            : set.packCount - uint64_t{pack::kPacksPerAobFile} * (k - 1)});
-    order.push_back({TitleSetBupName(set.number), ats::kFileSectors});
+    order.push_back({TitleSetBupName(set.number), ats::kFile_sectors});
   }
   uint64_t sector = sapp::kFileSetFirstSector;
   for (const Placed& f : order) {
     std::string why;
     auto file = source_->Open(f.name, &why);
-    if (file && file->Size_bytes() == f.sectors * pack::kPackBytes) {
+    if (file && file->Size_bytes() == f.sectors * pack::kPack_bytes) {
       const auto first = file->SectorOf(0);
       const auto last = file->SectorOf(static_cast<uint32_t>(f.sectors - 1));
       if (!first || *first != sector)

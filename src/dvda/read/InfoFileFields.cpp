@@ -77,12 +77,12 @@ constexpr Field kSappHeader[] = {
 std::string ManagerFieldName(size_t offset) {
   if (const char* name = Lookup(kAmgHeader, std::size(kAmgHeader), offset)) return name;
   for (size_t base : {amg::kTable, amg::kTableCopy}) {
-    if (offset < base || offset >= base + amg::kTableSectorBytes) continue;
+    if (offset < base || offset >= base + amg::kTableSector_bytes) continue;
     const char* table = base == amg::kTable ? "title set table" : "title set table copy";
     const size_t at = offset - base + amg::kTable;
     if (at < amg::kEntries) return std::string(table) + " header";
-    const size_t entry = (at - amg::kEntries) / amg::kEntryBytes;
-    const size_t within = (at - amg::kEntries) % amg::kEntryBytes;
+    const size_t entry = (at - amg::kEntries) / amg::kEntry_bytes;
+    const size_t within = (at - amg::kEntries) % amg::kEntry_bytes;
     if (entry < 9) {
       const char* part = within < 2    ? "tag and track count"
                          : within < 8  ? "playing time"
@@ -97,27 +97,27 @@ std::string ManagerFieldName(size_t offset) {
 
 std::string TitleSetFieldName(size_t offset, size_t tracks) {
   if (const char* name = Lookup(kAtsHeader, std::size(kAtsHeader), offset)) return name;
-  const size_t timingEnd = ats::kTimingTable + ats::kTimingEntryBytes * tracks;
+  const size_t timingEnd = ats::kTimingTable + ats::kTimingEntry_bytes * tracks;
   if (offset >= ats::kTimingTable && offset < timingEnd) {
-    const size_t within = (offset - ats::kTimingTable) % ats::kTimingEntryBytes;
+    const size_t within = (offset - ats::kTimingTable) % ats::kTimingEntry_bytes;
     const char* part = within < 6    ? "flags and number"
                        : within < 10 ? "start time"
                        : within < 14 ? "duration"
                                      : "reserved bytes";
-    return Numbered("track", (offset - ats::kTimingTable) / ats::kTimingEntryBytes + 1, part);
+    return Numbered("track", (offset - ats::kTimingTable) / ats::kTimingEntry_bytes + 1, part);
   }
-  if (offset >= timingEnd && offset < timingEnd + ats::kSectorEntryBytes * tracks) {
-    const size_t within = (offset - timingEnd) % ats::kSectorEntryBytes;
+  if (offset >= timingEnd && offset < timingEnd + ats::kSectorEntry_bytes * tracks) {
+    const size_t within = (offset - timingEnd) % ats::kSectorEntry_bytes;
     const char* part = within < 4 ? "sector entry marker" : within < 8 ? "first pack" : "last pack";
-    return Numbered("track", (offset - timingEnd) / ats::kSectorEntryBytes + 1, part);
+    return Numbered("track", (offset - timingEnd) / ats::kSectorEntry_bytes + 1, part);
   }
   return "unused bytes";
 }
 
 std::string PlayPointerFieldName(size_t offset) {
   if (const char* name = Lookup(kSappHeader, std::size(kSappHeader), offset)) return name;
-  if (offset >= sapp::kEntries && offset < sapp::kEntries + sapp::kEntryBytes * sapp::kMaxTracks) {
-    const size_t within = (offset - sapp::kEntries) % sapp::kEntryBytes;
+  if (offset >= sapp::kEntries && offset < sapp::kEntries + sapp::kEntry_bytes * sapp::kMaxTracks) {
+    const size_t within = (offset - sapp::kEntries) % sapp::kEntry_bytes;
     const char* part = within < sapp::kEntryStartPts      ? "group and track"
                        : within < sapp::kEntryDuration    ? "start time"
                        : within < sapp::kEntryFlags       ? "duration"
@@ -125,14 +125,14 @@ std::string PlayPointerFieldName(size_t offset) {
                        : within < sapp::kEntryFirstSector ? "reserved bytes"
                        : within < sapp::kEntryLastSector  ? "first sector"
                                                           : "last sector";
-    return Numbered("entry", (offset - sapp::kEntries) / sapp::kEntryBytes + 1, part);
+    return Numbered("entry", (offset - sapp::kEntries) / sapp::kEntry_bytes + 1, part);
   }
   return "unused bytes";
 }
 
 std::string Where(const std::string& file, size_t offset, const std::string& field) {
   char text[64];
-  std::snprintf(text, sizeof text, ", sector %zu, ", offset / pack::kPackBytes);
+  std::snprintf(text, sizeof text, ", sector %zu, ", offset / pack::kPack_bytes);
   return file + text + field;
 }
 

@@ -44,11 +44,11 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
     return bad("program mux rate");
   r.scr_27MHz = ReadScr_27MHz(p);
 
-  size_t at = kPackHeaderBytes;
+  size_t at = kPackHeader_bytes;
   if (StartCode(p + at, 0xBB)) {
-    if (std::memcmp(p + at, kSystemHeader, kSystemHeaderBytes) != 0) return bad("system header");
+    if (std::memcmp(p + at, kSystemHeader, kSystemHeader_bytes) != 0) return bad("system header");
     r.systemHeader = true;
-    at += kSystemHeaderBytes;
+    at += kSystemHeader_bytes;
   }
 
   // PES header of private stream 1 (2.4.3.6): the packet fills the pack.
@@ -56,16 +56,16 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
   const uint8_t* pes = p + at;
   if (!(pes[0] == 0 && pes[1] == 0 && pes[2] == 1)) return bad("PES start code");
   if (pes[3] != kStreamPrivate1) return bad("PES stream id");
-  const size_t packetEnd = at + kPesPrefixBytes + base::GetBE16(pes + 4);
-  if (packetEnd > kPackBytes) return bad("PES packet length");
-  r.paddingBytes = kPackBytes - packetEnd;
+  const size_t packetEnd = at + kPesPrefix_bytes + base::GetBE16(pes + 4);
+  if (packetEnd > kPack_bytes) return bad("PES packet length");
+  r.paddingBytes = kPack_bytes - packetEnd;
   if (r.paddingBytes > 0) {
     // What the audio packet leaves of the pack is one padding packet (2.5.3.6).
     const uint8_t* pad = p + packetEnd;
-    if (r.paddingBytes < kPesPrefixBytes || !StartCode(pad, kStreamPadding) ||
-        base::GetBE16(pad + 4) != r.paddingBytes - kPesPrefixBytes)
+    if (r.paddingBytes < kPesPrefix_bytes || !StartCode(pad, kStreamPadding) ||
+        base::GetBE16(pad + 4) != r.paddingBytes - kPesPrefix_bytes)
       return bad("padding packet");
-    for (size_t i = kPesPrefixBytes; i < r.paddingBytes; ++i)
+    for (size_t i = kPesPrefix_bytes; i < r.paddingBytes; ++i)
       if (pad[i] != 0xFF) return bad("padding packet");
   }
   if (pes[6] != 0x81) return bad("PES header flags");
@@ -73,7 +73,8 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
     r.pstdExtension = true;
   else if (pes[7] != 0x80)
     return bad("PES header flags");
-  const size_t fixedHeaderBytes = r.pstdExtension ? kFirstPesHeaderBytes : kOrdinaryPesHeaderBytes;
+  const size_t fixedHeaderBytes =
+      r.pstdExtension ? kFirstPesHeader_bytes : kOrdinaryPesHeader_bytes;
   if (pes[8] < fixedHeaderBytes - 9 || at + 9 + pes[8] > packetEnd)
     return bad("PES header data length");
   const size_t pesHeaderBytes = 9 + size_t{pes[8]};
@@ -94,17 +95,17 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
   r.continuityCounter = lpcm[1];
   if (r.continuityCounter >= kContinuityCounterLimit) return bad("LPCM continuity counter");
   const uint32_t headerLength = base::GetBE16(lpcm + 2);  // bytes after byte 3
-  if (at + kLpcmHeaderBytes > packetEnd || headerLength < kLpcmHeaderBytes - 4 ||
+  if (at + kLpcmHeader_bytes > packetEnd || headerLength < kLpcmHeader_bytes - 4 ||
       at + 4 + headerLength > packetEnd)
     return bad("LPCM header length");
-  r.stuffing_bytes = headerLength - static_cast<uint32_t>(kLpcmHeaderBytes - 4);
+  r.stuffing_bytes = headerLength - static_cast<uint32_t>(kLpcmHeader_bytes - 4);
   r.firstAccessUnit = base::GetBE16(lpcm + 4);
   if (lpcm[6] != 0x10 || lpcm[9] != 0x00 || lpcm[11] != 0x80) return bad("LPCM header");
   r.channelAssignment = lpcm[10];
   r.wordLength = lpcm[7];
   r.samplingFrequency = lpcm[8];
   for (uint32_t i = 0; i < r.stuffing_bytes; ++i)
-    if (lpcm[kLpcmHeaderBytes + i] != 0) return bad("LPCM stuffing");
+    if (lpcm[kLpcmHeader_bytes + i] != 0) return bad("LPCM stuffing");
   r.payloadOffset = at + 4 + headerLength;
   r.payloadBytes = packetEnd - r.payloadOffset;
   *out = r;

@@ -30,7 +30,7 @@ struct ParsedPack {
   size_t paddingBytes = 0;         // a padding packet after the audio packet, to the pack's end
 };
 
-// Reads the pack at `p` (kPackBytes bytes). On a malformed pack returns false with the name of
+// Reads the pack at `p` (kPack_bytes bytes). On a malformed pack returns false with the name of
 // the first field that is wrong in *field ("pack start code", "PES packet length", ...).
 bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field);
 

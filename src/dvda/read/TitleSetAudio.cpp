@@ -17,7 +17,7 @@ namespace {
 
 // Packs read at a time: 256 KiB, so that the packs are still in the processor's cache when
 // their audio is copied out.
-constexpr size_t kBufferPacks = 128;
+constexpr size_t kBuffer_packs = 128;
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
@@ -29,7 +29,7 @@ TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index,
       set_(set.TitleSets().at(index)),
       layout_(set_.format),
       tracks_(set_.tracks),
-      buffer_(new uint8_t[kBufferPacks * pack::kPackBytes]) {
+      buffer_(new uint8_t[kBuffer_packs * pack::kPack_bytes]) {
   for (size_t i = 1; i < set_.tracks.size(); ++i)
     trackStartPacks_.push_back(set_.tracks[i].firstPack);
   if (trackBytes.size() != tracks_.size()) return;
@@ -89,7 +89,7 @@ bool TitleSetAudio::LoadPacks() {
       error_ = name + ": " + why;
       return false;
     }
-    aobPacks_ = aob_->Size_bytes() / pack::kPackBytes;
+    aobPacks_ = aob_->Size_bytes() / pack::kPack_bytes;
     aobNextPack_ = 0;
     if (aobPacks_ == 0) {
       error_ = name + ": holds no packs, the tables give more";
@@ -97,17 +97,17 @@ bool TitleSetAudio::LoadPacks() {
     }
   }
   const size_t packs =
-      static_cast<size_t>(std::min<uint64_t>(kBufferPacks, aobPacks_ - aobNextPack_));
-  const size_t want = packs * pack::kPackBytes;
+      static_cast<size_t>(std::min<uint64_t>(kBuffer_packs, aobPacks_ - aobNextPack_));
+  const size_t want = packs * pack::kPack_bytes;
   size_t read =
-      aob_->ReadAt(aobNextPack_ * pack::kPackBytes, buffer_.get(), want) / pack::kPackBytes;
+      aob_->ReadAt(aobNextPack_ * pack::kPack_bytes, buffer_.get(), want) / pack::kPack_bytes;
   if (read < packs) {
     // Somewhere in the block a sector cannot be read: the packs before it are read one by one,
     // so that the reading goes on up to it and the message names that very sector.
     read = 0;
-    while (read < packs && aob_->ReadAt((aobNextPack_ + read) * pack::kPackBytes,
-                                        buffer_.get() + read * pack::kPackBytes,
-                                        pack::kPackBytes) == pack::kPackBytes)
+    while (read < packs && aob_->ReadAt((aobNextPack_ + read) * pack::kPack_bytes,
+                                        buffer_.get() + read * pack::kPack_bytes,
+                                        pack::kPack_bytes) == pack::kPack_bytes)
       ++read;
     if (read == 0) {
       pack_ = uint64_t{pack::kPacksPerAobFile} * (aobNumber_ - 1) + aobNextPack_;
@@ -134,7 +134,7 @@ bool TitleSetAudio::NextPack() {
   }
   pack_ = next;
   havePack_ = true;
-  packBytes_ = buffer_.get() + bufferAt_ * pack::kPackBytes;
+  packBytes_ = buffer_.get() + bufferAt_ * pack::kPack_bytes;
   consumed_ = 0;
   return CheckPack(packBytes_);
 }

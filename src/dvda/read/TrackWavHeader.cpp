@@ -11,8 +11,8 @@ namespace dvda {
 namespace {
 
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr uint16_t kExtensibleFmtBytes = 40;
-constexpr uint16_t kExtensionBytes = 22;
+constexpr uint16_t kExtensibleFmt_bytes = 40;
+constexpr uint16_t kExtension_bytes = 22;
 constexpr uint32_t kSpeakerFrontCenter = 0x4;
 constexpr uint32_t kSpeakersFrontLeftRight = 0x3;
 // KSDATAFORMAT_SUBTYPE_PCM, 00000001-0000-0010-8000-00AA00389B71, as it is stored.
@@ -28,13 +28,13 @@ std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& forma
                                               format.sampleRate, 16, base::wav::kFormatPcm});
     return {h.begin(), h.end()};
   }
-  std::vector<uint8_t> h(12 + 8 + kExtensibleFmtBytes + 8, 0);
+  std::vector<uint8_t> h(12 + 8 + kExtensibleFmt_bytes + 8, 0);
   uint8_t* p = h.data();
   const uint32_t frameBytes = format.SampleFrameBytes();
   std::memcpy(p, "RIFF", 4);
   base::PutLE32(p + 4, static_cast<uint32_t>(h.size() - 8) + data);
   std::memcpy(p + 8, "WAVEfmt ", 8);
-  base::PutLE32(p + 16, kExtensibleFmtBytes);
+  base::PutLE32(p + 16, kExtensibleFmt_bytes);
   uint8_t* f = p + 20;
   base::PutLE16(f + 0, kFormatExtensible);
   base::PutLE16(f + 2, format.channels);
@@ -42,7 +42,7 @@ std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& forma
   base::PutLE32(f + 8, format.sampleRate * frameBytes);  // bytes per second
   base::PutLE16(f + 12, frameBytes);                     // block align
   base::PutLE16(f + 14, format.SampleBytes() * 8);       // container bits: 24 for 20-bit audio
-  base::PutLE16(f + 16, kExtensionBytes);
+  base::PutLE16(f + 16, kExtension_bytes);
   base::PutLE16(f + 18, format.bitsPerSample);  // valid bits
   base::PutLE32(f + 20, format.channels == 1 ? kSpeakerFrontCenter : kSpeakersFrontLeftRight);
   std::memcpy(f + 24, kSubtypePcm, sizeof kSubtypePcm);

@@ -20,7 +20,7 @@ namespace dvda {
 
 namespace {
 
-constexpr uint32_t kBlockBytes = 2048;
+constexpr uint32_t kBlock_bytes = 2048;
 
 // libudfread's block input over a descriptor. `input` comes first, so that the callbacks can
 // find the descriptor from the pointer libudfread hands them.
@@ -32,13 +32,13 @@ struct DescriptorInput {
 int ReadBlocks(udfread_block_input* in, uint32_t lba, void* buf, uint32_t blocks, int) {
   const int fd = reinterpret_cast<DescriptorInput*>(in)->fd;
   const size_t done =
-      base::ReadAllAt(fd, buf, size_t{blocks} * kBlockBytes, uint64_t{lba} * kBlockBytes);
-  return static_cast<int>(done / kBlockBytes);
+      base::ReadAllAt(fd, buf, size_t{blocks} * kBlock_bytes, uint64_t{lba} * kBlock_bytes);
+  return static_cast<int>(done / kBlock_bytes);
 }
 
 uint32_t SizeInBlocks(udfread_block_input* in) {
   const off_t end = ::lseek(reinterpret_cast<DescriptorInput*>(in)->fd, 0, SEEK_END);
-  return end > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(end) / kBlockBytes) : 0;
+  return end > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(end) / kBlock_bytes) : 0;
 }
 
 class UdfFile : public SourceFile {
@@ -58,11 +58,11 @@ class UdfFile : public SourceFile {
     if (bytes > size_ - offset) bytes = static_cast<size_t>(size_ - offset);
     auto* at = static_cast<uint8_t*>(into);
     // Whole blocks straight into the caller's buffer; anything else through the byte stream.
-    if (offset % kBlockBytes == 0 && bytes % kBlockBytes == 0) {
-      const uint32_t blocks = static_cast<uint32_t>(bytes / kBlockBytes);
+    if (offset % kBlock_bytes == 0 && bytes % kBlock_bytes == 0) {
+      const uint32_t blocks = static_cast<uint32_t>(bytes / kBlock_bytes);
       const uint32_t got =
-          udfread_read_blocks(file_, at, static_cast<uint32_t>(offset / kBlockBytes), blocks, 0);
-      return size_t{got} * kBlockBytes;
+          udfread_read_blocks(file_, at, static_cast<uint32_t>(offset / kBlock_bytes), blocks, 0);
+      return size_t{got} * kBlock_bytes;
     }
     if (udfread_file_seek(file_, static_cast<int64_t>(offset), UDF_SEEK_SET) < 0) return 0;
     size_t done = 0;

@@ -16,7 +16,7 @@ namespace dvda {
 namespace {
 
 // Audio compared at a time: small enough to stay in the processor's cache.
-constexpr size_t kChunkBytes = 256 << 10;
+constexpr size_t kChunk_bytes = 256 << 10;
 constexpr const char* kStopped = "stopped";
 
 uint64_t TotalAudio(const FileSetReader& set) {
@@ -47,7 +47,7 @@ bool CompareTrack(TitleSetAudio& audio, const TrackSource& track, TrackVerdict* 
       *error = kStopped;
       return false;
     }
-    const int64_t n = audio.Read(disc, kChunkBytes);
+    const int64_t n = audio.Read(disc, kChunk_bytes);
     if (n < 0) {
       *error = audio.Error();
       return false;
@@ -116,8 +116,8 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
     return result;
   }
   const auto& titleSets = set.TitleSets();
-  auto disc = std::make_unique<uint8_t[]>(kChunkBytes);
-  auto wav = std::make_unique<uint8_t[]>(kChunkBytes);
+  auto disc = std::make_unique<uint8_t[]>(kChunk_bytes);
+  auto wav = std::make_unique<uint8_t[]>(kChunk_bytes);
   const uint64_t total = TotalAudio(set);
   uint64_t done = 0;
   const size_t groupCount = std::max(groups.size(), titleSets.size());
@@ -166,14 +166,14 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
 
 std::string CheckAllAudio(const FileSetReader& set, const std::atomic<bool>* stop,
                           const ReadProgress& progress) {
-  auto buffer = std::make_unique<uint8_t[]>(kChunkBytes);
+  auto buffer = std::make_unique<uint8_t[]>(kChunk_bytes);
   const uint64_t total = TotalAudio(set);
   uint64_t done = 0;
   for (size_t g = 0; g < set.TitleSets().size(); ++g) {
     TitleSetAudio audio(set, g);
     for (;;) {
       int64_t n;
-      while ((n = audio.Read(buffer.get(), kChunkBytes)) > 0) {
+      while ((n = audio.Read(buffer.get(), kChunk_bytes)) > 0) {
         done += static_cast<uint64_t>(n);
         if (progress) progress(done, total);
         if (Stopped(stop)) return kStopped;
