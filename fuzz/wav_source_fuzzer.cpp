@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool decoded = std::string(source.container) == "FLAC";
     if (source.sampleRate == 0 || source.channels == 0 || source.channels > 2 ||
         (source.bitsPerSample != 16 && source.bitsPerSample != 24) ||
-        (!decoded && (size < 44 || source.audioBytes > size)))
+        (!decoded && (size < 44 || source.audio_bytes > size)))
       __builtin_trap();
     if (source.OpenAudio()) {
       std::vector<uint8_t> buffer(4096);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Exactly the audio the header announced, which lies inside the file; less only when the
       // reader knows that the audio is not what the file promised.
       std::string why;
-      if (total > source.audioBytes || (total < source.audioBytes && source.AudioIntact(&why)))
+      if (total > source.audio_bytes || (total < source.audio_bytes && source.AudioIntact(&why)))
         __builtin_trap();
       source.CloseAudio();
     }

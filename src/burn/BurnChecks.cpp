@@ -62,7 +62,7 @@ std::optional<CheckFailure> CheckCompilation(const compilation::Compilation& c,
                             job.FailureText() +
                             "): delete the group that causes it and rip that CD again."};
   std::vector<std::uint64_t> sizes;
-  for (const dvda::FileSetFile& file : plan->files) sizes.push_back(file.sizeBytes);
+  for (const dvda::FileSetFile& file : plan->files) sizes.push_back(file.size_bytes);
   *image_sectors = kit::udf::ImageSectorsFor(sizes);
   return std::nullopt;
 }

@@ -378,8 +378,8 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
     }
     std::uint64_t zone_sectors = 0, zone_bytes = 0;
     for (const dvdv::ZoneFile& file : zone_->Files()) {
-      zone_sectors += SectorsOf(file.sizeBytes) + 1;
-      zone_bytes += file.sizeBytes;
+      zone_sectors += SectorsOf(file.size_bytes) + 1;
+      zone_bytes += file.size_bytes;
     }
     char made[160];
     std::snprintf(made, sizeof made, "%s (encoding %.1f s, dvdauthor %.1f s)",

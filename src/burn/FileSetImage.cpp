@@ -9,7 +9,7 @@ std::vector<kit::ImageFile> ImageFilesOf(const dvda::FileSet& files) {
   for (const dvda::FileSetFile& file : files)
     listed.push_back({.directory = kit::ImageDirectory::kAudioTs,
                       .name = file.name,
-                      .size_bytes = file.sizeBytes,
+                      .size_bytes = file.size_bytes,
                       .path = file.path,
                       .read = file.read});
   return listed;
@@ -21,7 +21,7 @@ std::vector<kit::ImageFile> ImageFilesOf(const std::vector<dvdv::ZoneFile>& zone
   for (const dvdv::ZoneFile& file : zone)
     listed.push_back({.directory = kit::ImageDirectory::kVideoTs,
                       .name = file.name,
-                      .size_bytes = file.sizeBytes,
+                      .size_bytes = file.size_bytes,
                       .path = file.path,
                       .read = {}});
   return listed;

@@ -279,10 +279,10 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
              " bytes of audio)");
     }
   }
-  Detail("authoring " + std::to_string(job.TotalDataBytes()) + " bytes of audio into " + staging);
+  Detail("authoring " + std::to_string(job.TotalData_bytes()) + " bytes of audio into " + staging);
 
   Progress progress;
-  progress.total_bytes = job.TotalDataBytes();
+  progress.total_bytes = job.TotalData_bytes();
   for (uint32_t g = 1; g <= job.GroupCount(); ++g)
     progress.trackCounts.push_back(job.TrackCount(g));
   job.SetNotify(&Progress::Notify, &progress);

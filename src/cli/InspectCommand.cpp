@@ -22,7 +22,7 @@ constexpr const char* kUsage = "inspect SOURCE [--json]   (SOURCE: DIR, IMAGE.is
 
 // Sample frames (one sample of every channel) in `bytes` of the title set's audio.
 uint64_t Samples(const dvda::AudioFormat& format, uint64_t bytes) {
-  return format.SampleFrameBytes() == 0 ? 0 : bytes / format.SampleFrameBytes();
+  return format.SampleFrame_bytes() == 0 ? 0 : bytes / format.SampleFrame_bytes();
 }
 
 double Seconds(const dvda::AudioFormat& format, uint64_t bytes) {

@@ -75,7 +75,7 @@ TrackFile RecordOf(const dvda::WavSource& source, std::uint32_t number) {
   TrackFile record;
   record.number = number;
   record.path = source.path;
-  record.size = source.audioBytes;
+  record.size = source.audio_bytes;
   record.userFile = true;
   record.format = source.Format();
   record.container = source.container;
@@ -113,10 +113,10 @@ std::optional<InputRefusal> ReadCueSheet(const std::string& path, std::vector<Tr
   }
   std::string fault;
   const std::vector<dvda::FrameRange> ranges = dvda::AlbumTrackRanges(
-      cue, source.sampleRate, source.audioBytes / source.Format().FrameBytes(), &fault);
+      cue, source.sampleRate, source.audio_bytes / source.Format().Frame_bytes(), &fault);
   if (ranges.empty()) return InputRefusal{path + ": " + fault, badSheet.advice};
   const TrackFile whole = RecordOf(source, 0);
-  const std::uint32_t frameBytes = source.Format().FrameBytes();
+  const std::uint32_t frameBytes = source.Format().Frame_bytes();
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     TrackFile record = whole;
     record.number = static_cast<std::uint32_t>(records->size() + 1);

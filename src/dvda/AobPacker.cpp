@@ -49,8 +49,8 @@ AudioFormat MakeAudioFormat(uint32_t sampleRate, uint32_t bitsPerSample, uint32_
   f.channels = channels;
   // An LPCM audio frame lasts 1/1200 s at 48 kHz (40 sample frames), as long at the other rates.
   // Both sizes count the audio as a WAV file holds it, as the title set's audio bytes do.
-  f.frameBytes = f.SampleFrameBytes() * 4 * FrameMultiplier(sampleRate);
-  f.bytesPerSecond = sampleRate * f.SampleFrameBytes();
+  f.frameBytes = f.SampleFrame_bytes() * 4 * FrameMultiplier(sampleRate);
+  f.bytesPerSecond = sampleRate * f.SampleFrame_bytes();
   f.codes = {pack::WordLengthCode(bitsPerSample), pack::SamplingFrequencyCode(sampleRate),
              pack::ChannelAssignmentCode(channels)};
   return f;
@@ -75,37 +75,37 @@ uint32_t AobPacker::LpcmStuffing(bool firstPack, const AudioFormat& format) {
   const size_t room = RoomAfterPes(firstPack) - pack::kLpcmHeader_bytes;
   if (!firstPack && format.bitsPerSample == 16)
     return static_cast<uint32_t>(pack::kOrdinaryLpcmStuffing);
-  return static_cast<uint32_t>(room % format.PackedGroupBytes());
+  return static_cast<uint32_t>(room % format.PackedGroup_bytes());
 }
 
-uint32_t AobPacker::PayloadBytes(bool firstPack, const AudioFormat& format) {
+uint32_t AobPacker::Payload_bytes(bool firstPack, const AudioFormat& format) {
   return static_cast<uint32_t>(RoomAfterPes(firstPack) - pack::kLpcmHeader_bytes -
                                LpcmStuffing(firstPack, format));
 }
 
-uint32_t AobPacker::PayloadAudioBytes(bool firstPack, const AudioFormat& format) {
-  return static_cast<uint32_t>(format.AudioBytes(PayloadBytes(firstPack, format)));
+uint32_t AobPacker::PayloadAudio_bytes(bool firstPack, const AudioFormat& format) {
+  return static_cast<uint32_t>(format.Audio_bytes(Payload_bytes(firstPack, format)));
 }
 
 uint32_t AobPacker::PackHolding(uint64_t offset, const AudioFormat& format) {
-  const uint64_t first = PayloadAudioBytes(true, format);
+  const uint64_t first = PayloadAudio_bytes(true, format);
   if (offset < first) return 0;
-  return static_cast<uint32_t>(1 + (offset - first) / PayloadAudioBytes(false, format));
+  return static_cast<uint32_t>(1 + (offset - first) / PayloadAudio_bytes(false, format));
 }
 
 uint64_t AobPacker::AudioBytesThrough(uint32_t pack, const AudioFormat& format) {
-  return PayloadAudioBytes(true, format) + uint64_t{pack} * PayloadAudioBytes(false, format);
+  return PayloadAudio_bytes(true, format) + uint64_t{pack} * PayloadAudio_bytes(false, format);
 }
 
-uint64_t AobPacker::Duration_90kHz(uint64_t audioBytes, const AudioFormat& format) {
-  return audioBytes / format.SampleFrameBytes() * pack::kPtsTicksPerSecond / format.sampleRate;
+uint64_t AobPacker::Duration_90kHz(uint64_t audio_bytes, const AudioFormat& format) {
+  return audio_bytes / format.SampleFrame_bytes() * pack::kPtsTicksPerSecond / format.sampleRate;
 }
 
-TitleSetTracks AobPacker::PlaceTracks(std::span<const uint64_t> trackAudioBytes,
+TitleSetTracks AobPacker::PlaceTracks(std::span<const uint64_t> trackAudio_bytes,
                                       const AudioFormat& format) {
   TitleSetTracks tracks;
   uint64_t end = 0;  // of the audio so far, in the title set's audio bytes
-  for (size_t i = 0; i < trackAudioBytes.size(); ++i) {
+  for (size_t i = 0; i < trackAudio_bytes.size(); ++i) {
     TrackPlacement track;
     if (i == 0) {
       track.startPTS = pack::kFirstPts_90kHz;
@@ -116,11 +116,11 @@ TitleSetTracks AobPacker::PlaceTracks(std::span<const uint64_t> trackAudioBytes,
       track.startPTS = pack::kFirstPts_90kHz + AudioBytesThrough(track.firstPack, format) *
                                                    pack::kPtsTicksPerSecond / format.bytesPerSecond;
     }
-    end += trackAudioBytes[i];
-    if (i + 1 < trackAudioBytes.size()) {
+    end += trackAudio_bytes[i];
+    if (i + 1 < trackAudio_bytes.size()) {
       track.lastPack = PackHolding(end, format);
     } else {
-      const uint64_t group = format.SampleGroupBytes();
+      const uint64_t group = format.SampleGroup_bytes();
       const uint64_t completed = (end + group - 1) / group * group;
       track.lastPack = completed == 0
                            ? track.firstPack
@@ -164,7 +164,7 @@ bool AobPacker::TrackComplete(const WavSource* t) {
   }
   // After the last byte as before the first: a file rewritten in place meanwhile, even with its
   // size kept, is not the file the tables describe.
-  if (!unchanged_ || (t->AudioBytesRead() == t->audioBytes && t->StillAsOpened())) return true;
+  if (!unchanged_ || (t->AudioBytesRead() == t->audio_bytes && t->StillAsOpened())) return true;
   failure_ = t->path + " changed while it was burnt";
   failedTrack_ = t->path;
   return false;
@@ -191,12 +191,12 @@ bool AobPacker::NextPack(uint8_t* d) {
                                                                    pack::kPtsTicksPerSecond /
                                                                    format_.bytesPerSecond;
   const uint64_t packSCR =
-      pack::PackScr_27MHz(n, PayloadAudioBytes(true, format_), PayloadAudioBytes(false, format_),
+      pack::PackScr_27MHz(n, PayloadAudio_bytes(true, format_), PayloadAudio_bytes(false, format_),
                           format_.bytesPerSecond);
 
   const uint32_t stuffing = LpcmStuffing(firstPack, format_);
-  const uint32_t payload = PayloadBytes(firstPack, format_);  // in the pack
-  const uint32_t payloadAudio = PayloadAudioBytes(firstPack, format_);
+  const uint32_t payload = Payload_bytes(firstPack, format_);  // in the pack
+  const uint32_t payloadAudio = PayloadAudio_bytes(firstPack, format_);
   groupAudioBytes_ = b + payloadAudio;
   // The counter of this pack; a track that begins in it restarts the count at the next.
   const uint8_t counter = continuityCounter_;
@@ -204,7 +204,7 @@ bool AobPacker::NextPack(uint8_t* d) {
   if (continuityCounter_ == pack::kContinuityCounterLimit) continuityCounter_ = 0;
   const uint32_t audio = GatherAudio(payloadAudio);
   if (!failure_.empty()) return false;
-  const uint32_t packed = static_cast<uint32_t>(format_.PackedBytes(audio));
+  const uint32_t packed = static_cast<uint32_t>(format_.Packed_bytes(audio));
 
   // The group's last pack ends its audio packet after the audio; the rest is a padding packet
   // of its own, or, with no room for one, stuffing of the PES header, so that no player takes
@@ -222,7 +222,7 @@ bool AobPacker::NextPack(uint8_t* d) {
   at += pack::WritePesHeader(d + at, firstPack, packPTS, pesStuffing, padding);
   // Distance from the pointer's last byte to the first audio byte that starts a frame.
   const uint32_t firstAccessUnit =
-      stuffing + 7 + static_cast<uint32_t>(format_.PackedBytes(CeilToFrame(b, frameBytes) - b));
+      stuffing + 7 + static_cast<uint32_t>(format_.Packed_bytes(CeilToFrame(b, frameBytes) - b));
   at += pack::WriteLpcmHeader(d + at, counter, stuffing, firstAccessUnit, format_.codes);
 
   CopyToPackOrder(d + at, readBuffer_.get() + readPos_, audio, format_.bitsPerSample,
@@ -287,7 +287,7 @@ uint32_t AobPacker::GatherAudio(uint32_t p) {
     // The group's audio ends in this pack: it is completed with zero bytes to a whole sample
     // group (an odd frame count gets one zero frame), which the payloads always have room for.
     if (!TrackComplete(t)) return 0;
-    const uint32_t group = format_.SampleGroupBytes();
+    const uint32_t group = format_.SampleGroup_bytes();
     const uint64_t total = groupAudioBytes_ - p + readAvail_;
     const uint32_t zeros = static_cast<uint32_t>((group - total % group) % group);
     std::memset(readBuffer_.get() + readPos_ + readAvail_, 0, zeros);

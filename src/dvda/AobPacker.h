@@ -30,24 +30,24 @@ struct AudioFormat {
 
   // Bytes of one sample as a WAV file holds it: a 20-bit sample fills three bytes, its bits at
   // the top and the lowest four zero.
-  uint32_t SampleBytes() const { return (bitsPerSample + 7) / 8; }
+  uint32_t Sample_bytes() const { return (bitsPerSample + 7) / 8; }
   // Bytes of one sample of every channel, as a WAV file holds them.
-  uint32_t SampleFrameBytes() const { return channels * SampleBytes(); }
+  uint32_t SampleFrame_bytes() const { return channels * Sample_bytes(); }
   // The packs carry samples in groups of two sample frames; every payload holds whole groups.
   // The audio's positions and sizes count the group as a WAV file holds it ...
-  uint32_t SampleGroupBytes() const { return 2 * SampleFrameBytes(); }
+  uint32_t SampleGroup_bytes() const { return 2 * SampleFrame_bytes(); }
   // ... and a pack holds it in this many bytes: fewer at 20 bits, where each sample takes two
   // and a half.
-  uint32_t PackedGroupBytes() const { return channels * bitsPerSample / 4; }
-  // Pack bytes of `audioBytes` of WAV audio (whole sample groups where the two differ), and
+  uint32_t PackedGroup_bytes() const { return channels * bitsPerSample / 4; }
+  // Pack bytes of `audio_bytes` of WAV audio (whole sample groups where the two differ), and
   // back.
-  uint64_t PackedBytes(uint64_t audioBytes) const {
-    if (PackedGroupBytes() == SampleGroupBytes()) return audioBytes;
-    return audioBytes / SampleGroupBytes() * PackedGroupBytes();
+  uint64_t Packed_bytes(uint64_t audio_bytes) const {
+    if (PackedGroup_bytes() == SampleGroup_bytes()) return audio_bytes;
+    return audio_bytes / SampleGroup_bytes() * PackedGroup_bytes();
   }
-  uint64_t AudioBytes(uint64_t packedBytes) const {
-    if (PackedGroupBytes() == SampleGroupBytes()) return packedBytes;
-    return packedBytes / PackedGroupBytes() * SampleGroupBytes();
+  uint64_t Audio_bytes(uint64_t packed_bytes) const {
+    if (PackedGroup_bytes() == SampleGroup_bytes()) return packed_bytes;
+    return packed_bytes / PackedGroup_bytes() * SampleGroup_bytes();
   }
   bool operator==(const AudioFormat& other) const {
     return sampleRate == other.sampleRate && bitsPerSample == other.bitsPerSample &&
@@ -70,10 +70,10 @@ class AobPacker {
 
   // Audio bytes a full pack carries: the first pack of a title set holds the system header and
   // the longer PES header; both stuff their LPCM header to whole sample groups.
-  static uint32_t PayloadBytes(bool firstPack, const AudioFormat& format);
-  // The same audio counted as a WAV file holds it (more than PayloadBytes at 20 bits): the
+  static uint32_t Payload_bytes(bool firstPack, const AudioFormat& format);
+  // The same audio counted as a WAV file holds it (more than Payload_bytes at 20 bits): the
   // measure of the title set's audio bytes below.
-  static uint32_t PayloadAudioBytes(bool firstPack, const AudioFormat& format);
+  static uint32_t PayloadAudio_bytes(bool firstPack, const AudioFormat& format);
   // The LPCM header's stuffing bytes in such a pack.
   static uint32_t LpcmStuffing(bool firstPack, const AudioFormat& format);
   // The pack whose payload holds byte `offset` of the title set's audio (the end of the audio
@@ -88,8 +88,8 @@ class AobPacker {
   // the audio does not fill it).
   // Playing time (90 kHz ticks, rounded down) of a track of this many audio bytes: its whole
   // sample frames.
-  static uint64_t Duration_90kHz(uint64_t audioBytes, const AudioFormat& format);
-  static TitleSetTracks PlaceTracks(std::span<const uint64_t> trackAudioBytes,
+  static uint64_t Duration_90kHz(uint64_t audio_bytes, const AudioFormat& format);
+  static TitleSetTracks PlaceTracks(std::span<const uint64_t> trackAudio_bytes,
                                     const AudioFormat& format);
 
   // `tracks` are the group's, in order (1 to 99). `unchanged`: every track must deliver the

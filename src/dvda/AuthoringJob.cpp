@@ -46,7 +46,7 @@ std::string AudioTsPath(const std::string& d, const char* name) { return d + "/A
 
 }  // namespace
 
-std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t jobBits) {
+std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t job_bits) {
   char text[64];
   switch (refusal) {
     case TrackRefusal::kNone:
@@ -90,7 +90,7 @@ std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32
         std::snprintf(text, sizeof text, "not %.1f kHz", jobSampleRate / 1000.0);
       return text;
     case TrackRefusal::kWrongBitsPerSample:
-      std::snprintf(text, sizeof text, "not %u-bit", jobBits);
+      std::snprintf(text, sizeof text, "not %u-bit", job_bits);
       return text;
     case TrackRefusal::kNotStereo:
       return "not stereo";
@@ -217,7 +217,7 @@ const WavSource* AuthoringJob::Source(uint32_t g, uint32_t index) const {
   return sources[g - 1][index].get();
 }
 
-uint64_t AuthoringJob::TotalDataBytes() const {
+uint64_t AuthoringJob::TotalData_bytes() const {
   uint64_t total = 0;
   for (uint32_t g = 0; g < groupCount; ++g)
     for (const auto& source : sources[g]) total += source->dataSize;

@@ -66,7 +66,7 @@ enum class TrackRefusal {
   kFormatDiffers,     // differs from the format of the group's first track
 };
 // A short text for the user ("not 44.1 kHz"), given the job's format.
-std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t jobBits);
+std::string DescribeRefusal(TrackRefusal refusal, uint32_t jobSampleRate, uint32_t job_bits);
 
 // Why CreateDVDAudio failed.
 enum class AuthoringFailure {
@@ -136,7 +136,7 @@ class AuthoringJob {
 
   uint32_t SampleRate() const { return sampleRate; }
   uint32_t BitsPerSample() const { return bitsPerSample; }
-  uint32_t FrameBytes() const { return frameBytes; }
+  uint32_t Frame_bytes() const { return frameBytes; }
   uint32_t BytesPerSecond() const { return bytesPerSecond; }
   AudioFormat Format() const { return MakeAudioFormat(sampleRate, bitsPerSample, 2); }
   // The format of group g's title set (its first track's in a job of a format per group).
@@ -148,7 +148,7 @@ class AuthoringJob {
   // Track `index` (from 0) of group g, or null.
   const WavSource* Source(uint32_t g, uint32_t index) const;
   // Audio bytes of all tracks as their headers give them (for progress over the whole job).
-  uint64_t TotalDataBytes() const;
+  uint64_t TotalData_bytes() const;
 
  private:
   int Fail(AuthoringFailure failure, const std::string& path = {}, int error = 0);

@@ -39,7 +39,7 @@ using FileReader =
 
 struct FileSetFile {
   std::string name;  // in AUDIO_TS
-  uint64_t sizeBytes = 0;
+  uint64_t size_bytes = 0;
   std::string path;  // the file on disk, when `read` is empty
   FileReader read;
 };

@@ -12,9 +12,9 @@
 
 namespace dvda {
 
-uint64_t FileSetPlan::TotalBytes() const {
+uint64_t FileSetPlan::Total_bytes() const {
   uint64_t total = 0;
-  for (const FileSetFile& file : files) total += file.sizeBytes;
+  for (const FileSetFile& file : files) total += file.size_bytes;
   return total;
 }
 
@@ -23,14 +23,14 @@ bool TitleSetPlan::Place(const AudioFormat& f, TitleSetTracks placed) {
   tracks = std::move(placed);
   if (tracks.empty()) return false;
   packCount = tracks.back().lastPack + 1;
-  aobBytes.clear();
+  aob_bytes.clear();
   for (uint32_t left = packCount; left > 0;) {
     const uint32_t packs = std::min(left, pack::kPacksPerAobFile);
-    aobBytes.push_back(uint64_t{packs} * pack::kPack_bytes);
+    aob_bytes.push_back(uint64_t{packs} * pack::kPack_bytes);
     left -= packs;
   }
   ifo = BuildAtsIfo(tracks, format.codes);
-  return !ifo.empty() && aobBytes.size() <= kMaxAobFilesPerTitleSet;
+  return !ifo.empty() && aob_bytes.size() <= kMaxAobFilesPerTitleSet;
 }
 
 bool FileSetPlan::PlanManagerFiles() {
@@ -60,8 +60,8 @@ bool FileSetPlan::PlanManagerFiles() {
   for (uint32_t g = 1; g <= titleSets.size(); ++g) {
     const TitleSetPlan& set = titleSets[g - 1];
     add(TitleSetIfoName(g), set.ifo.size(), {Kind::kTitleSetInfo, g});
-    for (uint32_t k = 1; k <= set.aobBytes.size(); ++k)
-      add(AobFileName(g, k), set.aobBytes[k - 1], {Kind::kAudioObject, g, k});
+    for (uint32_t k = 1; k <= set.aob_bytes.size(); ++k)
+      add(AobFileName(g, k), set.aob_bytes[k - 1], {Kind::kAudioObject, g, k});
     add(TitleSetBupName(g), set.ifo.size(), {Kind::kTitleSetInfo, g});
   }
   return true;
@@ -75,7 +75,7 @@ int AuthoringJob::PlanDVDAudio(FileSetPlan* plan) {
   for (uint32_t g = 1; g <= groupCount; ++g) {
     const AudioFormat format = GroupFormat(g);
     std::vector<uint64_t> bytes;
-    for (const auto& source : sources[g - 1]) bytes.push_back(source->audioBytes);
+    for (const auto& source : sources[g - 1]) bytes.push_back(source->audio_bytes);
     TitleSetTracks tracks = AobPacker::PlaceTracks(bytes, format);
     for (size_t i = 0; i < tracks.size(); ++i)
       tracks[i].duration = AobPacker::Duration_90kHz(bytes[i], format);

@@ -26,7 +26,7 @@ struct TitleSetPlan {
   uint32_t packCount = 0;
   std::vector<uint8_t> ifo;  // ATS_nn_0.IFO, and ATS_nn_0.BUP
   // Bytes of the title set's audio object files in order.
-  std::vector<uint64_t> aobBytes;
+  std::vector<uint64_t> aob_bytes;
 
   // Takes the format and the tracks' placements and works out the rest; false when they make
   // no title set (no track, more than 99, more audio objects than a title set holds).
@@ -50,7 +50,7 @@ struct FileSetPlan {
   FileSet files;
   std::vector<PlannedContent> contents;
 
-  uint64_t TotalBytes() const;
+  uint64_t Total_bytes() const;
   // Builds the manager, the play pointer file and the file list from the title sets; false when
   // they do not fit (more tracks than the play pointer file lists).
   bool PlanManagerFiles();

@@ -9,10 +9,10 @@
 
 namespace dvda::pack {
 
-uint64_t PackScr_27MHz(uint32_t n, uint32_t firstPayloadBytes, uint32_t payloadBytes,
+uint64_t PackScr_27MHz(uint32_t n, uint32_t firstPayload_bytes, uint32_t payload_bytes,
                        uint32_t bytesPerSecond) {
-  const double firstPayload = kScrTicksPerSecond * firstPayloadBytes;
-  const double payload = kScrTicksPerSecond * payloadBytes;
+  const double firstPayload = kScrTicksPerSecond * firstPayload_bytes;
+  const double payload = kScrTicksPerSecond * payload_bytes;
   double x = n <= 4 ? n * kScrPerMuxPack_27MHz : kScrAtPack4Base_27MHz;
   if (n >= 4) x = x + firstPayload / bytesPerSecond - kScrPack4Adjust;
   if (n >= 5) x = x + payload / bytesPerSecond * (n - 4);
@@ -45,7 +45,7 @@ void WritePts(uint8_t* d, uint64_t p) {
 
 size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts, uint32_t stuffing,
                       uint32_t bytesAfterPacket) {
-  const size_t headerBytes =
+  const size_t header_bytes =
       (firstPackForm ? kFirstPesHeader_bytes : kOrdinaryPesHeader_bytes) + stuffing;
   // The header starts after the pack header, and the system header in the first pack.
   const size_t startInPack = kPackHeader_bytes + (firstPackForm ? kSystemHeader_bytes : 0);
@@ -56,8 +56,8 @@ size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts, uint32_t stu
   base::PutBE16(d + 4, static_cast<uint32_t>(kPack_bytes - startInPack - kPesPrefix_bytes -
                                              bytesAfterPacket));  // packet length
   d[6] = 0x81;                                                    // '10', original or copy
-  d[7] = firstPackForm ? 0x81 : 0x80;            // PTS only; PES extension in the first pack
-  d[8] = static_cast<uint8_t>(headerBytes - 9);  // PES header data length
+  d[7] = firstPackForm ? 0x81 : 0x80;             // PTS only; PES extension in the first pack
+  d[8] = static_cast<uint8_t>(header_bytes - 9);  // PES header data length
   WritePts(d + 9, pts);
   if (firstPackForm) {
     d[14] = 0x1E;  // extension flags: P-STD buffer only
@@ -65,8 +65,8 @@ size_t WritePesHeader(uint8_t* d, bool firstPackForm, uint64_t pts, uint32_t stu
     d[16] = 0x0A;
   }
   // Stuffing bytes of the header (2.4.3.6), counted in its data length.
-  std::memset(d + headerBytes - stuffing, 0xFF, stuffing);
-  return headerBytes;
+  std::memset(d + header_bytes - stuffing, 0xFF, stuffing);
+  return header_bytes;
 }
 
 size_t WriteLpcmHeader(uint8_t* d, uint8_t continuityCounter, uint32_t stuffing,

@@ -12,7 +12,7 @@ namespace dvda::pack {
 // System clock reference (27 MHz) of pack `packIndex` of a title set: the first four packs
 // follow the mux rate, from pack 4 on the clock advances by the playing time of a pack's audio.
 // The payloads are the audio bytes of the first and of every later pack.
-uint64_t PackScr_27MHz(uint32_t packIndex, uint32_t firstPayloadBytes, uint32_t payloadBytes,
+uint64_t PackScr_27MHz(uint32_t packIndex, uint32_t firstPayload_bytes, uint32_t payload_bytes,
                        uint32_t bytesPerSecond);
 
 // MPEG-2 pack header, 14 bytes (ISO/IEC 13818-1, 2.5.3.3).

@@ -58,21 +58,21 @@ int WavSource::Open(const char* newPath, const FrameRange& frames) {
     if (!file.IsOpen())
       return fail(refusedKind != 0 ? WavOpenError::kNotRegularFile : WavOpenError::kCannotOpen);
   }
-  if (!SizeOf(file, &fileBytes) || !StampOf(file.Descriptor(), &stamp_) || !file.Seek(0))
+  if (!SizeOf(file, &file_bytes) || !StampOf(file.Descriptor(), &stamp_) || !file.Seek(0))
     return fail(WavOpenError::kCannotOpen);
-  headBytes_ = file.Read(head_.data(), head_.size());
-  reader_ = ReaderFor(head_.data(), headBytes_);
+  head_bytes_ = file.Read(head_.data(), head_.size());
+  reader_ = ReaderFor(head_.data(), head_bytes_);
   if (!reader_) return fail(WavOpenError::kNotWav);
   SourceInfo info;
-  if (const WavOpenError why = reader_->ReadHeader(file, fileBytes, &info);
+  if (const WavOpenError why = reader_->ReadHeader(file, file_bytes, &info);
       why != WavOpenError::kNone)
     return fail(why);
   file.Close();
 
-  const uint32_t frameBytes = info.format.FrameBytes();
-  const uint64_t fileFrames = info.audioBytes / frameBytes;
-  if (frames.first > fileFrames || frames.count > fileFrames - frames.first ||
-      (frames.count == 0 && frames.first > 0 && frames.first == fileFrames))
+  const uint32_t frameBytes = info.format.Frame_bytes();
+  const uint64_t file_frames = info.audio_bytes / frameBytes;
+  if (frames.first > file_frames || frames.count > file_frames - frames.first ||
+      (frames.count == 0 && frames.first > 0 && frames.first == file_frames))
     return fail(WavOpenError::kOutsideFile);
   range = frames;
   channels = info.format.channels;
@@ -80,10 +80,10 @@ int WavSource::Open(const char* newPath, const FrameRange& frames) {
   bitsPerSample = info.format.bitsPerSample;
   // A range ends on a whole frame; a whole file gives its data as it stands.
   if (frames.count != 0)
-    audioBytes = frames.count * frameBytes;
+    audio_bytes = frames.count * frameBytes;
   else
-    audioBytes = info.audioBytes - frames.first * frameBytes;
-  dataSize = audioBytes;
+    audio_bytes = info.audio_bytes - frames.first * frameBytes;
+  dataSize = audio_bytes;
   container = info.container;
   tags = std::move(info.tags);
   duration = dataSize / frameBytes * 90000 / sampleRate;
@@ -97,7 +97,7 @@ bool WavSource::OpenAudio(bool unchanged) {
   if (!file.IsOpen()) return false;
   if (unchanged) {
     std::array<uint8_t, kHead_bytes> head{};
-    if (!StillAsOpened() || file.Read(head.data(), headBytes_) != headBytes_ || head != head_) {
+    if (!StillAsOpened() || file.Read(head.data(), head_bytes_) != head_bytes_ || head != head_) {
       file.Close();
       return false;
     }
@@ -111,7 +111,7 @@ bool WavSource::OpenAudio(bool unchanged) {
 
 size_t WavSource::ReadAudio(uint8_t* into, size_t bytes) {
   if (!file.IsOpen() || !reader_) return 0;
-  const uint64_t left = audioBytes - std::min(audioBytes, audioRead_bytes_);
+  const uint64_t left = audio_bytes - std::min(audio_bytes, audioRead_bytes_);
   const size_t got =
       reader_->ReadAudio(file, into, static_cast<size_t>(std::min<uint64_t>(bytes, left)));
   audioRead_bytes_ += got;

@@ -37,7 +37,7 @@ class WavSource {
 
   // Reading the audio while the group is packed: OpenAudio positions the file at the first
   // audio byte (false when it cannot be opened); ReadAudio reads up to `bytes`, fewer at the
-  // end of the audio, and never more than `audioBytes` in all. With `unchanged`, OpenAudio also
+  // end of the audio, and never more than `audio_bytes` in all. With `unchanged`, OpenAudio also
   // fails when the file is not the one Open read (StillAsOpened) or its first bytes differ: the
   // bytes a plan made from the header are then exactly the bytes packed, or the packing learns
   // that they are not.
@@ -45,7 +45,7 @@ class WavSource {
   size_t ReadAudio(uint8_t* into, size_t bytes);
   void CloseAudio() { file.Close(); }
   // Audio bytes read since the last OpenAudio: after packing, what the track contributed (less
-  // than audioBytes when the file shrank, vanished or could not be read after it was added).
+  // than audio_bytes when the file shrank, vanished or could not be read after it was added).
   uint64_t AudioBytesRead() const { return audioRead_bytes_; }
 
   // While the audio is open (after its last byte, say): whether the file is still the one Open
@@ -65,8 +65,8 @@ class WavSource {
   uint32_t sampleRate = 0;
   uint16_t bitsPerSample = 0;  // as delivered: 16, 20 (in three bytes) or 24
   uint64_t dataSize = 0;       // the audio's bytes: duration and progress
-  uint64_t fileBytes = 0;      // the file's size when Open read it
-  uint64_t audioBytes = 0;     // the audio bytes ReadAudio delivers from a file of that size
+  uint64_t file_bytes = 0;     // the file's size when Open read it
+  uint64_t audio_bytes = 0;    // the audio bytes ReadAudio delivers from a file of that size
   const char* container = "";  // "WAV", "RF64", ... after a successful Open
   FrameRange range;            // the frames of the file that are this track
   SourceTags tags;             // title and artist, where the file names them
@@ -78,7 +78,7 @@ class WavSource {
   std::unique_ptr<AudioReader> reader_;
   uint64_t audioRead_bytes_ = 0;
   std::array<uint8_t, kHead_bytes> head_{};  // the file's first bytes as Open read them
-  size_t headBytes_ = 0;
+  size_t head_bytes_ = 0;
   // What fstat said of the file when Open read it: device, inode, size, modification and change
   // times.
   struct Stamp {

@@ -46,7 +46,7 @@ bool AudioConverter::Start(std::string* error) {
       return false;
     }
     trackStarts_.push_back((inputFrames * targetRate_ + sourceRate_ / 2) / sourceRate_);
-    inputFrames += source->audioBytes / (uint64_t{channels_} * bytesPerSample_);
+    inputFrames += source->audio_bytes / (uint64_t{channels_} * bytesPerSample_);
   }
   outputFrames_ = (inputFrames * targetRate_ + sourceRate_ / 2) / sourceRate_;
   if (sourceRate_ != targetRate_) {
@@ -83,11 +83,11 @@ size_t AudioConverter::ReadSource(size_t frames, std::string* error) {
     got += n;
     if (got < raw_.size()) {
       // This track has ended; it must have given all its header promised, in whole frames.
-      if (source.AudioBytesRead() < source.audioBytes) {
+      if (source.AudioBytesRead() < source.audio_bytes) {
         *error = "cannot read " + source.path + ": it ended early";
         return 0;
       }
-      if (source.audioBytes % frameBytes != 0) {
+      if (source.audio_bytes % frameBytes != 0) {
         *error = source.path + ": its audio ends in a partial sample frame";
         return 0;
       }

@@ -84,7 +84,7 @@ std::vector<ZoneFile> FindZoneFiles(const std::string& videoTs) {
 namespace {
 
 // Bytes of one sample frame: whole bytes per sample, times the channels.
-uint64_t FrameBytes(const dvda::WavSource& source) {
+uint64_t Frame_bytes(const dvda::WavSource& source) {
   const uint64_t bytesPerSample = (source.bitsPerSample + 7u) / 8u;
   return bytesPerSample * source.channels;
 }
@@ -155,8 +155,8 @@ bool VideoZoneJob::CheckTracks(std::string* error) {
         *error = track.path + ": a group's tracks must share one format";
         return false;
       }
-      const double frameBytes = static_cast<double>(FrameBytes(*source));
-      seconds += static_cast<double>(source->audioBytes) / frameBytes / source->sampleRate;
+      const double frameBytes = static_cast<double>(Frame_bytes(*source));
+      seconds += static_cast<double>(source->audio_bytes) / frameBytes / source->sampleRate;
       sources.push_back(std::move(source));
       first = sources.front().get();
     }
@@ -233,9 +233,9 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
       std::string name = group.tracks[t].name;
       if (name.empty()) name = source->tags.title;
       if (name.empty()) name = "Track " + TwoDigits(t + 1);
-      const double frameBytes = static_cast<double>(FrameBytes(*source));
+      const double frameBytes = static_cast<double>(Frame_bytes(*source));
       const auto seconds = static_cast<uint64_t>(
-          static_cast<double>(source->audioBytes) / frameBytes / source->sampleRate + 0.5);
+          static_cast<double>(source->audio_bytes) / frameBytes / source->sampleRate + 0.5);
       char length[48];
       std::snprintf(length, sizeof length, "%llu:%02llu",
                     static_cast<unsigned long long>(seconds / 60),

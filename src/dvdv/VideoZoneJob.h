@@ -33,7 +33,7 @@ struct ZoneGroup {
 
 struct ZoneFile {
   std::string name;  // in VIDEO_TS
-  uint64_t sizeBytes = 0;
+  uint64_t size_bytes = 0;
   std::string path;
 };
 

@@ -41,7 +41,7 @@ class PreviewStream final : public QIODevice {
     if (maxSize <= 0) return 0;
     auto* out = reinterpret_cast<uint8_t*>(data);
     if (!wide_) {
-      const std::size_t frame = source_.Format().FrameBytes();
+      const std::size_t frame = source_.Format().Frame_bytes();
       const std::size_t want = static_cast<std::size_t>(maxSize) / frame * frame;
       const std::size_t got = source_.ReadAudio(out, want);
       delivered_ = delivered_ || (want > 0 && got == 0);
@@ -127,8 +127,8 @@ bool TrackPreview::Play(const compilation::TrackFile& track, std::string* why) {
   // The output runs dry at the end of the track (or when its file can no longer be read): the
   // preview stops then, once the sink has returned from its signal.
   const dvda::WavSource& source = static_cast<PreviewStream*>(stream_.get())->source();
-  duration_us_ = static_cast<qint64>(source.audioBytes / source.Format().FrameBytes() * 1'000'000 /
-                                     source.sampleRate);
+  duration_us_ = static_cast<qint64>(source.audio_bytes / source.Format().Frame_bytes() *
+                                     1'000'000 / source.sampleRate);
   // The end of the track (or a file that can no longer be read) lets the output run dry; an
   // output that fails stops. Either is handled once the sink has returned from its signal.
   QAudioSink* sink = sink_.get();

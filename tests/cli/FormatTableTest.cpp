@@ -40,7 +40,7 @@ struct Format {
   uint16_t bits;
   uint16_t channels;
   // In a WAV file: 20 bits take three bytes, their bits at the top.
-  uint32_t FrameBytes() const { return uint32_t{channels} * ((bits + 7u) / 8u); }
+  uint32_t Frame_bytes() const { return uint32_t{channels} * ((bits + 7u) / 8u); }
   std::string Text() const {
     const std::string khz =
         rate % 1000 == 0 ? std::to_string(rate / 1000)
@@ -55,7 +55,7 @@ using InputWriter = std::function<void(const std::string& path, const Bytes& aud
 // A plain PCM WAV at 16 and 20 bits (the latter three bytes a sample, as its block alignment
 // says), WAVE_FORMAT_EXTENSIBLE at 24 (as recorders write them), or at 24 with 20 valid bits.
 void WriteWavWithValidBits(const std::string& path, const Bytes& audio, Format f,
-                           uint16_t validBits) {
+                           uint16_t valid_bits) {
   Bytes file;
   auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
   auto le16 = [&](uint32_t v) { base::AppendLE16(file, static_cast<uint16_t>(v)); };
@@ -70,12 +70,12 @@ void WriteWavWithValidBits(const std::string& path, const Bytes& audio, Format f
   le16(extensible ? 0xFFFE : 1);
   le16(f.channels);
   le32(f.rate);
-  le32(f.rate * f.FrameBytes());
-  le16(f.FrameBytes());
+  le32(f.rate * f.Frame_bytes());
+  le16(f.Frame_bytes());
   le16(f.bits);
   if (extensible) {
     le16(22);
-    le16(validBits != 0 ? validBits : f.bits);
+    le16(valid_bits != 0 ? valid_bits : f.bits);
     le32(f.channels == 1 ? 0x4 : 0x3);
     const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     file.insert(file.end(), pcm, pcm + 16);
@@ -105,14 +105,14 @@ void WriteAiff(const std::string& path, const Bytes& audio, Format f, bool sowt)
   auto be32 = [](Bytes& b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
-  const uint32_t sampleBytes = (f.bits + 7u) / 8u;
+  const uint32_t sample_bytes = (f.bits + 7u) / 8u;
   Bytes stored = audio;
   if (!sowt)
-    for (size_t i = 0; i + sampleBytes <= stored.size(); i += sampleBytes)
+    for (size_t i = 0; i + sample_bytes <= stored.size(); i += sample_bytes)
       std::reverse(stored.begin() + static_cast<long>(i),
-                   stored.begin() + static_cast<long>(i + sampleBytes));
+                   stored.begin() + static_cast<long>(i + sample_bytes));
   Bytes comm = {0, static_cast<uint8_t>(f.channels)};
-  be32(comm, static_cast<uint32_t>(audio.size() / f.FrameBytes()));
+  be32(comm, static_cast<uint32_t>(audio.size() / f.Frame_bytes()));
   comm.insert(comm.end(), {0, static_cast<uint8_t>(f.bits)});
   int top = 31;
   while ((f.rate >> top) == 0) --top;
@@ -247,7 +247,7 @@ void RunTable(const std::vector<Group>& groups, bool burn = false) {
     Bytes album;
     for (size_t t = 0; t < groups[g].frames.size(); ++t) {
       const Format f = groups[g].format;
-      audio[g].push_back(InputAudio(groups[g].frames[t] * f.FrameBytes(), f,
+      audio[g].push_back(InputAudio(groups[g].frames[t] * f.Frame_bytes(), f,
                                     static_cast<uint8_t>(g * 13 + t * 5 + 1)));
       const std::string path = dir / ("in-" + std::to_string(g + 1) + "-" + std::to_string(t + 1));
       if (groups[g].albumCue) {
@@ -320,8 +320,8 @@ void RunTable(const std::vector<Group>& groups, bool burn = false) {
         // Above 90 kHz a duration in 90 kHz ticks leaves two or three frame counts, and the
         // tables hold nothing finer: a boundary between two tracks may move by up to two frames
         // (one tick), while the tracks' audio together stays exact.
-        const int64_t off = static_cast<int64_t>(extracted.size() / f.FrameBytes()) -
-                            static_cast<int64_t>(audio[g][t].size() / f.FrameBytes());
+        const int64_t off = static_cast<int64_t>(extracted.size() / f.Frame_bytes()) -
+                            static_cast<int64_t>(audio[g][t].size() / f.Frame_bytes());
         EXPECT_LE(std::abs(off), 2) << name;
       }
       all.insert(all.end(), audio[g][t].begin(), audio[g][t].end());
@@ -332,7 +332,7 @@ void RunTable(const std::vector<Group>& groups, bool burn = false) {
     uint64_t frames = 0;
     for (uint64_t n : groups[g].frames) frames += n;
     Bytes expected = all;
-    if (frames % 2 == 1) expected.resize(all.size() + f.FrameBytes(), 0);
+    if (frames % 2 == 1) expected.resize(all.size() + f.Frame_bytes(), 0);
     std::string log;
     const std::string aob = dir / "set/AUDIO_TS/ATS_0" + std::to_string(g + 1) + "_1.AOB";
     fs::permissions(dir / "set", fs::perms::all, fs::perm_options::add);

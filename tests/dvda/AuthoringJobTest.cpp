@@ -17,10 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScratchDir;
 
-std::string Wav(const ScratchDir& dir, const std::string& name, size_t audioBytes,
+std::string Wav(const ScratchDir& dir, const std::string& name, size_t audio_bytes,
                 test::WavSpec spec = {}) {
   const std::string path = dir / name;
-  test::WriteWav(path, test::PatternAudio(audioBytes), spec);
+  test::WriteWav(path, test::PatternAudio(audio_bytes), spec);
   return path;
 }
 
@@ -35,7 +35,7 @@ TEST(AuthoringJob, ConstructionFallsBackToSupportedFormats) {
     AuthoringJob job(c.rate, c.bits);
     EXPECT_EQ(job.SampleRate(), c.wantRate);
     EXPECT_EQ(job.BitsPerSample(), c.wantBits);
-    EXPECT_EQ(job.FrameBytes(), c.frameBytes);
+    EXPECT_EQ(job.Frame_bytes(), c.frameBytes);
     EXPECT_EQ(job.BytesPerSecond(), c.bytesPerSecond);
     EXPECT_EQ(job.GroupCount(), 0u);
     EXPECT_FALSE(job.abortRequested.load());
@@ -156,7 +156,7 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
   // Audio of 1984 + 2000 × (packs − 1) bytes fills packs 0 .. packs − 1, and the group ends there.
   struct Case {
     uint32_t packs;
-    std::vector<uint64_t> fileBytes;
+    std::vector<uint64_t> file_bytes;
   };
   const Case cases[] = {{524272, {524272ull * 2048}}, {524273, {524272ull * 2048, 2048}}};
   for (const Case& c : cases) {
@@ -167,19 +167,19 @@ TEST(AuthoringJob, SplitsEvery524272Packs) {
     ASSERT_EQ(job.AddTrack(1, dir / "big.wav"), 0);
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
     EXPECT_EQ(job.WrittenPlan().titleSets[0].tracks[0].lastPack, c.packs - 1);
-    for (size_t k = 0; k < c.fileBytes.size(); ++k)
+    for (size_t k = 0; k < c.file_bytes.size(); ++k)
       EXPECT_EQ(fs::file_size(dir / "AUDIO_TS/ATS_01_" + std::to_string(k + 1) + ".AOB"),
-                c.fileBytes[k]);
+                c.file_bytes[k]);
     EXPECT_FALSE(
-        fs::exists(dir / "AUDIO_TS/ATS_01_" + std::to_string(c.fileBytes.size() + 1) + ".AOB"));
-    if (c.fileBytes.size() == 2) {
+        fs::exists(dir / "AUDIO_TS/ATS_01_" + std::to_string(c.file_bytes.size() + 1) + ".AOB"));
+    if (c.file_bytes.size() == 2) {
       // The pack numbering runs on into the second file.
       const std::vector<uint8_t> second = test::ReadBytes(dir / "AUDIO_TS/ATS_01_2.AOB");
       test::PackView pack = test::Pack(second, 0);
       EXPECT_FALSE(pack.HasSystemHeader());
       EXPECT_EQ(pack.ContinuityCounter(), 524272 % 32);
-      EXPECT_EQ(pack.PayloadBytes(), 2000u);
-      EXPECT_EQ(pack.Fields().paddingBytes, 0u);
+      EXPECT_EQ(pack.Payload_bytes(), 2000u);
+      EXPECT_EQ(pack.Fields().padding_bytes, 0u);
     }
     const std::vector<uint8_t> ifo = test::ReadBytes(dir / "AUDIO_TS/ATS_01_0.IFO");
     EXPECT_EQ(base::GetBE32(ifo.data() + 0x00C), c.packs - 1 + 6);

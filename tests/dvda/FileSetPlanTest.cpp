@@ -38,9 +38,9 @@ std::unique_ptr<AuthoringJob> JobOf(const std::vector<std::vector<std::string>>&
 std::vector<std::vector<uint8_t>> ReadAll(const FileSet& files, size_t chunk, std::string* error) {
   std::vector<std::vector<uint8_t>> contents;
   for (const FileSetFile& file : files) {
-    std::vector<uint8_t> bytes(file.sizeBytes);
-    for (uint64_t at = 0; at < file.sizeBytes;) {
-      const size_t n = std::min<uint64_t>(chunk, file.sizeBytes - at);
+    std::vector<uint8_t> bytes(file.size_bytes);
+    for (uint64_t at = 0; at < file.size_bytes;) {
+      const size_t n = std::min<uint64_t>(chunk, file.size_bytes - at);
       const int64_t got = file.read(at, std::span<uint8_t>(bytes.data() + at, n), error);
       if (got <= 0) return contents;
       at += static_cast<uint64_t>(got);
@@ -51,7 +51,7 @@ std::vector<std::vector<uint8_t>> ReadAll(const FileSet& files, size_t chunk, st
 }
 
 // A WAV whose audio sits behind a LIST chunk and is followed by another, of odd length.
-std::string ChunkedWav(const ScratchDir& dir, const std::string& name, size_t audioBytes,
+std::string ChunkedWav(const ScratchDir& dir, const std::string& name, size_t audio_bytes,
                        test::WavSpec spec) {
   std::vector<uint8_t> f;
   base::AppendTag(f, "RIFF");
@@ -63,8 +63,8 @@ std::string ChunkedWav(const ScratchDir& dir, const std::string& name, size_t au
   base::AppendLE32(f, 5);
   f.insert(f.end(), {1, 2, 3, 4, 5, 0});
   base::AppendTag(f, "data");
-  base::AppendLE32(f, static_cast<uint32_t>(audioBytes));
-  const std::vector<uint8_t> audio = test::PatternAudio(audioBytes, 9);
+  base::AppendLE32(f, static_cast<uint32_t>(audio_bytes));
+  const std::vector<uint8_t> audio = test::PatternAudio(audio_bytes, 9);
   f.insert(f.end(), audio.begin(), audio.end());
   base::AppendTag(f, "LIST");
   base::AppendLE32(f, 3);
@@ -75,8 +75,8 @@ std::string ChunkedWav(const ScratchDir& dir, const std::string& name, size_t au
 }
 
 TEST(FileSetPlan, PlanAndStreamEqualTheAuthoredFiles) {
-  const uint32_t first = AobPacker::PayloadBytes(true, AudioFormat{});   // 1984
-  const uint32_t other = AobPacker::PayloadBytes(false, AudioFormat{});  // 2000
+  const uint32_t first = AobPacker::Payload_bytes(true, AudioFormat{});   // 1984
+  const uint32_t other = AobPacker::Payload_bytes(false, AudioFormat{});  // 2000
   ASSERT_EQ(first, 1984u);
   ASSERT_EQ(other, 2000u);
   struct Case {
@@ -120,7 +120,7 @@ TEST(FileSetPlan, PlanAndStreamEqualTheAuthoredFiles) {
     ASSERT_EQ(plan.files.size(), written.size());
     for (size_t i = 0; i < written.size(); ++i) {
       EXPECT_EQ(plan.files[i].name, written[i].name);
-      EXPECT_EQ(plan.files[i].sizeBytes, written[i].sizeBytes) << written[i].name;
+      EXPECT_EQ(plan.files[i].size_bytes, written[i].size_bytes) << written[i].name;
     }
 
     // Odd-sized reads end inside packs and continue from there.
@@ -158,7 +158,7 @@ TEST(FileSetPlan, LargeTitleSetsSpanSeveralAudioObjectFiles) {
   ASSERT_EQ(job->PlanDVDAudio(&plan), 0);
   const uint64_t packs = 1 + (audio - 1984 + 1999) / 2000;
   ASSERT_EQ(plan.titleSets[0].packCount, packs);
-  EXPECT_EQ(plan.titleSets[0].aobBytes,
+  EXPECT_EQ(plan.titleSets[0].aob_bytes,
             (std::vector<uint64_t>{1073709056, (packs - 524272) * 2048}));
   EXPECT_EQ(plan.files[4].name, "ATS_01_1.AOB");
   EXPECT_EQ(plan.files[5].name, "ATS_01_2.AOB");

@@ -28,7 +28,7 @@ struct PackView {
   const uint8_t* Lpcm() const { return p + Fields().lpcmOffset; }
   size_t LpcmBytes() const { return Fields().payloadOffset - Fields().lpcmOffset; }
   size_t PayloadOffset() const { return Fields().payloadOffset; }
-  size_t PayloadBytes() const { return Fields().payloadBytes; }
+  size_t Payload_bytes() const { return Fields().payload_bytes; }
   const uint8_t* Payload() const { return p + PayloadOffset(); }
   uint8_t ContinuityCounter() const { return Fields().continuityCounter; }
   // The clock alone, read from the pack header, so that a lone header can be decoded too.
@@ -45,7 +45,7 @@ inline std::vector<uint8_t> PayloadsInFileOrder(const std::vector<uint8_t>& aob)
   for (size_t k = 0; k < PackCount(aob); ++k) {
     const pack::ParsedPack fields = Pack(aob, k).Fields();
     const uint8_t* a = aob.data() + 2048 * k + fields.payloadOffset;
-    for (size_t i = 0; i + 1 < fields.payloadBytes; i += 2) {
+    for (size_t i = 0; i + 1 < fields.payload_bytes; i += 2) {
       out.push_back(a[i + 1]);
       out.push_back(a[i]);
     }

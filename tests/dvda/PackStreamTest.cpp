@@ -97,7 +97,7 @@ TEST(PackStream, ScrOfPacks0To6) {
 TEST(PackStream, GroupEndsWithItsAudioThenAPaddingPacket) {
   struct Case {
     const char* what;
-    size_t audioBytes;
+    size_t audio_bytes;
     uint32_t channels;
     size_t packs;
     size_t audioInLastPack;  // what its audio packet carries, zero completion included
@@ -124,7 +124,7 @@ TEST(PackStream, GroupEndsWithItsAudioThenAPaddingPacket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    const std::vector<uint8_t> audio = test::PatternAudio(c.audioBytes);
+    const std::vector<uint8_t> audio = test::PatternAudio(c.audio_bytes);
     test::WriteWav(dir / "a.wav", audio, {static_cast<uint16_t>(c.channels), 44100, 16});
     AuthoringJob job{AuthoringJob::FormatPerGroup{}};
     ASSERT_EQ(job.AddTrack(1, dir / "a.wav"), 0) << job.LastRefusalText();
@@ -136,13 +136,13 @@ TEST(PackStream, GroupEndsWithItsAudioThenAPaddingPacket) {
     const pack::ParsedPack f = last.Fields();
     EXPECT_EQ(base::GetBE16(last.p + f.pesOffset + 4), c.pesLength);
     EXPECT_EQ(f.pesStuffing_bytes, c.pesStuffing);
-    EXPECT_EQ(f.payloadBytes, c.audioInLastPack);
-    EXPECT_EQ(f.paddingBytes, c.padding.empty() ? 0 : 2048 - (f.payloadOffset + f.payloadBytes));
-    const uint8_t* after = last.p + f.payloadOffset + f.payloadBytes;
+    EXPECT_EQ(f.payload_bytes, c.audioInLastPack);
+    EXPECT_EQ(f.padding_bytes, c.padding.empty() ? 0 : 2048 - (f.payloadOffset + f.payload_bytes));
+    const uint8_t* after = last.p + f.payloadOffset + f.payload_bytes;
     EXPECT_EQ(std::vector<uint8_t>(after, after + c.padding.size()), c.padding);
     // The payloads are exactly the audio and the zero completion.
     std::vector<uint8_t> expected = audio;
-    expected.resize((c.audioBytes + 4 * c.channels - 1) / (4 * c.channels) * (4 * c.channels), 0);
+    expected.resize((c.audio_bytes + 4 * c.channels - 1) / (4 * c.channels) * (4 * c.channels), 0);
     EXPECT_EQ(test::PayloadsInFileOrder(aob), expected);
   }
 }
@@ -234,7 +234,7 @@ TEST(PackStream, WorkedExampleTwoTracks) {
   // 07 EC (the whole pack, padding included); the padding packet's bytes stay as they were.
   test::PackView last = test::Pack(aob, 7500);
   EXPECT_EQ(Slice(aob, 7500 * 2048 + 18, 2), Bytes({0x00, 0x2C}));
-  EXPECT_EQ(last.PayloadBytes(), 16u);
+  EXPECT_EQ(last.Payload_bytes(), 16u);
   EXPECT_EQ(std::vector<uint8_t>(last.Payload() + 16, last.Payload() + 22),
             Bytes({0x00, 0x00, 0x01, 0xBE, 0x07, 0xBA}));
   EXPECT_EQ(std::count(last.Payload() + 22, last.p + 2048, 0xFF), 1978);
@@ -326,8 +326,8 @@ TEST(PackStream, EveryFormatHasItsPayloadsAndCodes) {
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
     const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
     ASSERT_GE(test::PackCount(aob), 3u);
-    EXPECT_EQ(test::Pack(aob, 0).PayloadBytes(), c.firstPayload);
-    EXPECT_EQ(test::Pack(aob, 1).PayloadBytes(), c.payload);
+    EXPECT_EQ(test::Pack(aob, 0).Payload_bytes(), c.firstPayload);
+    EXPECT_EQ(test::Pack(aob, 1).Payload_bytes(), c.payload);
     EXPECT_EQ(c.firstPayload % packedGroup, 0u);
     EXPECT_EQ(c.payload % packedGroup, 0u);
     const uint8_t* lpcm = test::Pack(aob, 1).Lpcm();
@@ -357,7 +357,7 @@ TEST(PackStream, TwentyFourBitSamplesAreSplitIntoHighWordsAndLowBytes) {
   ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
   const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
   const test::PackView first = test::Pack(aob, 0);
-  ASSERT_EQ(first.PayloadBytes(), 12u);
+  ASSERT_EQ(first.Payload_bytes(), 12u);
   EXPECT_EQ(std::vector<uint8_t>(first.Payload(), first.Payload() + 12),
             Bytes({0x11, 0x22, 0x44, 0x55, 0x77, 0x88, 0xAA, 0xBB, 0x33, 0x66, 0x99, 0xCC}));
 }
@@ -390,7 +390,7 @@ TEST(PackStream, TwentyBitSamplesAreSplitIntoHighWordsAndLowNibbles) {
     ASSERT_EQ(job.CreateDVDAudio(dir.path()), 0) << job.FailureText();
     const std::vector<uint8_t> aob = ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB");
     const test::PackView first = test::Pack(aob, 0);
-    ASSERT_EQ(first.PayloadBytes(), c.payload.size());
+    ASSERT_EQ(first.Payload_bytes(), c.payload.size());
     EXPECT_EQ(std::vector<uint8_t>(first.Payload(), first.Payload() + c.payload.size()), c.payload);
   }
 }

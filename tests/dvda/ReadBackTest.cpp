@@ -301,7 +301,7 @@ TEST(ReadBack, DamagedPacksAreFoundAndNamed) {
 // longer one): the reader says so rather than cutting the tracks wrongly.
 TEST(ReadBack, DurationsThatDisagreeWithThePackedAudioAreReported) {
   struct Case {
-    uint64_t tablesBytes, audioBytes;
+    uint64_t tablesBytes, audio_bytes;
     const char* said;
   };
   const Case cases[] = {
@@ -309,10 +309,10 @@ TEST(ReadBack, DurationsThatDisagreeWithThePackedAudioAreReported) {
       {4000, 4100, "audio after the last track: 104 more bytes, not zero"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.audioBytes);
+    SCOPED_TRACE(c.audio_bytes);
     ScratchDir tablesDir, audioDir;
     const test::AuthoredSet tables = test::AuthorSet(tablesDir, {{c.tablesBytes}});
-    const test::AuthoredSet audio = test::AuthorSet(audioDir, {{c.audioBytes}});
+    const test::AuthoredSet audio = test::AuthorSet(audioDir, {{c.audio_bytes}});
     ASSERT_FALSE(tables.directory.empty());
     ASSERT_FALSE(audio.directory.empty());
     for (const char* name :

@@ -49,11 +49,12 @@ TEST(SampleOrder, TwentyBitGroupsComeBackAtEveryLength) {
       std::vector<uint8_t> wav(groups * 6 * channels);
       for (size_t i = 0; i < wav.size(); ++i)
         wav[i] = static_cast<uint8_t>(i % 3 == 0 ? (i * 37 + 11) & 0xF0 : i * 37 + 11);
-      const size_t packedBytes = groups * 5 * channels;
+      const size_t packed_bytes = groups * 5 * channels;
       std::vector<uint8_t> packed(wav.size(), 0xEE), back(wav.size());
       CopyToPackOrder(packed.data(), wav.data(), wav.size(), 20, channels);
-      EXPECT_EQ(std::vector<uint8_t>(packed.begin() + static_cast<long>(packedBytes), packed.end()),
-                std::vector<uint8_t>(wav.size() - packedBytes, 0xEE));
+      EXPECT_EQ(
+          std::vector<uint8_t>(packed.begin() + static_cast<long>(packed_bytes), packed.end()),
+          std::vector<uint8_t>(wav.size() - packed_bytes, 0xEE));
       CopyFromPackOrder(back.data(), packed.data(), wav.size(), 20, channels);
       EXPECT_EQ(back, wav);
     }

@@ -54,11 +54,11 @@ inline void WriteWav(const std::string& path, const std::vector<uint8_t>& audio,
   WriteBytes(path, f);
 }
 
-// A canonical WAV file of `audioBytes` zero bytes that takes no disk space: a header followed
+// A canonical WAV file of `audio_bytes` zero bytes that takes no disk space: a header followed
 // by a hole.
-inline void WriteSparseWav(const std::string& path, uint64_t audioBytes, WavSpec spec = {}) {
-  WriteBytes(path, CanonicalHeader(static_cast<uint32_t>(audioBytes), spec));
-  std::filesystem::resize_file(path, 44 + audioBytes);
+inline void WriteSparseWav(const std::string& path, uint64_t audio_bytes, WavSpec spec = {}) {
+  WriteBytes(path, CanonicalHeader(static_cast<uint32_t>(audio_bytes), spec));
+  std::filesystem::resize_file(path, 44 + audio_bytes);
 }
 
 // A RIFF chunk: tag, length, body, and the pad byte of an odd length.
@@ -83,14 +83,15 @@ inline std::vector<uint8_t> RiffFile(const std::vector<std::vector<uint8_t>>& ch
 }
 
 // The body of a "fmt " chunk: plain PCM (16 bytes), or WAVE_FORMAT_EXTENSIBLE (40 bytes) with
-// `validBits` and the PCM sub-format.
-inline std::vector<uint8_t> FmtBody(WavSpec spec, bool extensible = false, uint16_t validBits = 0) {
+// `valid_bits` and the PCM sub-format.
+inline std::vector<uint8_t> FmtBody(WavSpec spec, bool extensible = false,
+                                    uint16_t valid_bits = 0) {
   const auto h = base::MakeWavHeader(0, spec);
   std::vector<uint8_t> body(h.begin() + 20, h.begin() + 36);
   if (!extensible) return body;
   body[0] = 0xFE;
   body[1] = 0xFF;
-  const uint16_t valid = validBits != 0 ? validBits : spec.bitsPerSample;
+  const uint16_t valid = valid_bits != 0 ? valid_bits : spec.bitsPerSample;
   const uint8_t mask = spec.channels == 1 ? 0x4 : 0x3;
   const std::vector<uint8_t> tail = {22,   0,    static_cast<uint8_t>(valid),
                                      0,    mask, 0,

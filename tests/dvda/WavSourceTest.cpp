@@ -109,7 +109,7 @@ TEST(WavSource, AFileWhoseFormatCannotBeFoundIsNotAWav) {
 TEST(WavSource, EveryRateWidthAndChannelCount) {
   struct Form {
     bool extensible;
-    uint16_t bits, validBits;
+    uint16_t bits, valid_bits;
   };
   const Form forms[] = {{false, 16, 0}, {true, 16, 0},  {false, 24, 0},
                         {true, 24, 0},  {true, 24, 20}, {false, 20, 0}};
@@ -118,7 +118,7 @@ TEST(WavSource, EveryRateWidthAndChannelCount) {
       for (const Form& form : forms) {
         SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, " +
                      std::to_string(form.bits) + " bits" + (form.extensible ? ", extensible" : "") +
-                     (form.validBits != 0 ? ", 20 valid" : ""));
+                     (form.valid_bits != 0 ? ", 20 valid" : ""));
         const test::WavSpec spec{channels, rate, form.bits};
         std::vector<uint8_t> audio =
             test::PatternAudio(channels * ((form.bits + 7u) / 8u) * 101, 3);
@@ -127,12 +127,12 @@ TEST(WavSource, EveryRateWidthAndChannelCount) {
         ScratchDir dir;
         test::WriteBytes(
             dir / "a.wav",
-            RiffFile({Chunk("fmt ", test::FmtBody(spec, form.extensible, form.validBits)),
+            RiffFile({Chunk("fmt ", test::FmtBody(spec, form.extensible, form.valid_bits)),
                       Chunk("data", audio)}));
         WavSource source;
         ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0) << static_cast<int>(source.openError);
         EXPECT_EQ(source.Format(), (SourceFormat{channels, rate, form.bits}));
-        EXPECT_EQ(source.audioBytes, audio.size());
+        EXPECT_EQ(source.audio_bytes, audio.size());
         EXPECT_EQ(source.duration, 101ull * 90000 / rate);
         ASSERT_TRUE(source.OpenAudio(true));
         std::vector<uint8_t> read(audio.size() + 10);
@@ -175,7 +175,7 @@ TEST(WavSource, TheAudioIsExactlyTheDataChunk) {
     test::WriteBytes(dir / "a.wav", c.file);
     WavSource source;
     ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0);
-    EXPECT_EQ(source.audioBytes, c.expected.size());
+    EXPECT_EQ(source.audio_bytes, c.expected.size());
     ASSERT_TRUE(source.OpenAudio());
     std::vector<uint8_t> read(c.file.size());
     read.resize(source.ReadAudio(read.data(), read.size()));
@@ -183,10 +183,10 @@ TEST(WavSource, TheAudioIsExactlyTheDataChunk) {
   }
 }
 
-std::vector<uint8_t> Ds64(uint64_t riffBytes, uint64_t dataBytes) {
+std::vector<uint8_t> Ds64(uint64_t riffBytes, uint64_t data_bytes) {
   std::vector<uint8_t> body(28, 0);
   base::PutLE64(&body[0], riffBytes);
-  base::PutLE64(&body[8], dataBytes);
+  base::PutLE64(&body[8], data_bytes);
   return body;
 }
 
@@ -207,7 +207,7 @@ TEST(WavSource, SixtyFourBitSizes) {
     std::filesystem::resize_file(dir / "a.wav", h.size() + big);
     WavSource source;
     ASSERT_EQ(source.Open((dir / "a.wav").c_str()), 0) << static_cast<int>(source.openError);
-    EXPECT_EQ(source.audioBytes, big);
+    EXPECT_EQ(source.audio_bytes, big);
     EXPECT_EQ(source.duration, big / 4 * 90000 / 44100);
     EXPECT_STREQ(source.container, form);
     // One frame short of what ds64 claims.
@@ -241,7 +241,7 @@ TEST(WavSource, InfoTags) {
 
 // Authors one track file and returns the audio its packs carry, in file order.
 std::vector<uint8_t> PackedAudio(const ScratchDir& dir, const std::vector<uint8_t>& file,
-                                 size_t audioBytes, uint64_t* dataSize) {
+                                 size_t audio_bytes, uint64_t* dataSize) {
   test::WriteBytes(dir / "a.wav", file);
   AuthoringJob job;
   EXPECT_EQ(job.AddTrack(1, dir / "a.wav"), 0);
@@ -249,7 +249,7 @@ std::vector<uint8_t> PackedAudio(const ScratchDir& dir, const std::vector<uint8_
   EXPECT_EQ(job.CreateDVDAudio(dir.path()), 0);
   std::vector<uint8_t> packed =
       test::PayloadsInFileOrder(test::ReadBytes(dir / "AUDIO_TS/ATS_01_1.AOB"));
-  packed.resize(audioBytes);
+  packed.resize(audio_bytes);
   return packed;
 }
 

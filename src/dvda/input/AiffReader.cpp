@@ -36,7 +36,7 @@ std::uint32_t ExtendedToRate(const std::uint8_t* b) {
   return static_cast<std::uint32_t>(mantissa >> shift);
 }
 
-WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) {
+WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) {
   std::uint8_t form[12];
   if (!file.Seek(0) || file.Read(form, sizeof form) != sizeof form || !Tag(form, "FORM"))
     return WavOpenError::kNotWav;
@@ -44,15 +44,15 @@ WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   if (!compressed && !Tag(form + 8, "AIFF")) return WavOpenError::kNotWav;
   info->container = compressed ? "AIFC" : "AIFF";
   // Its sizes are 32-bit: beyond 4 GiB they have wrapped.
-  if (fileBytes > 0xFFFFFFFFull + kChunkHeader_bytes) return WavOpenError::kOversizedPlainWav;
+  if (file_bytes > 0xFFFFFFFFull + kChunkHeader_bytes) return WavOpenError::kOversizedPlainWav;
 
   bool haveFormat = false, haveSound = false;
   std::uint32_t frames = 0;
-  std::uint16_t sampleBits = 0;
+  std::uint16_t sample_bits = 0;
   std::uint64_t soundEnd = 0;
   bool isPcm = true;
   std::uint64_t at = 12;
-  for (int i = 0; i < kMaxChunksWalked && at + kChunkHeader_bytes <= fileBytes; ++i) {
+  for (int i = 0; i < kMaxChunksWalked && at + kChunkHeader_bytes <= file_bytes; ++i) {
     std::uint8_t chunk[kChunkHeader_bytes];
     if (!file.Seek(at) || file.Read(chunk, sizeof chunk) != sizeof chunk) break;
     const std::uint64_t length = base::GetBE32(chunk + 4);
@@ -64,7 +64,7 @@ WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
       if (file.Read(comm, take) != take) return WavOpenError::kNotWav;
       format_.channels = base::GetBE16(comm);
       frames = base::GetBE32(comm + 2);
-      sampleBits = base::GetBE16(comm + 6);
+      sample_bits = base::GetBE16(comm + 6);
       format_.sampleRate = ExtendedToRate(comm + 8);
       bigEndian_ = true;
       if (compressed) {
@@ -89,22 +89,22 @@ WavOpenError AiffReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   }
   if (!haveFormat || (!haveSound && frames != 0)) return WavOpenError::kNotWav;
   if (!isPcm) return WavOpenError::kNotPcm;
-  if (format_.channels == 0 || format_.sampleRate == 0 || sampleBits == 0)
+  if (format_.channels == 0 || format_.sampleRate == 0 || sample_bits == 0)
     return WavOpenError::kBadFormat;
   // A sample of 17 to 24 bits fills three bytes, its bits at the top: 24-bit as it stands, but
   // for 20 bits, a width the discs carry as such.
   format_.bitsPerSample =
-      static_cast<std::uint16_t>(sampleBits == 20 ? 20 : (sampleBits + 7) / 8 * 8);
+      static_cast<std::uint16_t>(sample_bits == 20 ? 20 : (sample_bits + 7) / 8 * 8);
   if (format_.bitsPerSample != 16 && format_.bitsPerSample != 20 && format_.bitsPerSample != 24)
     return WavOpenError::kUnsupportedWidth;
   if (format_.channels > 2) return WavOpenError::kTooManyChannels;
   if (!IsSupportedRate(format_.sampleRate)) return WavOpenError::kUnsupportedRate;
-  audioLength_bytes_ = std::uint64_t{frames} * format_.FrameBytes();
+  audioLength_bytes_ = std::uint64_t{frames} * format_.Frame_bytes();
   if (!haveSound) audioOffset_bytes_ = 0;
   // The frames the format chunk counts must lie inside the sound chunk and the file.
   if (haveSound && audioOffset_bytes_ + audioLength_bytes_ > soundEnd)
     return WavOpenError::kDataBeyondFile;
-  return Finish(fileBytes, info);
+  return Finish(file_bytes, info);
 }
 
 }  // namespace dvda

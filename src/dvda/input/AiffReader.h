@@ -10,7 +10,7 @@ namespace dvda {
 
 class AiffReader final : public PcmFileReader {
  public:
-  WavOpenError ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) override;
+  WavOpenError ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) override;
 };
 
 // The integer value of an 80-bit IEEE 754 extended number (AIFF's sample rate), or 0 when it is

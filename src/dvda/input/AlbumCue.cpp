@@ -107,14 +107,14 @@ std::string ParseAlbumCue(const std::string& sheet, AlbumCue* cue) {
 }
 
 std::vector<FrameRange> AlbumTrackRanges(const AlbumCue& cue, std::uint32_t sampleRate,
-                                         std::uint64_t fileFrames, std::string* fault) {
+                                         std::uint64_t file_frames, std::string* fault) {
   const std::uint64_t perCdFrame = sampleRate / kCdFramesPerSecond;
   std::vector<FrameRange> ranges;
   for (std::size_t i = 0; i < cue.tracks.size(); ++i) {
     const std::uint64_t first = i == 0 ? 0 : cue.tracks[i].start_cdFrames * perCdFrame;
     const std::uint64_t end =
-        i + 1 < cue.tracks.size() ? cue.tracks[i + 1].start_cdFrames * perCdFrame : fileFrames;
-    if (end > fileFrames || first >= end) {
+        i + 1 < cue.tracks.size() ? cue.tracks[i + 1].start_cdFrames * perCdFrame : file_frames;
+    if (end > file_frames || first >= end) {
       *fault = "track " + std::to_string(cue.tracks[i].number) +
                " begins or ends beyond the end of " + cue.file;
       return {};

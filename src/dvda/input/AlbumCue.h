@@ -28,9 +28,9 @@ struct AlbumCue {
 // Reads a sheet's text; empty on success, otherwise what is wrong with it ("line 7: ...").
 std::string ParseAlbumCue(const std::string& text, AlbumCue* cue);
 
-// The frames of each track in a file of `fileFrames` frames at `sampleRate`; empty with `fault`
+// The frames of each track in a file of `file_frames` frames at `sampleRate`; empty with `fault`
 // set when a track would be empty or begin beyond the file.
 std::vector<FrameRange> AlbumTrackRanges(const AlbumCue& cue, std::uint32_t sampleRate,
-                                         std::uint64_t fileFrames, std::string* fault);
+                                         std::uint64_t file_frames, std::string* fault);
 
 }  // namespace dvda

@@ -15,20 +15,20 @@ namespace dvda {
 
 struct SourceInfo {
   SourceFormat format;
-  std::uint64_t audioBytes = 0;  // what the reader delivers (a data chunk's bytes)
-  const char* container = "";    // "WAV", "RF64", "AIFF", "FLAC" ...
+  std::uint64_t audio_bytes = 0;  // what the reader delivers (a data chunk's bytes)
+  const char* container = "";     // "WAV", "RF64", "AIFF", "FLAC" ...
   SourceTags tags;
 };
 
 class AudioReader {
  public:
   virtual ~AudioReader() = default;
-  // Reads and checks the header of `file` (open, at any position, `fileBytes` long).
-  virtual WavOpenError ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) = 0;
+  // Reads and checks the header of `file` (open, at any position, `file_bytes` long).
+  virtual WavOpenError ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) = 0;
   // Positions a newly opened `file` (the same one) at the audio's frame `firstFrame`.
   virtual bool StartAudio(File& file, std::uint64_t firstFrame) = 0;
   // Delivers up to `bytes` audio bytes from where the last call stopped; fewer at the end of
-  // the audio or on a read error; never more than ReadHeader's audioBytes in all.
+  // the audio or on a read error; never more than ReadHeader's audio_bytes in all.
   virtual std::size_t ReadAudio(File& file, std::uint8_t* into, std::size_t bytes) = 0;
   // After the last byte: false when the audio is known to differ from what its file promised
   // (a decoder's checksum); `why` then says how.

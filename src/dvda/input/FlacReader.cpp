@@ -31,7 +31,7 @@ struct FlacReader::Callbacks {
   static FLAC__StreamDecoderReadStatus Read(const FLAC__StreamDecoder*, FLAC__byte buffer[],
                                             size_t* bytes, void* client) {
     auto* r = static_cast<FlacReader*>(client);
-    if (r->position_ >= r->fileBytes_) {
+    if (r->position_ >= r->file_bytes_) {
       *bytes = 0;
       return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
@@ -44,7 +44,7 @@ struct FlacReader::Callbacks {
   static FLAC__StreamDecoderSeekStatus Seek(const FLAC__StreamDecoder*, FLAC__uint64 offset,
                                             void* client) {
     auto* r = static_cast<FlacReader*>(client);
-    if (offset > r->fileBytes_ || !r->file_->Seek(offset))
+    if (offset > r->file_bytes_ || !r->file_->Seek(offset))
       return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     r->position_ = offset;
     return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
@@ -56,12 +56,12 @@ struct FlacReader::Callbacks {
   }
   static FLAC__StreamDecoderLengthStatus Length(const FLAC__StreamDecoder*, FLAC__uint64* length,
                                                 void* client) {
-    *length = static_cast<FlacReader*>(client)->fileBytes_;
+    *length = static_cast<FlacReader*>(client)->file_bytes_;
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
   }
   static FLAC__bool Eof(const FLAC__StreamDecoder*, void* client) {
     auto* r = static_cast<FlacReader*>(client);
-    return r->position_ >= r->fileBytes_;
+    return r->position_ >= r->file_bytes_;
   }
   static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                               const FLAC__int32* const buffer[], void* client) {
@@ -77,8 +77,8 @@ struct FlacReader::Callbacks {
       r->sawStreamInfo_ = true;
       r->format_.channels = static_cast<std::uint16_t>(info.channels);
       r->format_.sampleRate = info.sample_rate;
-      r->streamBits_ = info.bits_per_sample;
-      r->totalFrames_ = info.total_samples;
+      r->stream_bits_ = info.bits_per_sample;
+      r->total_frames_ = info.total_samples;
       r->haveMd5_ = std::any_of(info.md5sum, info.md5sum + 16, [](FLAC__byte b) { return b != 0; });
     } else if (m->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
       const FLAC__StreamMetadata_VorbisComment& vc = m->data.vorbis_comment;
@@ -128,8 +128,8 @@ bool FlacReader::Begin(File& file, bool checkMd5) {
   return FLAC__stream_decoder_process_until_end_of_metadata(decoder_) && sawStreamInfo_;
 }
 
-WavOpenError FlacReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) {
-  fileBytes_ = fileBytes;
+WavOpenError FlacReader::ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) {
+  file_bytes_ = file_bytes;
   sawStreamInfo_ = false;
   tags_ = {};
   const bool read = Begin(file, false);
@@ -139,17 +139,17 @@ WavOpenError FlacReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceI
   info->tags = tags_;
   if (format_.channels > 2) return WavOpenError::kTooManyChannels;
   // 20 bits as such, the other widths above 16 in three bytes with their bits at the top.
-  if (streamBits_ == 16 || streamBits_ == 20)
-    format_.bitsPerSample = static_cast<std::uint16_t>(streamBits_);
-  else if (streamBits_ > 16 && streamBits_ <= 24)
+  if (stream_bits_ == 16 || stream_bits_ == 20)
+    format_.bitsPerSample = static_cast<std::uint16_t>(stream_bits_);
+  else if (stream_bits_ > 16 && stream_bits_ <= 24)
     format_.bitsPerSample = 24;
   else
     return WavOpenError::kUnsupportedWidth;
   if (!IsSupportedRate(format_.sampleRate)) return WavOpenError::kUnsupportedRate;
   // A stream that does not say how long it is cannot be planned before it is read.
-  if (totalFrames_ == 0) return WavOpenError::kUnknownLength;
+  if (total_frames_ == 0) return WavOpenError::kUnknownLength;
   info->format = format_;
-  info->audioBytes = totalFrames_ * format_.FrameBytes();
+  info->audio_bytes = total_frames_ * format_.Frame_bytes();
   return WavOpenError::kNone;
 }
 
@@ -160,25 +160,25 @@ bool FlacReader::StartAudio(File& file, std::uint64_t firstFrame) {
     return false;
   }
   if (firstFrame > 0) {
-    if (firstFrame >= totalFrames_ || !FLAC__stream_decoder_seek_absolute(decoder_, firstFrame)) {
+    if (firstFrame >= total_frames_ || !FLAC__stream_decoder_seek_absolute(decoder_, firstFrame)) {
       End();
       return false;
     }
     // The seek hands over the block that holds the frame, from that frame on.
-    framesDecoded_ = firstFrame + decoded_.size() / format_.FrameBytes();
+    framesDecoded_ = firstFrame + decoded_.size() / format_.Frame_bytes();
   }
   return true;
 }
 
 void FlacReader::Decoded(std::uint32_t samples, std::uint32_t channels, std::uint32_t bits,
                          const std::int32_t* const* channelData) {
-  if (channels != format_.channels || bits != streamBits_) {
+  if (channels != format_.channels || bits != stream_bits_) {
     decodeError_ = true;  // a frame of another format: not one stream
     return;
   }
-  const std::uint32_t sampleBytes = format_.SampleBytes();
-  const int shift = static_cast<int>(8 * sampleBytes - bits);
-  decoded_.resize(std::size_t{samples} * channels * sampleBytes);
+  const std::uint32_t sample_bytes = format_.Sample_bytes();
+  const int shift = static_cast<int>(8 * sample_bytes - bits);
+  decoded_.resize(std::size_t{samples} * channels * sample_bytes);
   decodedAt_ = 0;
   std::uint8_t* out = decoded_.data();
   for (std::uint32_t i = 0; i < samples; ++i) {
@@ -186,8 +186,8 @@ void FlacReader::Decoded(std::uint32_t samples, std::uint32_t channels, std::uin
       const auto v = static_cast<std::uint32_t>(channelData[c][i]) << shift;
       out[0] = static_cast<std::uint8_t>(v);
       out[1] = static_cast<std::uint8_t>(v >> 8);
-      if (sampleBytes == 3) out[2] = static_cast<std::uint8_t>(v >> 16);
-      out += sampleBytes;
+      if (sample_bytes == 3) out[2] = static_cast<std::uint8_t>(v >> 16);
+      out += sample_bytes;
     }
   }
 }
@@ -201,7 +201,7 @@ std::size_t FlacReader::ReadAudio(File&, std::uint8_t* into, std::size_t bytes) 
   };
   while (given < bytes && decoder_ != nullptr && !decodeError_ && !md5Failed_) {
     if (decodedAt_ == decoded_.size()) {
-      if (framesDecoded_ >= totalFrames_) break;
+      if (framesDecoded_ >= total_frames_) break;
       decoded_.clear();
       if (!FLAC__stream_decoder_process_single(decoder_) || decodeError_) {
         decodeError_ = true;
@@ -216,15 +216,15 @@ std::size_t FlacReader::ReadAudio(File&, std::uint8_t* into, std::size_t bytes) 
         }
         continue;
       }
-      const std::uint64_t frames = decoded_.size() / format_.FrameBytes();
-      if (framesDecoded_ + frames > totalFrames_) {
+      const std::uint64_t frames = decoded_.size() / format_.Frame_bytes();
+      if (framesDecoded_ + frames > total_frames_) {
         decodeError_ = true;  // more audio than the header said
         failed();
         break;
       }
       framesDecoded_ += frames;
       // The last block: the signature is compared before any of it goes out.
-      if (framesDecoded_ == totalFrames_ && checkMd5_) {
+      if (framesDecoded_ == total_frames_ && checkMd5_) {
         md5Failed_ = !FLAC__stream_decoder_finish(decoder_);
         if (md5Failed_) {
           failed();

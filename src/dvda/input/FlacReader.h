@@ -24,7 +24,7 @@ class FlacReader final : public AudioReader {
   FlacReader(const FlacReader&) = delete;
   FlacReader& operator=(const FlacReader&) = delete;
 
-  WavOpenError ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) override;
+  WavOpenError ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) override;
   bool StartAudio(File& file, std::uint64_t firstFrame) override;
   std::size_t ReadAudio(File& file, std::uint8_t* into, std::size_t bytes) override;
   bool AudioIntact(std::string* why) const override;
@@ -40,13 +40,13 @@ class FlacReader final : public AudioReader {
 
   FLAC__StreamDecoder* decoder_ = nullptr;
   File* file_ = nullptr;  // the file being decoded, owned by the WavSource
-  std::uint64_t fileBytes_ = 0;
+  std::uint64_t file_bytes_ = 0;
   std::uint64_t position_ = 0;  // the decoder's position in the file
 
   // From the stream's header.
   SourceFormat format_;
-  std::uint32_t streamBits_ = 0;
-  std::uint64_t totalFrames_ = 0;
+  std::uint32_t stream_bits_ = 0;
+  std::uint64_t total_frames_ = 0;
   bool haveMd5_ = false;
   SourceTags tags_;
   bool sawStreamInfo_ = false;

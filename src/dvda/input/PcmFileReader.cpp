@@ -8,9 +8,9 @@ namespace dvda {
 
 namespace {
 
-void TurnSamples(std::uint8_t* p, std::size_t bytes, std::uint32_t sampleBytes) {
-  for (std::size_t i = 0; i + sampleBytes <= bytes; i += sampleBytes)
-    std::swap(p[i], p[i + sampleBytes - 1]);
+void TurnSamples(std::uint8_t* p, std::size_t bytes, std::uint32_t sample_bytes) {
+  for (std::size_t i = 0; i + sample_bytes <= bytes; i += sample_bytes)
+    std::swap(p[i], p[i + sample_bytes - 1]);
 }
 
 // A 20-bit sample's three bytes carry nothing below its 20 bits: whatever a writer left there
@@ -21,18 +21,18 @@ void ClearBelow20Bits(std::uint8_t* p, std::size_t bytes, std::size_t firstLowBy
 
 }  // namespace
 
-WavOpenError PcmFileReader::Finish(std::uint64_t fileBytes, SourceInfo* info) {
-  if (audioOffset_bytes_ > fileBytes || audioLength_bytes_ > fileBytes - audioOffset_bytes_)
+WavOpenError PcmFileReader::Finish(std::uint64_t file_bytes, SourceInfo* info) {
+  if (audioOffset_bytes_ > file_bytes || audioLength_bytes_ > file_bytes - audioOffset_bytes_)
     return WavOpenError::kDataBeyondFile;
-  audioBytes_ = audioLength_bytes_;
+  audio_bytes_ = audioLength_bytes_;
   info->format = format_;
-  info->audioBytes = audioBytes_;
+  info->audio_bytes = audio_bytes_;
   return WavOpenError::kNone;
 }
 
 bool PcmFileReader::StartAudio(File& file, std::uint64_t firstFrame) {
-  const std::uint64_t skip = firstFrame * format_.FrameBytes();
-  delivered_bytes_ = std::min(skip, audioBytes_);
+  const std::uint64_t skip = firstFrame * format_.Frame_bytes();
+  delivered_bytes_ = std::min(skip, audio_bytes_);
   pendingAt_ = pendingEnd_ = 0;
   return file.Seek(audioOffset_bytes_ + delivered_bytes_);
 }
@@ -47,26 +47,26 @@ std::size_t PcmFileReader::ReadAudio(File& file, std::uint8_t* into, std::size_t
 std::size_t PcmFileReader::ReadTurned(File& file, std::uint8_t* into, std::size_t bytes) {
   std::size_t given = 0;
   while (given < bytes && pendingAt_ < pendingEnd_) into[given++] = pending_[pendingAt_++];
-  const std::uint64_t left = audioBytes_ - delivered_bytes_;
+  const std::uint64_t left = audio_bytes_ - delivered_bytes_;
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - given, left));
   if (!bigEndian_) {
     const std::size_t got = file.Read(into + given, want);
     delivered_bytes_ += got;
     return given + got;
   }
-  const std::uint32_t sampleBytes = format_.SampleBytes();
-  const std::size_t whole = want / sampleBytes * sampleBytes;
+  const std::uint32_t sample_bytes = format_.Sample_bytes();
+  const std::size_t whole = want / sample_bytes * sample_bytes;
   const std::size_t got = file.Read(into + given, whole);
-  TurnSamples(into + given, got, sampleBytes);
+  TurnSamples(into + given, got, sample_bytes);
   delivered_bytes_ += got;
   given += got;
   // Room for only a part of the next sample: it is turned whole and handed out in parts.
   if (got == whole && whole < want && left > whole) {
-    if (file.Read(pending_.data(), sampleBytes) == sampleBytes) {
-      delivered_bytes_ += sampleBytes;
-      TurnSamples(pending_.data(), sampleBytes, sampleBytes);
+    if (file.Read(pending_.data(), sample_bytes) == sample_bytes) {
+      delivered_bytes_ += sample_bytes;
+      TurnSamples(pending_.data(), sample_bytes, sample_bytes);
       pendingAt_ = 0;
-      pendingEnd_ = sampleBytes;
+      pendingEnd_ = sample_bytes;
       while (given < bytes && pendingAt_ < pendingEnd_) into[given++] = pending_[pendingAt_++];
     }
   }

@@ -18,7 +18,7 @@ class PcmFileReader : public AudioReader {
 
  protected:
   // Checks the run found by a subclass's header against the file and fills `info`'s size.
-  WavOpenError Finish(std::uint64_t fileBytes, SourceInfo* info);
+  WavOpenError Finish(std::uint64_t file_bytes, SourceInfo* info);
 
   SourceFormat format_;
   std::uint64_t audioOffset_bytes_ = 0;
@@ -29,7 +29,7 @@ class PcmFileReader : public AudioReader {
   // ReadAudio's bytes before 20-bit samples are cleared below their 20 bits.
   std::size_t ReadTurned(File& file, std::uint8_t* into, std::size_t bytes);
 
-  std::uint64_t audioBytes_ = 0;
+  std::uint64_t audio_bytes_ = 0;
   std::uint64_t delivered_bytes_ = 0;
   std::array<std::uint8_t, 3> pending_{};  // a turned sample of which only a part went out
   std::size_t pendingAt_ = 0, pendingEnd_ = 0;

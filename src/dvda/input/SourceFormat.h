@@ -35,8 +35,8 @@ struct SourceFormat {
   std::uint32_t sampleRate = 0;
   std::uint16_t bitsPerSample = 0;  // 16, 20 or 24
 
-  std::uint32_t SampleBytes() const { return (std::uint32_t{bitsPerSample} + 7) / 8; }
-  std::uint32_t FrameBytes() const { return std::uint32_t{channels} * SampleBytes(); }
+  std::uint32_t Sample_bytes() const { return (std::uint32_t{bitsPerSample} + 7) / 8; }
+  std::uint32_t Frame_bytes() const { return std::uint32_t{channels} * Sample_bytes(); }
   friend bool operator==(const SourceFormat&, const SourceFormat&) = default;
 };
 

@@ -51,21 +51,21 @@ void ReadInfoList(File& file, std::uint64_t at, std::uint64_t length, SourceTags
 
 }  // namespace
 
-WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) {
+WavOpenError WavReader::ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) {
   std::uint8_t riff[12];
   if (!file.Seek(0) || file.Read(riff, sizeof riff) != sizeof riff) return WavOpenError::kNotWav;
   const bool wide = Tag(riff, "RF64") || Tag(riff, "BW64");
   if ((!wide && !Tag(riff, "RIFF")) || !Tag(riff + 8, "WAVE")) return WavOpenError::kNotWav;
   // A plain RIFF file cannot give the size of anything beyond 4 GiB: its sizes have wrapped.
-  if (!wide && fileBytes > std::uint64_t{kNoSize32} + wav::kChunkHeader_bytes)
+  if (!wide && file_bytes > std::uint64_t{kNoSize32} + wav::kChunkHeader_bytes)
     return WavOpenError::kOversizedPlainWav;
 
-  std::uint64_t wideDataBytes = 0;
+  std::uint64_t wideData_bytes = 0;
   bool haveFormat = false, haveData = false;
-  std::uint16_t code = 0, blockAlign = 0, validBits = 0;
+  std::uint16_t code = 0, blockAlign = 0, valid_bits = 0;
   bool extensible = false;
   std::uint64_t at = wav::kFirstChunk;
-  for (int i = 0; i < kMaxChunksWalked && at + wav::kChunkHeader_bytes <= fileBytes; ++i) {
+  for (int i = 0; i < kMaxChunksWalked && at + wav::kChunkHeader_bytes <= file_bytes; ++i) {
     std::uint8_t chunk[wav::kChunkHeader_bytes];
     if (!file.Seek(at) || file.Read(chunk, sizeof chunk) != sizeof chunk) break;
     std::uint64_t length = base::GetLE32(chunk + 4);
@@ -73,7 +73,7 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
     if (wide && Tag(chunk, "ds64") && length >= 16) {
       std::uint8_t ds64[16];
       if (file.Read(ds64, sizeof ds64) != sizeof ds64) return WavOpenError::kNotWav;
-      wideDataBytes = base::GetLE32(ds64 + 8) | std::uint64_t{base::GetLE32(ds64 + 12)} << 32;
+      wideData_bytes = base::GetLE32(ds64 + 8) | std::uint64_t{base::GetLE32(ds64 + 12)} << 32;
     } else if (std::memcmp(chunk, "fmt", 3) == 0) {  // some writers put no blank after "fmt"
       std::uint8_t fmt[40] = {};
       if (length < wav::kFmtMinimum_bytes) return WavOpenError::kNotWav;
@@ -84,25 +84,25 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
       format_.sampleRate = base::GetLE32(fmt + wav::kFmtSampleRate);
       blockAlign = base::GetLE16(fmt + wav::kFmtBlockAlign);
       format_.bitsPerSample = base::GetLE16(fmt + wav::kFmtBitsPerSample);
-      validBits = format_.bitsPerSample;
+      valid_bits = format_.bitsPerSample;
       extensible = code == kFormatExtensible;
       if (extensible) {
         // cbSize, valid bits, channel mask, then the sub-format's GUID.
         if (take < 40 || std::memcmp(fmt + 26, kPcmGuidTail, sizeof kPcmGuidTail) != 0)
           return take < 40 ? WavOpenError::kBadFormat : WavOpenError::kNotPcm;
         code = base::GetLE16(fmt + 24);
-        validBits = base::GetLE16(fmt + 18);
-        if (validBits == 0) validBits = format_.bitsPerSample;
+        valid_bits = base::GetLE16(fmt + 18);
+        if (valid_bits == 0) valid_bits = format_.bitsPerSample;
       }
       haveFormat = true;
     } else if (Tag(chunk, "data")) {
       if (!haveFormat) return WavOpenError::kNotWav;  // audio before its format
-      if (wide && length == kNoSize32) length = wideDataBytes;
+      if (wide && length == kNoSize32) length = wideData_bytes;
       audioOffset_bytes_ = body;
       audioLength_bytes_ = length;
       haveData = true;
       // The data may well run to the end of the file; chunks after it are only looked at for tags.
-      if (length > fileBytes - body) break;
+      if (length > file_bytes - body) break;
     } else if (Tag(chunk, "LIST")) {
       ReadInfoList(file, body, length, &info->tags);
     }
@@ -119,11 +119,11 @@ WavOpenError WavReader::ReadHeader(File& file, std::uint64_t fileBytes, SourceIn
   const bool plain20 = format_.bitsPerSample == 20 && !extensible;
   if (format_.bitsPerSample != 16 && format_.bitsPerSample != 24 && !plain20)
     return WavOpenError::kUnsupportedWidth;
-  if (validBits > format_.bitsPerSample) return WavOpenError::kBadFormat;
+  if (valid_bits > format_.bitsPerSample) return WavOpenError::kBadFormat;
   if (format_.channels > 2) return WavOpenError::kTooManyChannels;
-  if (blockAlign != format_.FrameBytes()) return WavOpenError::kBadFormat;
+  if (blockAlign != format_.Frame_bytes()) return WavOpenError::kBadFormat;
   if (!IsSupportedRate(format_.sampleRate)) return WavOpenError::kUnsupportedRate;
-  return Finish(fileBytes, info);
+  return Finish(file_bytes, info);
 }
 
 }  // namespace dvda

@@ -10,7 +10,7 @@ namespace dvda {
 
 class WavReader final : public PcmFileReader {
  public:
-  WavOpenError ReadHeader(File& file, std::uint64_t fileBytes, SourceInfo* info) override;
+  WavOpenError ReadHeader(File& file, std::uint64_t file_bytes, SourceInfo* info) override;
 };
 
 }  // namespace dvda

@@ -54,7 +54,7 @@ std::string Text(const char* format, uint64_t a, uint64_t b = 0) {
 }
 
 // The whole of a small file, or false with the reason.
-bool ReadWhole(FileSetSource& source, const std::string& name, size_t expectedBytes,
+bool ReadWhole(FileSetSource& source, const std::string& name, size_t expected_bytes,
                std::vector<uint8_t>* bytes, std::string* error) {
   std::string why;
   auto file = source.Open(name, &why);
@@ -62,14 +62,14 @@ bool ReadWhole(FileSetSource& source, const std::string& name, size_t expectedBy
     *error = name + ": " + why;
     return false;
   }
-  if (file->Size_bytes() != expectedBytes) {
+  if (file->Size_bytes() != expected_bytes) {
     *error =
-        name + ", size: " + Text("%llu bytes, expected %llu", file->Size_bytes(), expectedBytes);
+        name + ", size: " + Text("%llu bytes, expected %llu", file->Size_bytes(), expected_bytes);
     return false;
   }
-  bytes->assign(expectedBytes, 0);
-  const size_t got = file->ReadAt(0, bytes->data(), expectedBytes);
-  if (got != expectedBytes) {
+  bytes->assign(expected_bytes, 0);
+  const size_t got = file->ReadAt(0, bytes->data(), expected_bytes);
+  if (got != expected_bytes) {
     *error = name + ", sector " + std::to_string(got / pack::kPack_bytes) + ": cannot be read";
     return false;
   }
@@ -167,7 +167,7 @@ bool FileSetReader::ReadTitleSetInfo(uint32_t g, std::string* error) {
     return false;
   }
   const pack::PackLayout layout(set.format);
-  const uint64_t frameBytes = set.format.SampleFrameBytes();
+  const uint64_t frameBytes = set.format.SampleFrame_bytes();
 
   TitleSetTracks placements;
   const uint8_t* timing = b + ats::kTimingTable;
@@ -279,8 +279,8 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
   if (!ambiguous) return lowest;
 
   const pack::PackLayout layout(set.format);
-  const uint64_t frameBytes = set.format.SampleFrameBytes();
-  const uint64_t group = set.format.SampleGroupBytes();
+  const uint64_t frameBytes = set.format.SampleFrame_bytes();
+  const uint64_t group = set.format.SampleGroup_bytes();
   // Where the last audio packet ends, and whether the stream's last frame is all zeros.
   uint64_t streamEnd = 0;
   bool lastFrameZero = false;
@@ -296,11 +296,11 @@ std::vector<uint64_t> FileSetReader::TrackFrames(const ReadTitleSet& set,
         !pack::ParsePack(p, &parsed, &field))
       return lowest;  // the reading of the packs reports it
     streamEnd =
-        layout.PackStart_bytes(set.packCount - 1) + set.format.AudioBytes(parsed.payloadBytes);
-    const uint64_t packedGroup = set.format.PackedGroupBytes();
-    if (parsed.payloadBytes >= packedGroup) {
+        layout.PackStart_bytes(set.packCount - 1) + set.format.Audio_bytes(parsed.payload_bytes);
+    const uint64_t packedGroup = set.format.PackedGroup_bytes();
+    if (parsed.payload_bytes >= packedGroup) {
       uint8_t tail[32];  // one sample group (at most 12 bytes), with room for a wide copy
-      CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payloadBytes - packedGroup, group,
+      CopyFromPackOrder(tail, p + parsed.payloadOffset + parsed.payload_bytes - packedGroup, group,
                         set.format.bitsPerSample, set.format.channels);
       lastFrameZero = true;
       for (uint64_t i = group - frameBytes; i < group; ++i) lastFrameZero &= tail[i] == 0;

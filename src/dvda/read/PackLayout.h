@@ -17,7 +17,7 @@ class PackLayout {
   const AudioFormat& Format() const { return f_; }
 
   // Pack n's payload in the pack's own bytes (fewer than the audio bytes it carries at 20 bits).
-  uint32_t PayloadBytes(uint64_t n) const { return AobPacker::PayloadBytes(n == 0, f_); }
+  uint32_t Payload_bytes(uint64_t n) const { return AobPacker::Payload_bytes(n == 0, f_); }
   uint32_t LpcmStuffing(uint64_t n) const { return AobPacker::LpcmStuffing(n == 0, f_); }
   // The title set's audio byte at which pack n's payload begins.
   uint64_t PackStart_bytes(uint64_t n) const {
@@ -38,7 +38,7 @@ class PackLayout {
   // The LPCM header's pointer from its last byte to that frame.
   uint32_t FirstAccessUnit(uint64_t n) const {
     const uint64_t b = PackStart_bytes(n);
-    return LpcmStuffing(n) + 7 + static_cast<uint32_t>(f_.PackedBytes(CeilToLpcmFrame(b) - b));
+    return LpcmStuffing(n) + 7 + static_cast<uint32_t>(f_.Packed_bytes(CeilToLpcmFrame(b) - b));
   }
 
   // The sample frame counts whose playing time is the stored duration: floor(f × 90000 / rate)

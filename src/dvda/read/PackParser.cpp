@@ -58,14 +58,14 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
   if (pes[3] != kStreamPrivate1) return bad("PES stream id");
   const size_t packetEnd = at + kPesPrefix_bytes + base::GetBE16(pes + 4);
   if (packetEnd > kPack_bytes) return bad("PES packet length");
-  r.paddingBytes = kPack_bytes - packetEnd;
-  if (r.paddingBytes > 0) {
+  r.padding_bytes = kPack_bytes - packetEnd;
+  if (r.padding_bytes > 0) {
     // What the audio packet leaves of the pack is one padding packet (2.5.3.6).
     const uint8_t* pad = p + packetEnd;
-    if (r.paddingBytes < kPesPrefix_bytes || !StartCode(pad, kStreamPadding) ||
-        base::GetBE16(pad + 4) != r.paddingBytes - kPesPrefix_bytes)
+    if (r.padding_bytes < kPesPrefix_bytes || !StartCode(pad, kStreamPadding) ||
+        base::GetBE16(pad + 4) != r.padding_bytes - kPesPrefix_bytes)
       return bad("padding packet");
-    for (size_t i = kPesPrefix_bytes; i < r.paddingBytes; ++i)
+    for (size_t i = kPesPrefix_bytes; i < r.padding_bytes; ++i)
       if (pad[i] != 0xFF) return bad("padding packet");
   }
   if (pes[6] != 0x81) return bad("PES header flags");
@@ -73,20 +73,20 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
     r.pstdExtension = true;
   else if (pes[7] != 0x80)
     return bad("PES header flags");
-  const size_t fixedHeaderBytes =
+  const size_t fixedHeader_bytes =
       r.pstdExtension ? kFirstPesHeader_bytes : kOrdinaryPesHeader_bytes;
-  if (pes[8] < fixedHeaderBytes - 9 || at + 9 + pes[8] > packetEnd)
+  if (pes[8] < fixedHeader_bytes - 9 || at + 9 + pes[8] > packetEnd)
     return bad("PES header data length");
-  const size_t pesHeaderBytes = 9 + size_t{pes[8]};
-  r.pesStuffing_bytes = static_cast<uint32_t>(pesHeaderBytes - fixedHeaderBytes);
-  for (size_t i = fixedHeaderBytes; i < pesHeaderBytes; ++i)
+  const size_t pesHeader_bytes = 9 + size_t{pes[8]};
+  r.pesStuffing_bytes = static_cast<uint32_t>(pesHeader_bytes - fixedHeader_bytes);
+  for (size_t i = fixedHeader_bytes; i < pesHeader_bytes; ++i)
     if (pes[i] != 0xFF) return bad("PES header stuffing");
   if ((pes[9] & 0xF1) != 0x21 || (pes[11] & 0x01) == 0 || (pes[13] & 0x01) == 0)
     return bad("presentation time stamp markers");
   r.pts_90kHz = ReadPts_90kHz(pes + 9);
   if (r.pstdExtension && !(pes[14] == 0x1E && pes[15] == 0x60 && pes[16] == 0x0A))
     return bad("P-STD buffer size");
-  at += pesHeaderBytes;
+  at += pesHeader_bytes;
 
   // Linear PCM private header.
   r.lpcmOffset = at;
@@ -107,7 +107,7 @@ bool ParsePack(const uint8_t* p, ParsedPack* out, const char** field) {
   for (uint32_t i = 0; i < r.stuffing_bytes; ++i)
     if (lpcm[kLpcmHeader_bytes + i] != 0) return bad("LPCM stuffing");
   r.payloadOffset = at + 4 + headerLength;
-  r.payloadBytes = packetEnd - r.payloadOffset;
+  r.payload_bytes = packetEnd - r.payloadOffset;
   *out = r;
   return true;
 }

@@ -26,8 +26,8 @@ struct ParsedPack {
   uint8_t channelAssignment = 0;
   uint32_t pesStuffing_bytes = 0;  // 0xFF bytes at the end of the PES header
   size_t payloadOffset = 0;        // the first audio byte
-  size_t payloadBytes = 0;         // to the end of the audio packet
-  size_t paddingBytes = 0;         // a padding packet after the audio packet, to the pack's end
+  size_t payload_bytes = 0;        // to the end of the audio packet
+  size_t padding_bytes = 0;        // a padding packet after the audio packet, to the pack's end
 };
 
 // Reads the pack at `p` (kPack_bytes bytes). On a malformed pack returns false with the name of

@@ -24,30 +24,30 @@ std::string Number(uint64_t value) { return std::to_string(value); }
 }  // namespace
 
 TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index,
-                             const std::vector<uint64_t>& trackBytes)
+                             const std::vector<uint64_t>& track_bytes)
     : fileSet_(set),
       set_(set.TitleSets().at(index)),
       layout_(set_.format),
       tracks_(set_.tracks),
       buffer_(new uint8_t[kBuffer_packs * pack::kPack_bytes]) {
   for (size_t i = 1; i < set_.tracks.size(); ++i)
-    trackStartPacks_.push_back(set_.tracks[i].firstPack);
-  if (trackBytes.size() != tracks_.size()) return;
+    trackStart_packs_.push_back(set_.tracks[i].firstPack);
+  if (track_bytes.size() != tracks_.size()) return;
   // The other split must be one the tables cannot tell apart from theirs.
   const AudioFormat& f = set_.format;
   uint64_t sum = 0;
-  for (uint64_t bytes : trackBytes) sum += bytes;
+  for (uint64_t bytes : track_bytes) sum += bytes;
   // The tables cannot tell a group that ends in a silent frame from one a frame shorter that the
   // packer completed with a zero frame: the lengths may claim that frame, within the same last
   // sample group.
-  const uint64_t group = f.SampleGroupBytes();
+  const uint64_t group = f.SampleGroup_bytes();
   if (sum < set_.audio_bytes || (sum + group - 1) / group != (set_.audio_bytes + group - 1) / group)
     return;
-  const TitleSetTracks places = AobPacker::PlaceTracks(trackBytes, f);
+  const TitleSetTracks places = AobPacker::PlaceTracks(track_bytes, f);
   for (size_t i = 0; i < tracks_.size(); ++i) {
     const ReadTrack& t = tracks_[i];
-    if (trackBytes[i] % f.SampleFrameBytes() != 0 ||
-        AobPacker::Duration_90kHz(trackBytes[i], f) != t.duration_90kHz ||
+    if (track_bytes[i] % f.SampleFrame_bytes() != 0 ||
+        AobPacker::Duration_90kHz(track_bytes[i], f) != t.duration_90kHz ||
         places[i].firstPack != t.firstPack || places[i].lastPack != t.lastPack ||
         (places[i].startPTS & 0xFFFFFFFFu) != t.startPts_90kHz)
       return;
@@ -55,8 +55,8 @@ TitleSetAudio::TitleSetAudio(const FileSetReader& set, size_t index,
   uint64_t offset = 0;
   for (size_t i = 0; i < tracks_.size(); ++i) {
     tracks_[i].offset_bytes = offset;
-    tracks_[i].bytes = trackBytes[i];
-    offset += trackBytes[i];
+    tracks_[i].bytes = track_bytes[i];
+    offset += track_bytes[i];
   }
 }
 
@@ -80,7 +80,7 @@ bool TitleSetAudio::Fail(const std::string& field, const std::string& what) {
 }
 
 bool TitleSetAudio::LoadPacks() {
-  if (aob_ == nullptr || aobNextPack_ == aobPacks_) {
+  if (aob_ == nullptr || aobNextPack_ == aob_packs_) {
     ++aobNumber_;
     const std::string name = AobFileName(set_.number, aobNumber_);
     std::string why;
@@ -89,15 +89,15 @@ bool TitleSetAudio::LoadPacks() {
       error_ = name + ": " + why;
       return false;
     }
-    aobPacks_ = aob_->Size_bytes() / pack::kPack_bytes;
+    aob_packs_ = aob_->Size_bytes() / pack::kPack_bytes;
     aobNextPack_ = 0;
-    if (aobPacks_ == 0) {
+    if (aob_packs_ == 0) {
       error_ = name + ": holds no packs, the tables give more";
       return false;
     }
   }
   const size_t packs =
-      static_cast<size_t>(std::min<uint64_t>(kBuffer_packs, aobPacks_ - aobNextPack_));
+      static_cast<size_t>(std::min<uint64_t>(kBuffer_packs, aob_packs_ - aobNextPack_));
   const size_t want = packs * pack::kPack_bytes;
   size_t read =
       aob_->ReadAt(aobNextPack_ * pack::kPack_bytes, buffer_.get(), want) / pack::kPack_bytes;
@@ -115,7 +115,7 @@ bool TitleSetAudio::LoadPacks() {
     }
   }
   aobNextPack_ += read;
-  bufferPacks_ = read;
+  buffer_packs_ = read;
   bufferAt_ = 0;
   return true;
 }
@@ -127,16 +127,16 @@ bool TitleSetAudio::NextPack() {
     pack_ = next;
     return Fail("audio", "lies beyond the title set's last pack");
   }
-  if (havePack_ && bufferAt_ + 1 < bufferPacks_) {
+  if (havePack_ && bufferAt_ + 1 < buffer_packs_) {
     ++bufferAt_;
   } else if (!LoadPacks()) {
     return false;
   }
   pack_ = next;
   havePack_ = true;
-  packBytes_ = buffer_.get() + bufferAt_ * pack::kPack_bytes;
+  pack_bytes_ = buffer_.get() + bufferAt_ * pack::kPack_bytes;
   consumed_ = 0;
-  return CheckPack(packBytes_);
+  return CheckPack(pack_bytes_);
 }
 
 bool TitleSetAudio::CheckPack(const uint8_t* p) {
@@ -163,12 +163,12 @@ bool TitleSetAudio::CheckPack(const uint8_t* p) {
   // Only the title set's last pack ends its audio early (a padding packet or PES header stuffing
   // after it); every other pack carries a full payload of whole sample groups.
   const bool lastPack = pack_ + 1 == set_.packCount;
-  if (!lastPack && (r.paddingBytes != 0 || r.pesStuffing_bytes != 0))
+  if (!lastPack && (r.padding_bytes != 0 || r.pesStuffing_bytes != 0))
     return Fail("PES packet length", "the audio packet ends before the pack does");
-  if (r.payloadBytes + r.pesStuffing_bytes + r.paddingBytes != layout_.PayloadBytes(pack_) ||
-      r.payloadBytes % set_.format.PackedGroupBytes() != 0)
+  if (r.payload_bytes + r.pesStuffing_bytes + r.padding_bytes != layout_.Payload_bytes(pack_) ||
+      r.payload_bytes % set_.format.PackedGroup_bytes() != 0)
     return Fail("PES packet length",
-                Number(r.payloadBytes) + " audio bytes: not whole sample groups of a full pack");
+                Number(r.payload_bytes) + " audio bytes: not whole sample groups of a full pack");
   if (r.continuityCounter != expectedCounter_)
     return Fail("LPCM continuity counter",
                 Number(r.continuityCounter) + ", expected " + Number(expectedCounter_));
@@ -186,8 +186,8 @@ bool TitleSetAudio::CheckPack(const uint8_t* p) {
 
   // The counter runs from 0 again in the pack after the one where a track begins.
   bool restart = false;
-  while (nextStart_ < trackStartPacks_.size() && trackStartPacks_[nextStart_] <= pack_) {
-    restart = restart || trackStartPacks_[nextStart_] == pack_;
+  while (nextStart_ < trackStart_packs_.size() && trackStart_packs_[nextStart_] <= pack_) {
+    restart = restart || trackStart_packs_[nextStart_] == pack_;
     ++nextStart_;
   }
   expectedCounter_ =
@@ -200,25 +200,26 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
   const ReadTrack& track = Track();
   const uint64_t end = track.offset_bytes + track.bytes;
   const AudioFormat& format = set_.format;
-  const size_t group = format.SampleGroupBytes();
-  const size_t packedGroup = format.PackedGroupBytes();
-  bytes -= bytes % format.SampleFrameBytes();
+  const size_t group = format.SampleGroup_bytes();
+  const size_t packedGroup = format.PackedGroup_bytes();
+  bytes -= bytes % format.SampleFrame_bytes();
   size_t done = 0;
   while (done < bytes && position_ < end) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes - done, end - position_));
     size_t take = 0;
-    if (groupAt_ < groupBytes_) {
-      take = std::min(want, groupBytes_ - groupAt_);
+    if (groupAt_ < group_bytes_) {
+      take = std::min(want, group_bytes_ - groupAt_);
       std::memcpy(into + done, group_ + groupAt_, take);
       groupAt_ += take;
     } else {
-      if (!havePack_ || consumed_ == parsed_.payloadBytes) {
+      if (!havePack_ || consumed_ == parsed_.payload_bytes) {
         if (!NextPack()) return -1;
         continue;  // a last pack may hold no audio
       }
       // consumed_ counts the pack's bytes, `take` and the positions WAV bytes.
-      const uint8_t* from = packBytes_ + parsed_.payloadOffset + consumed_;
-      const size_t avail = static_cast<size_t>(format.AudioBytes(parsed_.payloadBytes - consumed_));
+      const uint8_t* from = pack_bytes_ + parsed_.payloadOffset + consumed_;
+      const size_t avail =
+          static_cast<size_t>(format.Audio_bytes(parsed_.payload_bytes - consumed_));
       if (format.bitsPerSample == 16) {
         take = std::min(want, avail);
         CopySwapped16(into + done, from, take);
@@ -226,14 +227,14 @@ int64_t TitleSetAudio::Read(uint8_t* into, size_t bytes) {
       } else if (std::min(want, avail) >= group) {
         take = std::min(want, avail) / group * group;
         CopyFromPackOrder(into + done, from, take, format.bitsPerSample, format.channels);
-        consumed_ += static_cast<size_t>(format.PackedBytes(take));
+        consumed_ += static_cast<size_t>(format.Packed_bytes(take));
       } else {
         // Less than a sample group wanted (the end of a track or of the caller's buffer): the
         // group is turned back whole, and delivered from the side.
         CopyFromPackOrder(group_, from, group, format.bitsPerSample, format.channels);
         consumed_ += packedGroup;
         groupAt_ = 0;
-        groupBytes_ = group;
+        group_bytes_ = group;
         continue;
       }
     }
@@ -250,21 +251,21 @@ bool TitleSetAudio::CheckFiller() {
   fillerChecked_ = true;
   // After the last track: the zero bytes that complete its sample group, and nothing more; the
   // audio packet ends there and with it the title set's last pack.
-  const size_t group = set_.format.SampleGroupBytes();
+  const size_t group = set_.format.SampleGroup_bytes();
   const size_t completion = static_cast<size_t>((group - position_ % group) % group);
-  size_t rest = groupBytes_ - groupAt_;
+  size_t rest = group_bytes_ - groupAt_;
   bool zeros = true;
-  for (size_t i = groupAt_; i < groupBytes_; ++i) zeros = zeros && group_[i] == 0;
-  if (!havePack_ || (consumed_ == parsed_.payloadBytes && pack_ + 1 < set_.packCount)) {
+  for (size_t i = groupAt_; i < group_bytes_; ++i) zeros = zeros && group_[i] == 0;
+  if (!havePack_ || (consumed_ == parsed_.payload_bytes && pack_ + 1 < set_.packCount)) {
     if (!NextPack()) return false;
   }
   if (pack_ + 1 != set_.packCount)
     return Fail("audio", "the title set's audio ends here, but the tables give " +
                              Number(set_.packCount) + " packs");
-  const uint8_t* tail = packBytes_ + parsed_.payloadOffset + consumed_;
-  const size_t more = parsed_.payloadBytes - consumed_;
+  const uint8_t* tail = pack_bytes_ + parsed_.payloadOffset + consumed_;
+  const size_t more = parsed_.payload_bytes - consumed_;
   for (size_t i = 0; i < more; ++i) zeros = zeros && tail[i] == 0;
-  rest += static_cast<size_t>(set_.format.AudioBytes(more));
+  rest += static_cast<size_t>(set_.format.Audio_bytes(more));
   if (rest != completion || !zeros)
     return Fail("audio after the last track",
                 Number(rest) + " more bytes" + (zeros ? "" : ", not zero") +

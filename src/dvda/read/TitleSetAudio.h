@@ -26,13 +26,13 @@ namespace dvda {
 
 class TitleSetAudio {
  public:
-  // Reads title set `index` (from 0) of `set`, which must outlive this object. `trackBytes`,
+  // Reads title set `index` (from 0) of `set`, which must outlive this object. `track_bytes`,
   // when given, are the tracks' lengths as their source files hold them: where the tables
   // cannot tell them from another split (above 90 kHz a duration leaves two or three frame
   // counts), these are taken instead, if the tables' durations, packs and start times fit them
   // and they add up to the title set's audio.
   TitleSetAudio(const FileSetReader& set, size_t index,
-                const std::vector<uint64_t>& trackBytes = {});
+                const std::vector<uint64_t>& track_bytes = {});
   ~TitleSetAudio();
   TitleSetAudio(const TitleSetAudio&) = delete;
   TitleSetAudio& operator=(const TitleSetAudio&) = delete;
@@ -61,7 +61,7 @@ class TitleSetAudio {
   const FileSetReader& fileSet_;
   const ReadTitleSet& set_;
   const pack::PackLayout layout_;
-  std::vector<ReadTrack> tracks_;  // the title set's, or cut at `trackBytes`
+  std::vector<ReadTrack> tracks_;  // the title set's, or cut at `track_bytes`
   std::string error_;
   size_t track_ = 0;
   uint64_t position_ = 0;  // title set audio bytes consumed
@@ -71,7 +71,7 @@ class TitleSetAudio {
   // has been consumed.
   bool havePack_ = false;
   uint64_t pack_ = 0;
-  const uint8_t* packBytes_ = nullptr;
+  const uint8_t* pack_bytes_ = nullptr;
   pack::ParsedPack parsed_;
   size_t consumed_ = 0;
   uint64_t lastScr_27MHz_ = 0;
@@ -80,17 +80,17 @@ class TitleSetAudio {
   // and its bytes beyond the track are kept for the next.
   uint8_t group_[32] = {};  // one group (at most 12 bytes), with room for a wide copy
   size_t groupAt_ = 0;      // next byte of group_ to deliver
-  size_t groupBytes_ = 0;   // bytes in group_
-  std::vector<uint32_t> trackStartPacks_;  // first packs of tracks 2.., where the counter restarts
+  size_t group_bytes_ = 0;  // bytes in group_
+  std::vector<uint32_t> trackStart_packs_;  // first packs of tracks 2.., where the counter restarts
   size_t nextStart_ = 0;
 
   // Packs read from the current AOB file, not yet all reached.
   std::unique_ptr<SourceFile> aob_;
   uint32_t aobNumber_ = 0;    // 1.. of the open file
   uint64_t aobNextPack_ = 0;  // next pack of that file to read into the buffer
-  uint64_t aobPacks_ = 0;
+  uint64_t aob_packs_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;
-  size_t bufferPacks_ = 0;
+  size_t buffer_packs_ = 0;
   size_t bufferAt_ = 0;  // index of the current pack in the buffer
 };
 

@@ -21,8 +21,8 @@ constexpr uint8_t kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0
 
 }  // namespace
 
-std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& format) {
-  const uint32_t data = static_cast<uint32_t>(dataBytes);
+std::vector<uint8_t> TrackWavHeader(uint64_t data_bytes, const AudioFormat& format) {
+  const uint32_t data = static_cast<uint32_t>(data_bytes);
   if (format.bitsPerSample == 16) {
     const auto h = base::MakeWavHeader(data, {static_cast<uint16_t>(format.channels),
                                               format.sampleRate, 16, base::wav::kFormatPcm});
@@ -30,7 +30,7 @@ std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& forma
   }
   std::vector<uint8_t> h(12 + 8 + kExtensibleFmt_bytes + 8, 0);
   uint8_t* p = h.data();
-  const uint32_t frameBytes = format.SampleFrameBytes();
+  const uint32_t frameBytes = format.SampleFrame_bytes();
   std::memcpy(p, "RIFF", 4);
   base::PutLE32(p + 4, static_cast<uint32_t>(h.size() - 8) + data);
   std::memcpy(p + 8, "WAVEfmt ", 8);
@@ -41,7 +41,7 @@ std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& forma
   base::PutLE32(f + 4, format.sampleRate);
   base::PutLE32(f + 8, format.sampleRate * frameBytes);  // bytes per second
   base::PutLE16(f + 12, frameBytes);                     // block align
-  base::PutLE16(f + 14, format.SampleBytes() * 8);       // container bits: 24 for 20-bit audio
+  base::PutLE16(f + 14, format.Sample_bytes() * 8);      // container bits: 24 for 20-bit audio
   base::PutLE16(f + 16, kExtension_bytes);
   base::PutLE16(f + 18, format.bitsPerSample);  // valid bits
   base::PutLE32(f + 20, format.channels == 1 ? kSpeakerFrontCenter : kSpeakersFrontLeftRight);

@@ -12,6 +12,6 @@
 
 namespace dvda {
 
-std::vector<uint8_t> TrackWavHeader(uint64_t dataBytes, const AudioFormat& format);
+std::vector<uint8_t> TrackWavHeader(uint64_t data_bytes, const AudioFormat& format);
 
 }  // namespace dvda

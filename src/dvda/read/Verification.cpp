@@ -39,7 +39,7 @@ bool CompareTrack(TitleSetAudio& audio, const TrackSource& track, TrackVerdict* 
   const bool wavOpen = source.Open(track.path.c_str(), track.range) == 0 && source.OpenAudio();
   if (!wavOpen) verdict->note = "the WAV file cannot be read";
   verdict->compared = wavOpen;
-  const uint64_t wavBytes = wavOpen ? source.dataSize : 0;
+  const uint64_t wav_bytes = wavOpen ? source.dataSize : 0;
   uint64_t at = 0;  // bytes of the disc's track compared
   bool differs = !wavOpen;
   for (;;) {
@@ -56,7 +56,7 @@ bool CompareTrack(TitleSetAudio& audio, const TrackSource& track, TrackVerdict* 
     *done += static_cast<uint64_t>(n);
     if (!differs) {
       const size_t want = static_cast<size_t>(
-          std::min<uint64_t>(static_cast<uint64_t>(n), wavBytes - std::min(wavBytes, at)));
+          std::min<uint64_t>(static_cast<uint64_t>(n), wav_bytes - std::min(wav_bytes, at)));
       const size_t got = want > 0 ? source.ReadAudio(wav, want) : 0;
       if (std::memcmp(disc, wav, got) != 0) {
         const size_t i = static_cast<size_t>(std::mismatch(disc, disc + got, wav).first - disc);
@@ -67,16 +67,16 @@ bool CompareTrack(TitleSetAudio& audio, const TrackSource& track, TrackVerdict* 
         differs = true;
         verdict->firstDifference_bytes = at + got;
         verdict->note = got < want ? "the WAV file ends early"
-                                   : More("the disc's track", audio.Track().bytes - wavBytes);
+                                   : More("the disc's track", audio.Track().bytes - wav_bytes);
       }
     }
     at += static_cast<uint64_t>(n);
     if (progress) progress(*done, total);
   }
-  if (!differs && wavBytes > at) {
+  if (!differs && wav_bytes > at) {
     differs = true;
     verdict->firstDifference_bytes = at;
-    verdict->note = More("the WAV file", wavBytes - at);
+    verdict->note = More("the WAV file", wav_bytes - at);
   }
   verdict->identical = !differs;
   return true;
@@ -133,7 +133,7 @@ Verification VerifyAgainstWavs(const FileSetReader& set,
         for (const TrackSource& track : groups[g]) {
           WavSource source;
           if (source.Open(track.path.c_str(), track.range) != 0) break;
-          lengths.push_back(source.audioBytes);
+          lengths.push_back(source.audio_bytes);
         }
       }
       if (lengths.size() != onDisc) lengths.clear();

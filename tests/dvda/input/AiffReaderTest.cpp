@@ -45,27 +45,27 @@ struct AiffSpec {
   const char* compression = "NONE";  // AIFC only
   uint16_t channels = 2;
   uint32_t rate = 44100;
-  uint16_t sampleBits = 16;
+  uint16_t sample_bits = 16;
   uint32_t frames = 0;  // 0: as many as the samples give
 };
 
 // A file of the form holding `le` (little-endian samples of the case's width) as it stores them.
 Bytes AiffFile(const AiffSpec& spec, const Bytes& le, const std::vector<Bytes>& more = {}) {
-  const uint32_t sampleBytes = (spec.sampleBits + 7u) / 8u;
+  const uint32_t sample_bytes = (spec.sample_bits + 7u) / 8u;
   const bool aifc = std::string(spec.form) == "AIFC";
   Bytes stored = le;
   if (!(aifc && std::string(spec.compression) == "sowt"))
-    for (size_t i = 0; i + sampleBytes <= stored.size(); i += sampleBytes)
+    for (size_t i = 0; i + sample_bytes <= stored.size(); i += sample_bytes)
       std::reverse(stored.begin() + static_cast<long>(i),
-                   stored.begin() + static_cast<long>(i + sampleBytes));
+                   stored.begin() + static_cast<long>(i + sample_bytes));
   Bytes comm;
   comm.push_back(static_cast<uint8_t>(spec.channels >> 8));
   comm.push_back(static_cast<uint8_t>(spec.channels));
   AppendBE32(comm, spec.frames != 0
                        ? spec.frames
-                       : static_cast<uint32_t>(le.size() / (sampleBytes * spec.channels)));
-  comm.push_back(static_cast<uint8_t>(spec.sampleBits >> 8));
-  comm.push_back(static_cast<uint8_t>(spec.sampleBits));
+                       : static_cast<uint32_t>(le.size() / (sample_bytes * spec.channels)));
+  comm.push_back(static_cast<uint8_t>(spec.sample_bits >> 8));
+  comm.push_back(static_cast<uint8_t>(spec.sample_bits));
   const Bytes rate = Extended(spec.rate);
   comm.insert(comm.end(), rate.begin(), rate.end());
   if (aifc) {

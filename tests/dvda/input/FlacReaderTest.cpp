@@ -27,7 +27,7 @@ Bytes Audio(const test::WavSpec& spec, size_t frames, bool lowBitsZero = false) 
 }
 
 Bytes ReadAll(WavSource& source) {
-  Bytes read(static_cast<size_t>(source.audioBytes) + 100);
+  Bytes read(static_cast<size_t>(source.audio_bytes) + 100);
   size_t at = 0;
   for (size_t got; (got = source.ReadAudio(read.data() + at, 5000)) > 0;) at += got;
   read.resize(at);
@@ -68,7 +68,7 @@ TEST_F(FlacReaderTest, DecodesToExactlyTheEncodedSamples) {
     // A stream of 20 bits goes in as 20-bit audio.
     const uint16_t bits = c.twentyBits ? 20 : c.spec.bitsPerSample;
     EXPECT_EQ(source.Format(), (SourceFormat{c.spec.channels, c.spec.sampleRate, bits}));
-    EXPECT_EQ(source.audioBytes, audio.size());
+    EXPECT_EQ(source.audio_bytes, audio.size());
     EXPECT_STREQ(source.container, "FLAC");
     EXPECT_EQ(source.tags.title, "Blue in Green");
     EXPECT_EQ(source.tags.artist, "Bill");
