@@ -328,7 +328,7 @@ std::uint32_t CMainFrame::VideoZone_megabytes() const {
   dvdv::VideoZoneJob job(zone, burn::ZoneGroupsOf(m_compilation));
   std::string error;
   if (!job.CheckTracks(&error)) return 0;
-  return static_cast<std::uint32_t>(job.Estimate().typicalBytes / 1'000'000u);
+  return static_cast<std::uint32_t>(job.Estimate().typical_bytes / 1'000'000u);
 }
 
 devices::DeviceEntry CMainFrame::GetSelectedDrive() const {

@@ -348,15 +348,16 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
   medium.capacity_sectors = disc.capacity_sectors;
   medium.imageFile = IsImageDrive(p_.drive);
   const bool zoneIsLpcm = p_.videoZone.audio == dvdv::ZoneAudio::kLpcm;
-  if (const auto failed = zone_ ? CheckZonesFit(image_sectors_, SectorsOf(zoneEstimate_.leastBytes),
-                                                zoneIsLpcm, medium, p_.drive)
-                                : CheckImageFits(image_sectors_, medium, p_.drive))
+  if (const auto failed = zone_
+                              ? CheckZonesFit(image_sectors_, SectorsOf(zoneEstimate_.least_bytes),
+                                              zoneIsLpcm, medium, p_.drive)
+                              : CheckImageFits(image_sectors_, medium, p_.drive))
     return Fail(failed->text, failed->advice);
   // The DVD-Video zone is made now, while the disc is untouched, where there is room for its
   // temporary files, and must fit as it came out.
   if (zone_) {
     if (const auto failed = CheckZoneTemporarySpace(ZoneFolderBase(p_.workingDirectory),
-                                                    zoneEstimate_.temporaryBytes))
+                                                    zoneEstimate_.temporary_bytes))
       return Fail(failed->text, failed->advice);
     Log(kLogCreateVideoZone);
     std::string why;
@@ -383,8 +384,8 @@ BurnStages::Outcome BurnStages::CheckAndEraseTheDisc() {
     }
     char made[160];
     std::snprintf(made, sizeof made, "%s (encoding %.1f s, dvdauthor %.1f s)",
-                  advice::ReadableSize(zone_bytes).c_str(), zone_->EncodeSeconds(),
-                  zone_->StructureSeconds());
+                  advice::ReadableSize(zone_bytes).c_str(), zone_->Encode_seconds(),
+                  zone_->Structure_seconds());
     Log(std::string(kLogVideoZoneMade) + made);
     if (const auto failed =
             CheckZonesFit(image_sectors_, zone_sectors, zoneIsLpcm, medium, p_.drive))

@@ -12,7 +12,7 @@
 namespace dvdv {
 namespace {
 
-constexpr size_t kBlockFrames = 4096;
+constexpr size_t kBlock_frames = 4096;
 
 }  // namespace
 
@@ -38,17 +38,17 @@ bool AudioConverter::Start(std::string* error) {
     *error = first.path + ": the DVD-Video zone takes 16- to 24-bit mono or stereo audio";
     return false;
   }
-  uint64_t inputFrames = 0;
+  uint64_t input_frames = 0;
   for (const dvda::WavSource* source : sources_) {
     if (source->channels != channels_ || source->sampleRate != sourceRate_ ||
         (source->bitsPerSample + 7) / 8 != bytesPerSample_) {
       *error = source->path + ": a group's tracks must share one format";
       return false;
     }
-    trackStarts_.push_back((inputFrames * targetRate_ + sourceRate_ / 2) / sourceRate_);
-    inputFrames += source->audio_bytes / (uint64_t{channels_} * bytesPerSample_);
+    trackStarts_.push_back((input_frames * targetRate_ + sourceRate_ / 2) / sourceRate_);
+    input_frames += source->audio_bytes / (uint64_t{channels_} * bytesPerSample_);
   }
-  outputFrames_ = (inputFrames * targetRate_ + sourceRate_ / 2) / sourceRate_;
+  output_frames_ = (input_frames * targetRate_ + sourceRate_ / 2) / sourceRate_;
   if (sourceRate_ != targetRate_) {
     const soxr_io_spec_t io =
         soxr_io_spec(SOXR_INT32_I, output_ == SampleType::kFloat   ? SOXR_FLOAT32_I
@@ -129,7 +129,7 @@ void AudioConverter::RoundTo24Bits(void* out, size_t frames) const {
 int64_t AudioConverter::Read(void* out, size_t frames, std::string* error) {
   if (resampler_ == nullptr) {
     if (sourceEnded_) return 0;
-    const size_t got = ReadSource(std::min(frames, kBlockFrames), error);
+    const size_t got = ReadSource(std::min(frames, kBlock_frames), error);
     if (!error->empty()) return -1;
     const size_t samples = got * channels_;
     switch (output_) {
@@ -155,12 +155,12 @@ int64_t AudioConverter::Read(void* out, size_t frames, std::string* error) {
   for (;;) {
     size_t done = 0;
     if (flushed_) return 0;
-    if (pendingFrames_ == 0 && !sourceEnded_) {
-      pendingFrames_ = ReadSource(kBlockFrames, error);
+    if (pending_frames_ == 0 && !sourceEnded_) {
+      pending_frames_ = ReadSource(kBlock_frames, error);
       pendingOffset_ = 0;
       if (!error->empty()) return -1;
     }
-    if (pendingFrames_ == 0 && sourceEnded_) {
+    if (pending_frames_ == 0 && sourceEnded_) {
       if (soxr_error_t e = soxr_process(resampler_, nullptr, 0, nullptr, out, frames, &done)) {
         *error = std::string("resampling failed: ") + e;
         return -1;
@@ -171,12 +171,12 @@ int64_t AudioConverter::Read(void* out, size_t frames, std::string* error) {
     }
     size_t used = 0;
     if (soxr_error_t e = soxr_process(resampler_, int32_.data() + pendingOffset_ * channels_,
-                                      pendingFrames_, &used, out, frames, &done)) {
+                                      pending_frames_, &used, out, frames, &done)) {
       *error = std::string("resampling failed: ") + e;
       return -1;
     }
     pendingOffset_ += used;
-    pendingFrames_ -= used;
+    pending_frames_ -= used;
     if (done > 0) {
       RoundTo24Bits(out, done);
       return static_cast<int64_t>(done);

@@ -43,7 +43,7 @@ class AudioConverter {
   // Where each track starts at the target rate, from the headers (the first 0), and the
   // frames of all: what the resampler gives, rounded to the nearest.
   const std::vector<uint64_t>& TrackStarts() const { return trackStarts_; }
-  uint64_t OutputFrames() const { return outputFrames_; }
+  uint64_t Output_frames() const { return output_frames_; }
 
  private:
   size_t ReadSource(size_t frames, std::string* error);  // into int32_ (interleaved)
@@ -58,11 +58,11 @@ class AudioConverter {
   SampleType output_;
   uint16_t channels_ = 2;
   uint16_t bytesPerSample_ = 2;
-  uint64_t outputFrames_ = 0;
+  uint64_t output_frames_ = 0;
   soxr* resampler_ = nullptr;
   bool sourceEnded_ = false;
   bool flushed_ = false;
-  size_t pendingFrames_ = 0;  // read into int32_ but not yet taken by the resampler
+  size_t pending_frames_ = 0;  // read into int32_ but not yet taken by the resampler
   size_t pendingOffset_ = 0;
   std::vector<uint8_t> raw_;
   std::vector<int32_t> int32_;

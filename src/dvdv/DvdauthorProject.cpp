@@ -52,8 +52,8 @@ std::string DvdauthorXml(const std::vector<ProjectTitle>& titles, VideoStandard 
       xml << "    <titles>\n      <video format=\"" << format << "\" aspect=\"4:3\"/>\n";
     }
     xml << "      <pgc>\n        <vob file=\"" << title.file << "\" chapters=\"";
-    for (size_t c = 0; c < title.chapterFrames.size(); ++c)
-      xml << (c ? "," : "") << ChapterTime(title.chapterFrames[c], standard);
+    for (size_t c = 0; c < title.chapter_frames.size(); ++c)
+      xml << (c ? "," : "") << ChapterTime(title.chapter_frames[c], standard);
     xml << "\"/>\n";
     if (i + 1 < titles.size()) {
       if (titles[i + 1].titleSet == title.titleSet) {

@@ -17,7 +17,7 @@ namespace dvdv {
 
 struct ProjectTitle {
   std::string file;  // the program stream, a plain name in the working folder
-  std::vector<uint64_t> chapterFrames;
+  std::vector<uint64_t> chapter_frames;
   uint32_t titleSet = 1;  // 1-based; titles of a set are consecutive
 };
 

@@ -168,7 +168,7 @@ bool EncodeStillGop(const Picture& still, const PictureFormat& format, std::vect
   c->framerate = AVRational{format.frameRateNum, format.frameRateDen};
   // 4:3 pictures of 720 pixels: non-square pixels (ITU-R BT.601).
   c->sample_aspect_ratio = format.height == 576 ? AVRational{16, 15} : AVRational{8, 9};
-  c->gop_size = format.gopFrames;
+  c->gop_size = format.gop_frames;
   c->max_b_frames = 0;
   c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP;
   c->global_quality = FF_QP2LAMBDA * kStillQuantiser;
@@ -208,7 +208,7 @@ bool EncodeStillGop(const Picture& still, const PictureFormat& format, std::vect
       av_packet_unref(packet.get());
     }
   };
-  for (int i = 0; i < format.gopFrames; ++i) {
+  for (int i = 0; i < format.gop_frames; ++i) {
     frame->pts = i;
     // The fixed quantiser is taken per picture: the I-picture's fine, the P-pictures' coarsest,
     // so that they repeat it (all macroblocks skipped) instead of refining it.
@@ -222,7 +222,7 @@ bool EncodeStillGop(const Picture& still, const PictureFormat& format, std::vect
   }
   avcodec_send_frame(c.get(), nullptr);
   drain();
-  if (packets->size() != static_cast<size_t>(format.gopFrames) ||
+  if (packets->size() != static_cast<size_t>(format.gop_frames) ||
       !((*packets)[0]->flags & AV_PKT_FLAG_KEY)) {
     *error = "the MPEG-2 encoder gave an unexpected group of pictures";
     return false;
@@ -275,23 +275,23 @@ class TitleWriter {
   int64_t audioPts_ = 0;    // of the next audio frame, in zone-rate samples
   uint64_t nextVideo_ = 0;  // the next video frame to write
   uint64_t gopStart_ = 0;   // the frame the running group of pictures began at
-  std::vector<uint64_t> chapterFrames_;
+  std::vector<uint64_t> chapter_frames_;
 };
 
-std::vector<uint64_t> GopStarts(const std::vector<uint64_t>& chapterFrames, uint64_t endFrame,
-                                int gopFrames) {
+std::vector<uint64_t> GopStarts(const std::vector<uint64_t>& chapter_frames, uint64_t endFrame,
+                                int gop_frames) {
   // The DVD muxer starts a video object unit (which a chapter must start with) at an I-picture
   // only 0.4 s or more after the unit before. Each chapter's frames are therefore split into
   // groups of near-equal size, the larger ones last: two groups shorter than 0.4 s make one
   // unit together, and with three or more every group is 0.4 s long or longer, so the next
   // chapter's group always starts a unit of its own.
   std::vector<uint64_t> starts;
-  for (size_t c = 0; c < chapterFrames.size(); ++c) {
-    const uint64_t from = chapterFrames[c];
-    const uint64_t to = c + 1 < chapterFrames.size() ? chapterFrames[c + 1] : endFrame;
+  for (size_t c = 0; c < chapter_frames.size(); ++c) {
+    const uint64_t from = chapter_frames[c];
+    const uint64_t to = c + 1 < chapter_frames.size() ? chapter_frames[c + 1] : endFrame;
     if (to <= from) continue;
     const uint64_t length = to - from;
-    const uint64_t groups = (length + gopFrames - 1) / gopFrames;
+    const uint64_t groups = (length + gop_frames - 1) / gop_frames;
     const uint64_t small = length / groups, larger = length % groups;
     uint64_t at = from;
     for (uint64_t g = 0; g < groups; ++g) {
@@ -303,11 +303,11 @@ std::vector<uint64_t> GopStarts(const std::vector<uint64_t>& chapterFrames, uint
 }
 
 bool TitleWriter::WriteVideoUpTo(double seconds, std::string* error) {
-  const double frameSeconds = static_cast<double>(picture_.frameRateDen) / picture_.frameRateNum;
+  const double frame_seconds = static_cast<double>(picture_.frameRateDen) / picture_.frameRateNum;
   // A whole group of pictures at a time, as one packet stamped with its first picture's time
   // (a decoder counts the pictures after it): the muxer gives each packet a pack of its own as
   // soon as it has it, so a packet per picture of a few hundred bytes would fill a pack each.
-  while (nextVideo_ < endFrame_ && static_cast<double>(nextVideo_) * frameSeconds <= seconds) {
+  while (nextVideo_ < endFrame_ && static_cast<double>(nextVideo_) * frame_seconds <= seconds) {
     const auto next = std::upper_bound(gopStarts_.begin(), gopStarts_.end(), nextVideo_);
     const uint64_t end = next == gopStarts_.end() ? endFrame_ : *next;
     const uint64_t count = end - nextVideo_;
@@ -385,10 +385,10 @@ bool TitleWriter::OpenAudioEncoder(const dvda::WavSource& first, std::string* er
 
 bool TitleWriter::WriteEncodedAudio(std::string* error) {
   while (avcodec_receive_packet(audio_.get(), packet_.get()) == 0) {
-    const double endSeconds =
+    const double end_seconds =
         static_cast<double>(packet_->pts + packet_->duration) / audio_->sample_rate;
     // The pictures keep pace with the sound, so the muxer never holds much of either.
-    if (!WriteVideoUpTo(endSeconds, error)) return false;
+    if (!WriteVideoUpTo(end_seconds, error)) return false;
     av_packet_rescale_ts(packet_.get(), audio_->time_base, audioStream_->time_base);
     packet_->stream_index = audioStream_->index;
     if (int e = av_interleaved_write_frame(mux_.context, packet_.get()); e < 0) {
@@ -446,15 +446,15 @@ bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture
     avcodec_parameters_free(&videoParameters);
     return false;
   }
-  const uint64_t totalSamples = converter.OutputFrames();
+  const uint64_t total_samples = converter.Output_frames();
   auto frameAt = [&](uint64_t samples) {
     const uint64_t num = samples * static_cast<uint64_t>(picture_.frameRateNum);
     const uint64_t den = uint64_t{zone_.sampleRate} * static_cast<uint64_t>(picture_.frameRateDen);
     return (num + den / 2) / den;
   };
-  for (uint64_t s : converter.TrackStarts()) chapterFrames_.push_back(frameAt(s));
-  endFrame_ = std::max(frameAt(totalSamples), chapterFrames_.back() + 1);
-  gopStarts_ = GopStarts(chapterFrames_, endFrame_, picture_.gopFrames);
+  for (uint64_t s : converter.TrackStarts()) chapter_frames_.push_back(frameAt(s));
+  endFrame_ = std::max(frameAt(total_samples), chapter_frames_.back() + 1);
+  gopStarts_ = GopStarts(chapter_frames_, endFrame_, picture_.gop_frames);
 
   if (int e = avformat_alloc_output_context2(&mux_.context, nullptr, "dvd", path.c_str()); e < 0) {
     avcodec_parameters_free(&videoParameters);
@@ -535,7 +535,7 @@ bool TitleWriter::Run(const std::vector<dvda::WavSource*>& tracks, const Picture
   }
   if (!mux_.file.Close(error)) return false;
   title->bytes = mux_.file.Written_bytes();
-  title->chapterFrames = chapterFrames_;
+  title->chapter_frames = chapter_frames_;
   title->frames = nextVideo_;
   return true;
 }

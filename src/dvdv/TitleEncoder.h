@@ -28,7 +28,7 @@ namespace dvdv {
 
 struct EncodedTitle {
   // The video frame each track starts at, the first 0; and the title's frame count.
-  std::vector<uint64_t> chapterFrames;
+  std::vector<uint64_t> chapter_frames;
   uint64_t frames = 0;
   uint64_t bytes = 0;  // of the program-stream file
 };

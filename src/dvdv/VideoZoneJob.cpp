@@ -33,7 +33,7 @@ constexpr double kLeastVideoBytesPerSecond = 10000;
 constexpr double kTypicalVideoBytesPerSecond = 34000;
 constexpr double kMostVideoBytesPerSecond = 120000;
 constexpr double kPackOverhead = 1.05;
-constexpr uint64_t kStructureBytes = 4 << 20;
+constexpr uint64_t kStructure_bytes = 4 << 20;
 
 std::string TwoDigits(size_t n) {
   char text[24];
@@ -132,7 +132,7 @@ bool VideoZoneJob::Check(std::string* error) {
 }
 
 bool VideoZoneJob::CheckTracks(std::string* error) {
-  groupSeconds_.clear();
+  group_seconds_.clear();
   for (const ZoneGroup& group : groups_) {
     double seconds = 0;
     const dvda::WavSource* first = nullptr;
@@ -160,7 +160,7 @@ bool VideoZoneJob::CheckTracks(std::string* error) {
       sources.push_back(std::move(source));
       first = sources.front().get();
     }
-    groupSeconds_.push_back(seconds);
+    group_seconds_.push_back(seconds);
   }
   return true;
 }
@@ -168,7 +168,7 @@ bool VideoZoneJob::CheckTracks(std::string* error) {
 ZoneEstimate VideoZoneJob::Estimate() const {
   ZoneEstimate estimate;
   double least = 0, typical = 0, most = 0;
-  for (size_t g = 0; g < groups_.size() && g < groupSeconds_.size(); ++g) {
+  for (size_t g = 0; g < groups_.size() && g < group_seconds_.size(); ++g) {
     // The widest the zone's audio can be for this group: read the format again from the first
     // track (Check made sure they agree).
     dvda::WavSource first;
@@ -179,27 +179,27 @@ ZoneEstimate VideoZoneJob::Estimate() const {
           ZoneFormatFor(options_.audio, first.sampleRate, first.bitsPerSample, first.channels);
       audioBytesPerSecond = zone.sampleRate * zone.channels * (zone.bitsPerSample / 8.0);
     }
-    least += (audioBytesPerSecond + kLeastVideoBytesPerSecond) * groupSeconds_[g];
+    least += (audioBytesPerSecond + kLeastVideoBytesPerSecond) * group_seconds_[g];
     typical +=
-        (audioBytesPerSecond * kPackOverhead + kTypicalVideoBytesPerSecond) * groupSeconds_[g];
-    most += (audioBytesPerSecond * kPackOverhead + kMostVideoBytesPerSecond) * groupSeconds_[g];
+        (audioBytesPerSecond * kPackOverhead + kTypicalVideoBytesPerSecond) * group_seconds_[g];
+    most += (audioBytesPerSecond * kPackOverhead + kMostVideoBytesPerSecond) * group_seconds_[g];
   }
-  estimate.leastBytes = static_cast<uint64_t>(least);
-  estimate.typicalBytes = static_cast<uint64_t>(typical);
-  estimate.mostBytes = static_cast<uint64_t>(most) + kStructureBytes;
-  estimate.temporaryBytes = 2 * estimate.mostBytes;
+  estimate.least_bytes = static_cast<uint64_t>(least);
+  estimate.typical_bytes = static_cast<uint64_t>(typical);
+  estimate.most_bytes = static_cast<uint64_t>(most) + kStructure_bytes;
+  estimate.temporary_bytes = 2 * estimate.most_bytes;
   return estimate;
 }
 
 bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
   files_.clear();
-  if (groupSeconds_.size() != groups_.size() && !Check(error)) return false;
+  if (group_seconds_.size() != groups_.size() && !Check(error)) return false;
   const VideoEncoder* encoder = LoadVideoEncoder(error);
   if (encoder == nullptr) return false;
   const PictureFormat picture = PictureFormatFor(options_.standard);
-  double totalSeconds = 0;
-  for (double s : groupSeconds_) totalSeconds += s;
-  double doneSeconds = 0;
+  double total_seconds = 0;
+  for (double s : group_seconds_) total_seconds += s;
+  double done_seconds = 0;
 
   std::vector<ProjectTitle> titles;
   std::vector<std::string> intermediates;
@@ -260,11 +260,11 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
     const std::string path = workDir + "/" + title.file;
     intermediates.push_back(path);
     EncodedTitle encoded;
-    const double groupStart = doneSeconds;
+    const double groupStart = done_seconds;
     auto report = [&](uint64_t framesDone) {
-      if (!progress || totalSeconds <= 0) return;
+      if (!progress || total_seconds <= 0) return;
       const double at = groupStart + static_cast<double>(framesDone) / zone.sampleRate;
-      progress(0.9 * at / totalSeconds, "DVD-Video title " + std::to_string(g + 1));
+      progress(0.9 * at / total_seconds, "DVD-Video title " + std::to_string(g + 1));
     };
     if (!encoder->encodeTitle(tracks, options_, *still, path, abortRequested, report, &encoded,
                               error)) {
@@ -272,11 +272,11 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
         *error = "DVD-Video title " + std::to_string(g + 1) + ": " + *error;
       return false;
     }
-    title.chapterFrames = encoded.chapterFrames;
+    title.chapter_frames = encoded.chapter_frames;
     titles.push_back(title);
-    doneSeconds += groupSeconds_[g];
+    done_seconds += group_seconds_[g];
   }
-  encodeSeconds_ = Seconds(encodeStart);
+  encode_seconds_ = Seconds(encodeStart);
   if (titles.empty()) {
     *error = "the DVD-Video zone needs a track";
     return false;
@@ -302,7 +302,7 @@ bool VideoZoneJob::Author(const std::string& workDir, std::string* error) {
   intermediates.push_back(workDir + "/" + kXmlName);
   intermediates.push_back(workDir + "/" + kLogName);
   const bool ran = RunDvdauthor(workDir, kXmlName, kLogName, options_.standard, error);
-  structureSeconds_ = Seconds(structureStart);
+  structure_seconds_ = Seconds(structureStart);
   if (!ran) {
     fs::remove_all(structure, ec);
     return false;

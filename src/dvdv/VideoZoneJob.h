@@ -51,10 +51,10 @@ bool IsWholeZone(const std::vector<ZoneFile>& files, std::string* why);
 // checks before anything is written: at least its audio and the least its pictures take, at
 // most a bound the authored zone stays under.
 struct ZoneEstimate {
-  uint64_t leastBytes = 0;
-  uint64_t typicalBytes = 0;  // with the pictures a short track list takes, for a gauge
-  uint64_t mostBytes = 0;
-  uint64_t temporaryBytes = 0;  // the working folder's peak
+  uint64_t least_bytes = 0;
+  uint64_t typical_bytes = 0;  // with the pictures a short track list takes, for a gauge
+  uint64_t most_bytes = 0;
+  uint64_t temporary_bytes = 0;  // the working folder's peak
 };
 
 class VideoZoneJob {
@@ -76,8 +76,8 @@ class VideoZoneJob {
   const std::vector<ZoneFile>& Files() const { return files_; }
 
   // The time the work spent encoding and in dvdauthor, seconds (for the figures).
-  double EncodeSeconds() const { return encodeSeconds_; }
-  double StructureSeconds() const { return structureSeconds_; }
+  double Encode_seconds() const { return encode_seconds_; }
+  double Structure_seconds() const { return structure_seconds_; }
 
   // Called on the authoring thread with the share done (0..1) and what runs.
   std::function<void(double fraction, const std::string& what)> progress;
@@ -86,9 +86,9 @@ class VideoZoneJob {
  private:
   ZoneOptions options_;
   std::vector<ZoneGroup> groups_;
-  std::vector<double> groupSeconds_;
+  std::vector<double> group_seconds_;
   std::vector<ZoneFile> files_;
-  double encodeSeconds_ = 0, structureSeconds_ = 0;
+  double encode_seconds_ = 0, structure_seconds_ = 0;
 };
 
 }  // namespace dvdv

@@ -32,7 +32,7 @@ const char* VideoStandardName(VideoStandard standard) {
   return standard == VideoStandard::kNtsc ? "ntsc" : "pal";
 }
 
-ZoneAudioFormat ZoneFormatFor(ZoneAudio audio, uint32_t sourceRate, uint16_t sourceBits,
+ZoneAudioFormat ZoneFormatFor(ZoneAudio audio, uint32_t sourceRate, uint16_t source_bits,
                               uint16_t channels) {
   ZoneAudioFormat format;
   format.channels = channels == 1 ? 1 : 2;
@@ -46,7 +46,7 @@ ZoneAudioFormat ZoneFormatFor(ZoneAudio audio, uint32_t sourceRate, uint16_t sou
   // The source's width: 16 bits stay 16, 20 and 24 bits go as 24 (a 20-bit sample is exact in
   // 24). Mono stays 16-bit: players disagree on how 24-bit mono is grouped (VLC reads groups of
   // four samples, libavcodec and the format's descriptions two), so one of them would play noise.
-  format.bitsPerSample = sourceBits > 16 && format.channels == 2 ? 24 : 16;
+  format.bitsPerSample = source_bits > 16 && format.channels == 2 ? 24 : 16;
   return format;
 }
 

@@ -32,7 +32,7 @@ struct ZoneAudioFormat {
   uint16_t channels = 2;
 };
 inline constexpr int64_t kAc3BitRate = 448000;
-ZoneAudioFormat ZoneFormatFor(ZoneAudio audio, uint32_t sourceRate, uint16_t sourceBits,
+ZoneAudioFormat ZoneFormatFor(ZoneAudio audio, uint32_t sourceRate, uint16_t source_bits,
                               uint16_t channels);
 
 // The pictures: 720x576 at 25 frames per second, or 720x480 at 30000/1001.
@@ -41,7 +41,7 @@ struct PictureFormat {
   int height = 576;
   int frameRateNum = 25;
   int frameRateDen = 1;
-  int gopFrames = 15;  // the longest group of pictures a DVD-Video player accepts
+  int gop_frames = 15;  // the longest group of pictures a DVD-Video player accepts
 };
 PictureFormat PictureFormatFor(VideoStandard standard);
 
