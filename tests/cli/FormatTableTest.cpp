@@ -61,12 +61,12 @@ void WriteWavWithValidBits(const std::string& path, const Bytes& audio, Format f
   auto le16 = [&](uint32_t v) { base::AppendLE16(file, static_cast<uint16_t>(v)); };
   auto le32 = [&](uint32_t v) { base::AppendLE32(file, v); };
   const bool extensible = f.bits == 24;
-  const uint32_t fmtBytes = extensible ? 40 : 16;
+  const uint32_t fmt_bytes = extensible ? 40 : 16;
   tag("RIFF");
-  le32(static_cast<uint32_t>(4 + 8 + fmtBytes + 8 + audio.size()));
+  le32(static_cast<uint32_t>(4 + 8 + fmt_bytes + 8 + audio.size()));
   tag("WAVE");
   tag("fmt ");
-  le32(fmtBytes);
+  le32(fmt_bytes);
   le16(extensible ? 0xFFFE : 1);
   le16(f.channels);
   le32(f.rate);
@@ -183,7 +183,7 @@ std::string AlbumCueSheet(const std::string& file, const std::vector<uint64_t>& 
 // The data chunk of a WAV file (to the end of the file when its size is not filled in), and its
 // format fields: the width its valid bits, the container's width apart.
 Bytes DataChunk(const Bytes& wav, Format* format = nullptr, uint16_t* formatCode = nullptr,
-                uint16_t* containerBits = nullptr) {
+                uint16_t* container_bits = nullptr) {
   for (size_t at = 12; at + 8 <= wav.size();) {
     const uint32_t n = base::GetLE32(wav.data() + at + 4);
     if (std::equal(wav.begin() + at, wav.begin() + at + 4, "fmt ") && format != nullptr) {
@@ -193,7 +193,7 @@ Bytes DataChunk(const Bytes& wav, Format* format = nullptr, uint16_t* formatCode
       const uint16_t valid = code == 0xFFFE && n >= 40 ? base::GetLE16(f + 18) : container;
       *format = {base::GetLE32(f + 4), valid, base::GetLE16(f + 2)};
       if (formatCode != nullptr) *formatCode = code;
-      if (containerBits != nullptr) *containerBits = container;
+      if (container_bits != nullptr) *container_bits = container;
     }
     if (std::equal(wav.begin() + at, wav.begin() + at + 4, "data")) {
       const size_t end = n == 0 || at + 8 + n > wav.size() ? wav.size() : at + 8 + n;

@@ -103,9 +103,9 @@ TEST_F(VideoZoneCommands, ACueSheetsTracksAreTheChapters) {
   std::string listing;
   const auto titles = dvdv::test::ListWithLsdvd(dir.path(), set.string(), &listing);
   ASSERT_EQ(titles.size(), 1u) << listing;
-  ASSERT_EQ(titles[0].chapterSeconds.size(), 2u) << listing;
-  EXPECT_NEAR(titles[0].chapterSeconds[0], 1 + 20 / 75.0, 0.041) << listing;
-  EXPECT_NEAR(titles[0].chapterSeconds[1], 3 - 1 - 20 / 75.0, 0.041) << listing;
+  ASSERT_EQ(titles[0].chapter_seconds.size(), 2u) << listing;
+  EXPECT_NEAR(titles[0].chapter_seconds[0], 1 + 20 / 75.0, 0.041) << listing;
+  EXPECT_NEAR(titles[0].chapter_seconds[1], 3 - 1 - 20 / 75.0, 0.041) << listing;
 }
 
 TEST_F(VideoZoneCommands, WrongValuesAreUsageErrors) {
@@ -129,8 +129,8 @@ TEST_F(VideoZoneCommands, TheImagePlaysInVlcTitleAfterTitleAndFromATitle) {
   std::string listing;
   const auto titles = dvdv::test::ListWithLsdvd(dir.path(), iso.string(), &listing);
   ASSERT_EQ(titles.size(), 2u) << listing;
-  EXPECT_EQ(titles[0].chapterSeconds.size(), 2u) << listing;
-  EXPECT_EQ(titles[1].chapterSeconds.size(), 1u) << listing;
+  EXPECT_EQ(titles[0].chapter_seconds.size(), 2u) << listing;
+  EXPECT_EQ(titles[1].chapter_seconds.size(), 1u) << listing;
 
   dvdv::test::OpenToEveryone(dir.path());
   const std::string out = (dir.path() / "played.wav").string();

@@ -26,7 +26,7 @@ std::string Wav(const ScratchDir& dir, const std::string& name, size_t audio_byt
 
 TEST(AuthoringJob, ConstructionFallsBackToSupportedFormats) {
   struct Case {
-    uint32_t rate, bits, wantRate, wantBits, frameBytes, bytesPerSecond;
+    uint32_t rate, bits, wantRate, want_bits, frameBytes, bytesPerSecond;
   };
   for (Case c :
        {Case{44100, 16, 44100, 16, 160, 176400}, Case{48000, 20, 48000, 20, 240, 288000},
@@ -34,7 +34,7 @@ TEST(AuthoringJob, ConstructionFallsBackToSupportedFormats) {
         Case{22050, 8, 44100, 16, 160, 176400}, Case{176400, 32, 176400, 16, 640, 705600}}) {
     AuthoringJob job(c.rate, c.bits);
     EXPECT_EQ(job.SampleRate(), c.wantRate);
-    EXPECT_EQ(job.BitsPerSample(), c.wantBits);
+    EXPECT_EQ(job.BitsPerSample(), c.want_bits);
     EXPECT_EQ(job.Frame_bytes(), c.frameBytes);
     EXPECT_EQ(job.BytesPerSecond(), c.bytesPerSecond);
     EXPECT_EQ(job.GroupCount(), 0u);
@@ -261,9 +261,9 @@ TEST(AuthoringJob, NotificationOrderForTwoGroupsOfTwoTracks) {
     }
     if (!beforeStart) ++packs;
   }
-  const uint64_t expectedPacks = fs::file_size(dir / "AUDIO_TS/ATS_01_1.AOB") / 2048 +
-                                 fs::file_size(dir / "AUDIO_TS/ATS_02_1.AOB") / 2048;
-  EXPECT_EQ(packs, expectedPacks);
+  const uint64_t expected_packs = fs::file_size(dir / "AUDIO_TS/ATS_01_1.AOB") / 2048 +
+                                  fs::file_size(dir / "AUDIO_TS/ATS_02_1.AOB") / 2048;
+  EXPECT_EQ(packs, expected_packs);
   EXPECT_FALSE(recorder.notifiedAfterAbort);
 }
 

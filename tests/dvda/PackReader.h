@@ -26,7 +26,7 @@ struct PackView {
   size_t PesOffset() const { return Fields().pesOffset; }
   const uint8_t* Pes() const { return p + PesOffset(); }
   const uint8_t* Lpcm() const { return p + Fields().lpcmOffset; }
-  size_t LpcmBytes() const { return Fields().payloadOffset - Fields().lpcmOffset; }
+  size_t Lpcm_bytes() const { return Fields().payloadOffset - Fields().lpcmOffset; }
   size_t PayloadOffset() const { return Fields().payloadOffset; }
   size_t Payload_bytes() const { return Fields().payload_bytes; }
   const uint8_t* Payload() const { return p + PayloadOffset(); }

@@ -301,7 +301,7 @@ TEST(ReadBack, DamagedPacksAreFoundAndNamed) {
 // longer one): the reader says so rather than cutting the tracks wrongly.
 TEST(ReadBack, DurationsThatDisagreeWithThePackedAudioAreReported) {
   struct Case {
-    uint64_t tablesBytes, audio_bytes;
+    uint64_t tables_bytes, audio_bytes;
     const char* said;
   };
   const Case cases[] = {
@@ -311,7 +311,7 @@ TEST(ReadBack, DurationsThatDisagreeWithThePackedAudioAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audio_bytes);
     ScratchDir tablesDir, audioDir;
-    const test::AuthoredSet tables = test::AuthorSet(tablesDir, {{c.tablesBytes}});
+    const test::AuthoredSet tables = test::AuthorSet(tablesDir, {{c.tables_bytes}});
     const test::AuthoredSet audio = test::AuthorSet(audioDir, {{c.audio_bytes}});
     ASSERT_FALSE(tables.directory.empty());
     ASSERT_FALSE(audio.directory.empty());

@@ -183,9 +183,9 @@ TEST(WavSource, TheAudioIsExactlyTheDataChunk) {
   }
 }
 
-std::vector<uint8_t> Ds64(uint64_t riffBytes, uint64_t data_bytes) {
+std::vector<uint8_t> Ds64(uint64_t riff_bytes, uint64_t data_bytes) {
   std::vector<uint8_t> body(28, 0);
-  base::PutLE64(&body[0], riffBytes);
+  base::PutLE64(&body[0], riff_bytes);
   base::PutLE64(&body[8], data_bytes);
   return body;
 }

@@ -104,7 +104,7 @@ TEST(VideoZoneFormat, RatesAndWidthsOfTheZone) {
     uint32_t rate;
     uint16_t bits, channels;
     uint32_t wantRate;
-    uint16_t wantBits;
+    uint16_t want_bits;
   };
   // LPCM keeps a stereo source's width (20 bits go as 24); mono and AC-3 are 16-bit.
   const Case cases[] = {
@@ -117,7 +117,7 @@ TEST(VideoZoneFormat, RatesAndWidthsOfTheZone) {
   for (const Case& c : cases) {
     const ZoneAudioFormat f = ZoneFormatFor(c.audio, c.rate, c.bits, c.channels);
     EXPECT_EQ(f.sampleRate, c.wantRate) << c.rate << " Hz, " << c.bits << "-bit";
-    EXPECT_EQ(f.bitsPerSample, c.wantBits) << c.rate << " Hz, " << c.bits << "-bit";
+    EXPECT_EQ(f.bitsPerSample, c.want_bits) << c.rate << " Hz, " << c.bits << "-bit";
     EXPECT_EQ(f.channels, c.channels);
   }
 }
@@ -187,9 +187,9 @@ TEST(VideoZoneReaders, LsdvdListsATitlePerGroupAndAChapterPerTrack) {
     const PictureFormat picture = PictureFormatFor(c.options.standard);
     const double frame = static_cast<double>(picture.frameRateDen) / picture.frameRateNum;
     for (size_t g = 0; g < titles.size(); ++g) {
-      ASSERT_EQ(titles[g].chapterSeconds.size(), c.groups[g].second.size()) << listing;
-      for (size_t t = 0; t < titles[g].chapterSeconds.size(); ++t)
-        EXPECT_NEAR(titles[g].chapterSeconds[t], c.groups[g].second[t], frame + 0.001)
+      ASSERT_EQ(titles[g].chapter_seconds.size(), c.groups[g].second.size()) << listing;
+      for (size_t t = 0; t < titles[g].chapter_seconds.size(); ++t)
+        EXPECT_NEAR(titles[g].chapter_seconds[t], c.groups[g].second[t], frame + 0.001)
             << "title " << g + 1 << " chapter " << t + 1 << "\n"
             << listing;
     }
@@ -223,12 +223,12 @@ std::vector<uint8_t> ZoneLpcm(const Compilation& c, const std::vector<Format>& f
   std::vector<uint8_t> want;
   for (size_t g = 0; g < c.audio.size(); ++g) {
     const Format f = formats[g];
-    const uint16_t zoneBits =
+    const uint16_t zone_bits =
         ZoneFormatFor(ZoneAudio::kLpcm, f.rate, f.bits, f.channels).bitsPerSample;
     size_t frames = 0;
     for (const auto& track : c.audio[g]) {
       frames += track.size() / (f.bits / 8 * f.channels);
-      if (f.bits == zoneBits) {
+      if (f.bits == zone_bits) {
         want.insert(want.end(), track.begin(), track.end());
         continue;
       }
@@ -241,7 +241,7 @@ std::vector<uint8_t> ZoneLpcm(const Compilation& c, const std::vector<Format>& f
                     {static_cast<uint8_t>(rounded), static_cast<uint8_t>(rounded >> 8)});
       }
     }
-    if (zoneBits == 24 && frames % 2 != 0) want.insert(want.end(), size_t{3} * f.channels, 0);
+    if (zone_bits == 24 && frames % 2 != 0) want.insert(want.end(), size_t{3} * f.channels, 0);
   }
   return want;
 }
@@ -274,16 +274,16 @@ TEST(VideoZoneReaders, VlcPlaysLpcmSampleForSample) {
     test::OpenToEveryone(dir.path());
     const std::string out = (dir.path() / "played.wav").string();
     const Format f = c.groups[0].first;
-    const uint16_t zoneBits =
+    const uint16_t zone_bits =
         ZoneFormatFor(ZoneAudio::kLpcm, f.rate, f.bits, f.channels).bitsPerSample;
-    const auto r = test::PlayDvdWithVlc(dir.path(), disc.string(), out, zoneBits, f.channels);
+    const auto r = test::PlayDvdWithVlc(dir.path(), disc.string(), out, zone_bits, f.channels);
     const test::WavData played = test::ReadWav(out);
     ASSERT_FALSE(played.audio.empty()) << r.all();
     std::vector<Format> formats;
     for (const auto& group : c.groups) formats.push_back(group.first);
     const std::vector<uint8_t> want = ZoneLpcm(comp, formats);
     EXPECT_EQ(played.rate, f.rate);
-    EXPECT_EQ(played.bits, zoneBits);
+    EXPECT_EQ(played.bits, zone_bits);
     EXPECT_EQ(played.audio.size(), want.size());
     EXPECT_TRUE(played.audio == want) << "the played audio differs from the tracks";
   }

@@ -96,14 +96,14 @@ inline WavData ReadWav(const std::string& path) {
 inline double WindowSnr(const WavData& want, const WavData& got, long from, long frames,
                         long center, long radius, long* bestShift = nullptr) {
   const long ch = want.channels;
-  const long wantFrames = static_cast<long>(want.Samples()) / ch;
-  const long gotFrames = static_cast<long>(got.Samples()) / ch;
+  const long want_frames = static_cast<long>(want.Samples()) / ch;
+  const long got_frames = static_cast<long>(got.Samples()) / ch;
   double best = -1e9;
   for (long shift = center - radius; shift <= center + radius; ++shift) {
     double signal = 0, noise = 0;
-    for (long i = from; i < from + frames && i < wantFrames; ++i) {
+    for (long i = from; i < from + frames && i < want_frames; ++i) {
       const long j = i + shift;
-      if (j < 0 || j >= gotFrames) {
+      if (j < 0 || j >= got_frames) {
         noise = 1e30;
         break;
       }
@@ -152,7 +152,7 @@ inline void OpenToEveryone(const std::filesystem::path& dir) {
 }
 
 struct ListedTitle {
-  std::vector<double> chapterSeconds;
+  std::vector<double> chapter_seconds;
 };
 
 // The titles lsdvd lists in `dir`, with their chapters' lengths (the listing, with the audio
@@ -169,8 +169,8 @@ inline std::vector<ListedTitle> ListWithLsdvd(const std::filesystem::path& scrat
     std::smatch m;
     if (std::regex_search(line, title)) titles.emplace_back();
     if (std::regex_search(line, m, chapter) && !titles.empty())
-      titles.back().chapterSeconds.push_back(std::stod(m[1]) * 3600 + std::stod(m[2]) * 60 +
-                                             std::stod(m[3]));
+      titles.back().chapter_seconds.push_back(std::stod(m[1]) * 3600 + std::stod(m[2]) * 60 +
+                                              std::stod(m[3]));
   }
   return titles;
 }
