@@ -337,7 +337,7 @@ int Run(const GlobalOptions&, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration kRegistration{
-    {"author", kUsage, "author WAV files into a DVD-Audio file set", &Run}};
+    {"author", kUsage, "author audio files into a DVD-Audio file set", &Run}};
 
 }  // namespace
 }  // namespace cli

@@ -97,7 +97,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
           DriveOption(&arguments.drive),
           {.name = "--verify",
            .value = nullptr,
-           .help = "read the disc back and compare it with the WAV files",
+           .help = "read the disc back and compare it with the audio files",
            .take = StoreFlag(&arguments.verify)},
           VideoZoneRows(&arguments.zone)[0],
           VideoZoneRows(&arguments.zone)[1],
@@ -196,7 +196,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    {"burn", kUsage, "burn WAV files as a DVD-Audio disc (or into a --dvd-image file)", &Run}};
+    {"burn", kUsage, "burn audio files as a DVD-Audio disc (or into a --dvd-image file)", &Run}};
 
 }  // namespace
 }  // namespace cli

@@ -25,10 +25,10 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
   OptionTable table{"verify",
                     kUsage,
                     "Compares the audio of the DVD-Audio file set in SOURCE (a directory holding\n"
-                    "AUDIO_TS, a disc image, or --drive N) with the WAV files, group by group and\n"
-                    "track by track, as they were given to 'author' or 'burn'. Prints 'identical'\n"
-                    "per track or where it first differs (byte offset and time). Exit status 0\n"
-                    "only when every track is identical.\n",
+                    "AUDIO_TS, a disc image, or --drive N) with the audio files, group by group\n"
+                    "and track by track, as they were given to 'author' or 'burn'. Prints\n"
+                    "'identical' per track or where it first differs (byte offset and time).\n"
+                    "Exit status 0 only when every track is identical.\n",
                     {GroupOption(&groups, "the audio files (or CUE sheets) of the next group"),
                      JsonOption(&json)}};
   AddSourceOptions(table, &source);
@@ -62,7 +62,7 @@ int Run(const GlobalOptions& global, const std::vector<std::string>& arguments) 
 }
 
 const CommandRegistration registration{
-    {"verify", kUsage, "compare a DVD-Audio disc's audio with WAV files", &Run}};
+    {"verify", kUsage, "compare a DVD-Audio disc's audio with the files it was made from", &Run}};
 
 }  // namespace
 }  // namespace cli
