@@ -138,7 +138,11 @@ AobPacker::AobPacker(std::vector<std::unique_ptr<WavSource>>& tracks, const Audi
       notify_(std::move(notify)),
       unchanged_(unchanged),
       readBuffer_(new uint8_t[pack::kReadBuffer_bytes]()),
-      placements_(tracks.size()) {
+      placements_(tracks.size()),
+      first_{LpcmStuffing(true, format), Payload_bytes(true, format),
+             PayloadAudio_bytes(true, format)},
+      ordinary_{LpcmStuffing(false, format), Payload_bytes(false, format),
+                PayloadAudio_bytes(false, format)} {
   if (tracks_.empty()) endOfGroup_ = true;
 }
 
@@ -184,19 +188,20 @@ bool AobPacker::NextPack(uint8_t* d) {
   const uint32_t n = packCount_;
   const uint64_t b = groupAudioBytes_;
   const bool firstPack = n == 0;
-  const uint32_t frameBytes = format_.frameBytes;
-  // Time of the first frame boundary at or after the pack's first audio byte, plus 585.
-  const uint64_t packPTS = firstPack ? pack::kFirstPts_90kHz
-                                     : pack::kFirstPts_90kHz + CeilToFrame(b, frameBytes) *
-                                                                   pack::kPtsTicksPerSecond /
-                                                                   format_.bytesPerSecond;
-  const uint64_t packSCR =
-      pack::PackScr_27MHz(n, PayloadAudio_bytes(true, format_), PayloadAudio_bytes(false, format_),
-                          format_.bytesPerSecond);
+  const PackSizes& sizes = firstPack ? first_ : ordinary_;
+  // The first frame boundary at or after the pack's first audio byte.
+  const uint64_t frameStart = CeilToFrame(b, format_.frameBytes);
+  // Its time, plus 585.
+  const uint64_t packPTS =
+      firstPack
+          ? pack::kFirstPts_90kHz
+          : pack::kFirstPts_90kHz + frameStart * pack::kPtsTicksPerSecond / format_.bytesPerSecond;
+  const uint64_t packSCR = pack::PackScr_27MHz(
+      n, first_.payloadAudio_bytes, ordinary_.payloadAudio_bytes, format_.bytesPerSecond);
 
-  const uint32_t stuffing = LpcmStuffing(firstPack, format_);
-  const uint32_t payload = Payload_bytes(firstPack, format_);  // in the pack
-  const uint32_t payloadAudio = PayloadAudio_bytes(firstPack, format_);
+  const uint32_t stuffing = sizes.stuffing_bytes;
+  const uint32_t payload = sizes.payload_bytes;  // in the pack
+  const uint32_t payloadAudio = sizes.payloadAudio_bytes;
   groupAudioBytes_ = b + payloadAudio;
   // The counter of this pack; a track that begins in it restarts the count at the next.
   const uint8_t counter = continuityCounter_;
@@ -222,7 +227,7 @@ bool AobPacker::NextPack(uint8_t* d) {
   at += pack::WritePesHeader(d + at, firstPack, packPTS, pesStuffing, padding);
   // Distance from the pointer's last byte to the first audio byte that starts a frame.
   const uint32_t firstAccessUnit =
-      stuffing + 7 + static_cast<uint32_t>(format_.Packed_bytes(CeilToFrame(b, frameBytes) - b));
+      stuffing + 7 + static_cast<uint32_t>(format_.Packed_bytes(frameStart - b));
   at += pack::WriteLpcmHeader(d + at, counter, stuffing, firstAccessUnit, format_.codes);
 
   CopyToPackOrder(d + at, readBuffer_.get() + readPos_, audio, format_.bitsPerSample,

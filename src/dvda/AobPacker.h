@@ -141,6 +141,13 @@ class AobPacker {
   std::string failure_;
   std::string failedTrack_;
   TitleSetTracks placements_;
+  // The sizes of the first and of every other pack, worked out once (NextPack runs for each).
+  struct PackSizes {
+    uint32_t stuffing_bytes = 0;      // of the LPCM header
+    uint32_t payload_bytes = 0;       // after the LPCM header
+    uint32_t payloadAudio_bytes = 0;  // of WAV audio they carry
+  };
+  PackSizes first_, ordinary_;
 };
 
 }  // namespace dvda
