@@ -8,7 +8,8 @@
 //
 // VLC does not decode 20-bit groups: its DVD-Audio LPCM decoder counts 2 bytes a 20-bit sample
 // (so each packet plays as 25 % more frames than it holds) and takes every second frame's low
-// four bits from the next group's bytes. The 20-bit rows go through everything else.
+// four bits from the next group's bytes. The 20-bit rows go through everything else, and
+// tests/dvda/PcmDvdDecoderTest.cpp decodes the 20-bit layout with libavcodec's DVD LPCM decoder.
 //
 // The table is a list of groups, each with its format, its tracks' frame counts and the writer
 // of its input files; a new container is one more writer.
