@@ -112,6 +112,29 @@ std::string Spread(const std::vector<double>& v) {
   return text;
 }
 
+void RoundRatios::Add(const RunResult& run, double base_seconds, double baseRunCpu_seconds) {
+  ratios.push_back(run.seconds / base_seconds);
+  cpuRatios.push_back(run.cpu_seconds / baseRunCpu_seconds);
+  cpu_seconds.push_back(run.cpu_seconds);
+  baseCpu_seconds.push_back(baseRunCpu_seconds);
+  peak_MiB = std::max(peak_MiB, run.peak_MiB);
+}
+
+void RoundRatios::Print(const char* measured, const char* base, double target,
+                        double cpuTarget) const {
+  const auto line = [&](const char* what, const std::vector<double>& v, double goal) {
+    char targetText[32] = "";
+    if (goal > 0) std::snprintf(targetText, sizeof targetText, " (target <= %.2f)", goal);
+    std::printf("%s/%s ratio%s (median of %zu): %.3f %s%s\n", measured, base, what, v.size(),
+                Median(v), Spread(v).c_str(), targetText);
+  };
+  line("", ratios, target);
+  line(" of cpu time", cpuRatios, cpuTarget);
+  std::printf("least cpu time of a round: %s %.3f s, %s %.3f s, ratio %.3f\n", measured,
+              Least(cpu_seconds), base, Least(baseCpu_seconds),
+              Least(cpu_seconds) / Least(baseCpu_seconds));
+}
+
 std::string MakeWorkDir(const std::string& dir, const std::string& prefix) {
   const fs::path base = dir.empty() ? fs::temp_directory_path() : fs::path(dir);
   std::string pattern = (base / (prefix + "-XXXXXX")).string();

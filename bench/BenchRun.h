@@ -49,6 +49,21 @@ double Least(const std::vector<double>& v);
 // The spread of `v` printed beside its median: "(min A, max B)", three decimals.
 std::string Spread(const std::vector<double>& v);
 
+// A measured command against its baseline, round by round: the time and CPU ratios, each side's
+// CPU time and the measured command's peak memory.
+struct RoundRatios {
+  std::vector<double> ratios, cpuRatios, cpu_seconds, baseCpu_seconds;
+  double peak_MiB = 0;
+  // Adds one round: the measured run, and its baseline's time and CPU time (one run or a sum).
+  void Add(const RunResult& run, double base_seconds, double baseRunCpu_seconds);
+  double Ratio() const { return Median(ratios); }
+  double CpuRatio() const { return Median(cpuRatios); }
+  // Prints the medians with their spread and the ratio of the least CPU times, as
+  //   "burn/copy ratio (median of 7): 1.050 (min 0.990, max 1.120) (target <= 1.30)";
+  // a target of 0 is not printed.
+  void Print(const char* measured, const char* base, double target, double cpuTarget) const;
+};
+
 // merivox-cli beside this benchmark in build/bin; empty, after saying so on stderr under the
 // benchmark's `name`, when it is missing.
 std::string CliBeside(const char* name);

@@ -86,38 +86,28 @@ int RunFormat(const std::string& cli, const fs::path& self, const std::string& d
                            .after = [&] { fs::remove_all(work / "copy"); }};
   copy.argv.insert(copy.argv.end(), allFiles.begin(), allFiles.end());
 
-  std::vector<double> ratios, cpuRatios, authorCpu, copyCpu;
-  double peak_MiB = 0, copyPeak_MiB = 0;
+  bench::RoundRatios figures;
+  double copyPeak_MiB = 0;
   std::printf("%.1f MB of WAV files, %d pairs after one not counted\n", total_bytes / 1e6, pairs);
   std::fflush(stdout);
   const bool ran = bench::RunRounds(
       "authoring_bench", {author, copy}, pairs,
       [&](int round, const std::vector<bench::RunResult>& r) {
         const bench::RunResult &a = r[0], &c = r[1];
-        ratios.push_back(a.seconds / c.seconds);
-        cpuRatios.push_back(a.cpu_seconds / c.cpu_seconds);
-        authorCpu.push_back(a.cpu_seconds);
-        copyCpu.push_back(c.cpu_seconds);
-        peak_MiB = std::max(peak_MiB, a.peak_MiB);
+        figures.Add(a, c.seconds, c.cpu_seconds);
         copyPeak_MiB = std::max(copyPeak_MiB, c.peak_MiB);
         std::printf(
             "pair %d: author %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
             "author peak %.1f MiB\n",
-            round + 1, a.seconds, a.cpu_seconds, c.seconds, c.cpu_seconds, ratios.back(),
-            cpuRatios.back(), a.peak_MiB);
+            round + 1, a.seconds, a.cpu_seconds, c.seconds, c.cpu_seconds, figures.ratios.back(),
+            figures.cpuRatios.back(), a.peak_MiB);
         std::fflush(stdout);
       });
   fs::remove_all(work);
   if (!ran) return 2;
 
-  const double ratio = bench::Median(ratios);
-  std::printf(
-      "authoring/copy ratio (median of %d): %.3f %s (target <= %.2f); of cpu time: %.3f %s\n",
-      pairs, ratio, bench::Spread(ratios).c_str(), kRatioTarget, bench::Median(cpuRatios),
-      bench::Spread(cpuRatios).c_str());
-  std::printf("least cpu time of a run: author %.3f s, copy %.3f s, ratio %.3f\n",
-              bench::Least(authorCpu), bench::Least(copyCpu),
-              bench::Least(authorCpu) / bench::Least(copyCpu));
+  const double ratio = figures.Ratio(), peak_MiB = figures.peak_MiB;
+  figures.Print("authoring", "copy", kRatioTarget, 0);
   std::printf("authoring peak resident memory: %.1f MiB (target <= %.0f MiB; copy: %.1f MiB)\n",
               peak_MiB, kPeakTarget_MiB, copyPeak_MiB);
   return ratio <= kRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;

@@ -78,8 +78,7 @@ int RunFormat(const std::string& cli, const fs::path& self, const bench::BenchOp
                            .after = [&] { fs::remove_all(work / "copy"); }};
   copy.argv.insert(copy.argv.end(), tones.files.begin(), tones.files.end());
 
-  std::vector<double> ratios, cpuRatios, burnCpu, copyCpu;
-  double peak_MiB = 0;
+  bench::RoundRatios figures;
   std::printf("%.1f MB of WAV files in %s, %d pairs after one not counted\n",
               tones.total_bytes / 1e6, work.c_str(), options.pairs);
   std::fflush(stdout);
@@ -87,16 +86,12 @@ int RunFormat(const std::string& cli, const fs::path& self, const bench::BenchOp
       "burn_bench", {burn, copy}, options.pairs,
       [&](int round, const std::vector<bench::RunResult>& r) {
         const bench::RunResult &b = r[0], &c = r[1];
-        ratios.push_back(b.seconds / c.seconds);
-        cpuRatios.push_back(b.cpu_seconds / c.cpu_seconds);
-        burnCpu.push_back(b.cpu_seconds);
-        copyCpu.push_back(c.cpu_seconds);
-        peak_MiB = std::max(peak_MiB, b.peak_MiB);
+        figures.Add(b, c.seconds, c.cpu_seconds);
         std::printf(
             "pair %d: burn %.3f s (cpu %.3f), copy %.3f s (cpu %.3f), ratio %.3f (cpu %.3f), "
             "burn peak %.1f MiB\n",
-            round + 1, b.seconds, b.cpu_seconds, c.seconds, c.cpu_seconds, ratios.back(),
-            cpuRatios.back(), b.peak_MiB);
+            round + 1, b.seconds, b.cpu_seconds, c.seconds, c.cpu_seconds, figures.ratios.back(),
+            figures.cpuRatios.back(), b.peak_MiB);
         std::fflush(stdout);
       });
   fs::remove_all(work);
@@ -104,14 +99,8 @@ int RunFormat(const std::string& cli, const fs::path& self, const bench::BenchOp
 
   const double ratioTarget =
       options.megabytes >= kLarge_megabytes ? kLargeRatioTarget : kRatioTarget;
-  const double ratio = bench::Median(ratios), cpuRatio = bench::Median(cpuRatios);
-  std::printf("burn/copy ratio (median of %d): %.3f %s (target <= %.2f)\n", options.pairs, ratio,
-              bench::Spread(ratios).c_str(), ratioTarget);
-  std::printf("burn/copy ratio of cpu time (median of %d): %.3f %s (target <= %.2f)\n",
-              options.pairs, cpuRatio, bench::Spread(cpuRatios).c_str(), kCpuRatioTarget);
-  const double burnLeast = bench::Least(burnCpu), copyLeast = bench::Least(copyCpu);
-  std::printf("least cpu time of a run: burn %.3f s, copy %.3f s, ratio %.3f\n", burnLeast,
-              copyLeast, burnLeast / copyLeast);
+  const double ratio = figures.Ratio(), cpuRatio = figures.CpuRatio(), peak_MiB = figures.peak_MiB;
+  figures.Print("burn", "copy", ratioTarget, kCpuRatioTarget);
   std::printf("burn peak resident memory: %.1f MiB (target <= %.0f MiB)\n", peak_MiB,
               kPeakTarget_MiB);
   return ratio <= ratioTarget && cpuRatio <= kCpuRatioTarget && peak_MiB <= kPeakTarget_MiB ? 0 : 1;

@@ -101,8 +101,7 @@ int RunFormat(const std::string& cli, const std::string& flacTool, const fs::pat
                            .after = [&] { fs::remove_all(work / "copy"); }};
   copy.argv.insert(copy.argv.end(), decoded.begin(), decoded.end());
 
-  std::vector<double> ratios, cpuRatios, burnCpu, baseCpu;
-  double peak_MiB = 0;
+  bench::RoundRatios figures;
   std::printf("%.1f MB of audio in %.1f MB of FLAC files in %s, %d rounds after one not counted\n",
               audio_bytes / 1e6, flac_bytes / 1e6, work.c_str(), pairs);
   std::fflush(stdout);
@@ -110,28 +109,18 @@ int RunFormat(const std::string& cli, const std::string& flacTool, const fs::pat
       "flac_burn_bench", {burn, decode, copy}, pairs,
       [&](int round, const std::vector<bench::RunResult>& r) {
         const bench::RunResult &b = r[0], &d = r[1], &c = r[2];
-        ratios.push_back(b.seconds / (d.seconds + c.seconds));
-        cpuRatios.push_back(b.cpu_seconds / (d.cpu_seconds + c.cpu_seconds));
-        burnCpu.push_back(b.cpu_seconds);
-        baseCpu.push_back(d.cpu_seconds + c.cpu_seconds);
-        peak_MiB = std::max(peak_MiB, b.peak_MiB);
+        figures.Add(b, d.seconds + c.seconds, d.cpu_seconds + c.cpu_seconds);
         std::printf(
             "round %d: burn %.3f s (cpu %.3f), decode %.3f s (cpu %.3f), copy %.3f s (cpu "
             "%.3f), ratio %.3f (cpu %.3f), burn peak %.1f MiB\n",
             round + 1, b.seconds, b.cpu_seconds, d.seconds, d.cpu_seconds, c.seconds, c.cpu_seconds,
-            ratios.back(), cpuRatios.back(), b.peak_MiB);
+            figures.ratios.back(), figures.cpuRatios.back(), b.peak_MiB);
         std::fflush(stdout);
       });
   fs::remove_all(work);
   if (!ran) return 2;
-  const double ratio = bench::Median(ratios), cpuRatio = bench::Median(cpuRatios);
-  std::printf("burn/(decode+copy) ratio (median of %d): %.3f %s (target <= %.2f)\n", pairs, ratio,
-              bench::Spread(ratios).c_str(), kRatioTarget);
-  std::printf("burn/(decode+copy) ratio of cpu time (median of %d): %.3f %s (target <= %.2f)\n",
-              pairs, cpuRatio, bench::Spread(cpuRatios).c_str(), kRatioTarget);
-  std::printf("least cpu time of a round: burn %.3f s, decode+copy %.3f s, ratio %.3f\n",
-              bench::Least(burnCpu), bench::Least(baseCpu),
-              bench::Least(burnCpu) / bench::Least(baseCpu));
+  const double ratio = figures.Ratio(), cpuRatio = figures.CpuRatio(), peak_MiB = figures.peak_MiB;
+  figures.Print("burn", "(decode+copy)", kRatioTarget, kRatioTarget);
   std::printf(
       "burn peak resident memory: %.1f MiB (target <= %.0f MiB); merivox-cli --version "
       "alone: %.1f MiB, so the burn adds %.1f MiB\n",
